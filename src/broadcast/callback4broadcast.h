@@ -1,0 +1,40 @@
+// The one broadcast receiver: keeps the broadcasts meant for this library
+// and routes each by its message id to one handler.
+#ifndef NX_BROADCAST_CALLBACK4BROADCAST_H
+#define NX_BROADCAST_CALLBACK4BROADCAST_H
+
+#include <cstdint>
+#include <string>
+
+#include "base_link/qvscore_base.h"
+#include "frame/json_text.h"
+
+class CallBack4Broadcast : public BaseSDKBroadcastCallBack {
+public:
+    CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId);
+
+    void CallBack(const char* message) override;
+
+    // True when the broadcast is well-formed, ours and has a message id.
+    bool ParseMsg(const char* message, std::string& bodyText, std::int32_t& messageId,
+                  nx::Json& body) const;
+    bool IsMyMessage(const nx::Json& message) const;
+    // A string member's content or an object member's compact text; false for
+    // any other type, leaving text as it was. The member must exist.
+    static bool GetFieldString(const nx::Json& value, const char* name, std::string& text);
+
+    // Account-flow handlers that compare with this receiver's process id.
+    void DealPwdVerifyResult(const nx::Json& body) const;
+    void OnCloseAccountCenter(const nx::Json& body) const;
+    void DealOpenGrowUpResult(const nx::Json& body) const;
+
+    std::uint32_t ProcessId() const { return processId_; }
+
+private:
+    void Route(std::int32_t messageId, const std::string& bodyText, const nx::Json& body) const;
+
+    std::uint32_t processId_;
+    std::uint32_t winSessionId_;
+};
+
+#endif  // NX_BROADCAST_CALLBACK4BROADCAST_H

@@ -1,0 +1,25 @@
+// Whether the calling thread is inside the broadcast receiver. Lifecycle
+// calls made from there must not wait for Uninit, which itself waits for the
+// broadcast in flight.
+#ifndef NX_FRAME_BROADCAST_THREAD_H
+#define NX_FRAME_BROADCAST_THREAD_H
+
+namespace nx {
+
+bool OnBroadcastThread();
+
+// Marks the calling thread as handling a broadcast for its lifetime.
+class BroadcastThreadScope {
+public:
+    BroadcastThreadScope();
+    ~BroadcastThreadScope();
+    BroadcastThreadScope(const BroadcastThreadScope&) = delete;
+    BroadcastThreadScope& operator=(const BroadcastThreadScope&) = delete;
+
+private:
+    bool outer_;
+};
+
+}  // namespace nx
+
+#endif  // NX_FRAME_BROADCAST_THREAD_H

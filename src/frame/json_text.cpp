@@ -1,0 +1,61 @@
+#include "frame/json_text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace nx {
+namespace {
+
+std::int32_t CutTo32(std::uint64_t bits) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+// Truncates toward zero; values beyond 64 bits saturate, NaN counts as 0.
+std::int32_t CutTo32(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (value >= kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (value < -kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()));
+    return CutTo32(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+}
+
+}  // namespace
+
+std::optional<Json> ParseJson(std::string_view text) {
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> DumpJson(const Json& value) {
+    try {
+        return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::type_error&) {
+        return std::nullopt;
+    }
+}
+
+std::string DumpParsed(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool) {
+    switch (value.type()) {
+        case Json::value_t::number_integer:
+            return CutTo32(static_cast<std::uint64_t>(value.get<std::int64_t>()));
+        case Json::value_t::number_unsigned: return CutTo32(value.get<std::uint64_t>());
+        case Json::value_t::number_float: return CutTo32(value.get<double>());
+        case Json::value_t::boolean:
+            if (allowBool) return value.get<bool>() ? 1 : 0;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+const Json* FindMember(const Json& value, const char* name) {
+    if (!value.is_object()) return nullptr;
+    const auto member = value.find(name);
+    return member == value.end() ? nullptr : &*member;
+}
+
+}  // namespace nx

@@ -1,0 +1,36 @@
+// JSON reading and writing without exceptions: one parse per text, and a
+// compact serialisation that refuses text that is not valid UTF-8.
+#ifndef NX_FRAME_JSON_TEXT_H
+#define NX_FRAME_JSON_TEXT_H
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nx {
+
+using Json = nlohmann::json;
+
+// The value of a text that is, as a whole, one well-formed JSON value.
+std::optional<Json> ParseJson(std::string_view text);
+
+// Compact form: no white space, members by name, UTF-8 unescaped. Empty when a
+// text in the value is not valid UTF-8.
+std::optional<std::string> DumpJson(const Json& value);
+
+// Compact form of a value read from JSON text (its strings are valid UTF-8).
+std::string DumpParsed(const Json& value);
+
+// A JSON number (integer, unsigned, or floating-point truncated toward zero)
+// cut to 32 bits; with allowBool also false 0 and true 1. Empty for any other
+// type.
+std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool);
+
+// The member of an object, or null when value is no object or lacks it.
+const Json* FindMember(const Json& value, const char* name);
+
+}  // namespace nx
+
+#endif  // NX_FRAME_JSON_TEXT_H

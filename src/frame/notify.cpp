@@ -1,0 +1,33 @@
+#include "frame/notify.h"
+
+#include <string>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/sdk_state.h"
+
+void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) {
+    NX_LOGI("VemiSdkHelper::NotifyCaller", "enter");
+    const NotifyFunction callback = g_notifyFunction.load();
+    if (callback == nullptr) {
+        NX_LOGW("VemiSdkHelper::NotifyCaller", "notify callback is nul");
+        return;
+    }
+    NX_LOGI("VemiSdkHelper::NotifyCaller", "type is " + std::to_string(type));
+    callback(type, data, data2);
+    NX_LOGI("VemiSdkHelper::NotifyCaller", "exit");
+}
+
+extern "C" NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("RegisterNotifyFunction", "enter");
+        if (callback == nullptr) {
+            NX_LOGW("RegisterNotifyFunction", "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        g_notifyFunction.store(callback);
+        NX_LOGI("RegisterNotifyFunction", "exit");
+        return SDK_OK;
+    });
+}

@@ -1,0 +1,24 @@
+#include "frame/result_codes.h"
+
+#include "NxAccountSdk.h"
+
+const std::unordered_map<std::int32_t, std::int32_t> BaseErrCodeMap = {
+    {0, SDK_OK},
+    {907135002, SDK_ERR_FAILED},
+    {907135003, SDK_ERR_BASE_13},
+    {907135004, SDK_ERR_FAILED},
+    {907135005, SDK_ERR_BASE_13},
+    {907135006, SDK_ERR_BASE_17},
+    {907135007, SDK_ERR_BASE_13},
+    {907135008, SDK_ERR_BASE_13},
+    {907135010, SDK_ERR_BASE_13},
+    {907135012, SDK_ERR_BASE_17},
+    {907135013, SDK_ERR_BASE_13},
+    {907135016, SDK_ERR_BASE_13},
+    {907135017, SDK_ERR_BASE_16},
+};
+
+std::int32_t TranslateBaseErrCode(std::int32_t baseCode) {
+    const auto row = BaseErrCodeMap.find(baseCode);
+    return row == BaseErrCodeMap.end() ? SDK_ERR_FAILED : row->second;
+}

@@ -1,0 +1,103 @@
+#include "request/base_interface.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/result_codes.h"
+#include "request/envelope.h"
+
+namespace {
+
+// The C library's decimal conversion: leading white space, an optional sign,
+// digits up to the first other character; 0 when there are none. Values
+// beyond 32 bits are clamped.
+std::int32_t DecimalPrefix(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+BaseInterface::BaseInterface(std::string apiName, const char* className)
+    : apiName_(std::move(apiName)), className_(className) {}
+
+BaseInterface::~BaseInterface() = default;
+
+void BaseInterface::CallBack(int retCode, const char* extra, const char* header, const char* body) {
+    // Called by the base library: nothing may escape from here.
+    nx::GuardedCall([&]() -> int {
+        NX_LOGI("BaseInterface::CallBack", "enter");
+        baseRetCode_ = retCode;
+        const char* texts[] = {extra, header, body};
+        for (const char*& text : texts) {
+            if (text == nullptr) {
+                NX_LOGW("BaseInterface::CallBack", std::string("msg is nul, cb inf is ") + className_);
+                text = "";
+            }
+        }
+        respHeader_ = texts[1];
+        respBody_ = texts[2];
+        return 0;
+    });
+}
+
+std::optional<std::string> BaseInterface::BuildMsgBody() {
+    nx::Json body = nx::Json::object();
+    body["toModuleId"] = envelope::ACCOUNT_MODULE_ID;
+    body["fromModuleId"] = envelope::SDK_MODULE_ID;
+    return nx::DumpJson(body);
+}
+
+std::string BaseInterface::BuildMsgHeader() const { return envelope::BuildHeader(apiName_); }
+
+int BaseInterface::DoInvoke() {
+    const std::string header = BuildMsgHeader();
+    const std::optional<std::string> body = BuildMsgBody();
+    if (!body) {
+        NX_LOGW("BaseInterface::DoInvoke", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    SendRequest(header.c_str(), body->c_str(), this);
+    NX_LOGI("BaseInterface::DoInvoke", "req end");
+    if (baseRetCode_ != 0) {
+        NX_LOGW("BaseInterface::DoInvoke", "base ret code is " + std::to_string(baseRetCode_));
+        return TranslateBaseErrCode(baseRetCode_);
+    }
+    const int headerResult = PrsRespHeader();
+    if (headerResult != SDK_OK) {
+        NX_LOGW("BaseInterface::DoInvoke", "parse header ret " + std::to_string(headerResult));
+        return headerResult;
+    }
+    return PrsRespBody();
+}
+
+int BaseInterface::PrsRespHeader() {
+    const std::optional<nx::Json> header = nx::ParseJson(respHeader_);
+    if (!header) {
+        NX_LOGW("BaseInterface::PrsRespHeader", "resp header is not json");
+        return SDK_ERR_RESPONSE;
+    }
+    const nx::Json* errorCode = nx::FindMember(*header, "error_code");
+    if (errorCode == nullptr || !errorCode->is_string()) {
+        NX_LOGW("BaseInterface::PrsRespHeader", "not find error_code");
+        return SDK_ERR_RESPONSE;
+    }
+    const std::int32_t code = DecimalPrefix(errorCode->get_ref<const std::string&>());
+    if (code == 0) return SDK_OK;
+    NX_LOGW("BaseInterface::PrsRespHeader", "base err code is " + std::to_string(code));
+    return TranslateBaseErrCode(code);
+}
+
+int BaseInterface::PrsRespBody() {
+    const std::optional<nx::Json> body = nx::ParseJson(respBody_);
+    if (!body) {
+        NX_LOGW("BaseInterface::PrsRespBody", "resp body is not json");
+        return SDK_ERR_FAILED;
+    }
+    return HandleResult(*body);
+}

@@ -1,0 +1,43 @@
+// One request to the account service: builds the header and body, hands them
+// to SendRequest with itself as the response callback, and turns the answer
+// into a result code. Each operation derives its own class.
+#ifndef NX_REQUEST_BASE_INTERFACE_H
+#define NX_REQUEST_BASE_INTERFACE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base_link/qvscore_base.h"
+#include "frame/json_text.h"
+
+class BaseInterface : public BaseSDKCallBack {
+public:
+    // className names the derived class in log lines.
+    BaseInterface(std::string apiName, const char* className);
+
+    void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
+    virtual ~BaseInterface();
+    // The body text; empty when it cannot be serialised (text that is not
+    // valid UTF-8). The default holds the two module ids only.
+    virtual std::optional<std::string> BuildMsgBody();
+    virtual int HandleResult(const nx::Json& body) = 0;
+
+    std::string BuildMsgHeader() const;
+    // Sends the request once and yields its result code.
+    int DoInvoke();
+    int PrsRespHeader();
+    int PrsRespBody();
+
+    BaseInterface(const BaseInterface&) = delete;
+    BaseInterface& operator=(const BaseInterface&) = delete;
+
+private:
+    std::string respBody_;
+    std::int32_t baseRetCode_ = 0;
+    std::string respHeader_;
+    std::string apiName_;
+    const char* className_;
+};
+
+#endif  // NX_REQUEST_BASE_INTERFACE_H
