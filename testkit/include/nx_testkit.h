@@ -1,0 +1,119 @@
+// Control interface of the test kit: a stand-in for the base service library
+// (qvscore_base) that NxAccountSdk loads in place of the real one.
+//
+// The kit answers each SendRequest from a queue of scripted responses (or,
+// when the queue is empty, from an optional responder function), records every
+// request and log line, and delivers broadcasts to the registered receiver on
+// a thread of its own. Everything here is thread-safe.
+//
+// Typical test:
+//   nxtestkit::Reset();
+//   nxtestkit::QueueResponse(nxtestkit::Response::Ok(R"({"checkResult":"01"})"));
+//   EXPECT_EQ(0, IsAccountLoggedIn());
+//   EXPECT_EQ(1u, nxtestkit::SentRequests().size());
+#ifndef NX_TESTKIT_H
+#define NX_TESTKIT_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#if defined(QVSCORE_BASE_BUILDING)
+#define NXTESTKIT_API __declspec(dllexport)
+#else
+#define NXTESTKIT_API __declspec(dllimport)
+#endif
+#else
+#define NXTESTKIT_API __attribute__((visibility("default")))
+#endif
+
+namespace nxtestkit {
+
+// One scripted answer to one SendRequest. A text left empty (std::nullopt)
+// is passed to the callback as a null pointer.
+struct Response {
+    int retCode = 0;
+    std::optional<std::string> extra;
+    std::optional<std::string> header;
+    std::optional<std::string> body;
+    bool callBack = true;  // false: SendRequest returns without calling back
+
+    // retCode 0, header {"error_code":"0"}, the given body.
+    NXTESTKIT_API static Response Ok(std::string body);
+    // A base-library error code and no texts.
+    NXTESTKIT_API static Response Error(int retCode);
+    // SendRequest returns without calling the response callback.
+    NXTESTKIT_API static Response NoCallBack();
+};
+
+// One request as the library handed it to SendRequest.
+struct Request {
+    std::string header;
+    std::string body;
+};
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string tag;
+    std::string text;
+};
+
+// Back to the state of a freshly loaded kit: response queue, responder,
+// requests, logs and counters cleared, client id and init status back to
+// their defaults, log keeping on; posted broadcasts still running are waited
+// for. The registered receiver (and whether delivery is on) is kept.
+NXTESTKIT_API void Reset();
+
+// Answers, in order, for the next SendRequest calls.
+NXTESTKIT_API void QueueResponse(Response response);
+// Used when the queue is empty. Without a responder (and with an empty
+// queue) SendRequest returns without calling back. The responder runs on the
+// thread of SendRequest without the kit's lock held, so it may use this
+// interface; an empty function removes it.
+NXTESTKIT_API void SetResponder(std::function<Response(const Request&)> responder);
+
+NXTESTKIT_API std::vector<Request> SentRequests();
+
+// GetClientId's text, "100200300" by default. When the id and its terminator
+// fit in the caller's buffer both are written; otherwise the id's first bytes
+// fill the buffer and no terminator is written (so a 40-byte id fills a
+// 40-byte buffer exactly).
+NXTESTKIT_API void SetClientId(std::string clientId);
+// BaseSDKInitWithSerStatus's result; 0 by default.
+NXTESTKIT_API void SetInitStatus(int status);
+
+NXTESTKIT_API int InitCount();      // BaseSDKInitWithSerStatus calls
+NXTESTKIT_API int UninitCount();    // BaseSDKUnInit calls
+NXTESTKIT_API int RegisterCount();  // RegistBroadcastCallBack calls
+NXTESTKIT_API int LogInitCount();   // initQvsLog calls
+NXTESTKIT_API bool HasReceiver();   // a receiver is registered and delivery is on
+
+NXTESTKIT_API std::vector<LogLine> Logs();
+NXTESTKIT_API void ClearLogs();
+// Quiet mode: log lines are still received but not kept.
+NXTESTKIT_API void SetKeepLogs(bool keep);
+
+// Delivers one broadcast (text, or a null pointer when text is nullptr) to the
+// registered receiver on a thread of the kit and waits until the receiver has
+// returned. False when the receiver was not called: none is registered, or
+// BaseSDKUnInit stopped delivery. Called on the kit's own broadcast thread
+// (from inside a receiver), it delivers on a new thread and waits all the same.
+//
+// BaseSDKUnInit stops delivery and waits for every broadcast still inside the
+// receiver, except one on the calling thread (a receiver may call it). No
+// receiver is called after BaseSDKUnInit has returned.
+NXTESTKIT_API bool DeliverBroadcast(const char* text);
+NXTESTKIT_API bool DeliverBroadcast(const std::string& text);
+// Delivers a copy of the text without waiting; WaitForBroadcasts() (and
+// Reset()) wait for all posted ones. Called from inside a posted broadcast,
+// they wait for all the others.
+NXTESTKIT_API void PostBroadcast(std::string text);
+NXTESTKIT_API void WaitForBroadcasts();
+
+}  // namespace nxtestkit
+
+#endif  // NX_TESTKIT_H

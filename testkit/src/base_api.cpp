@@ -1,0 +1,137 @@
+// The base-library exports, answered from the kit's state.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "kit_state.h"
+
+using nxtestkit::LogLevel;
+using nxtestkit::Request;
+using nxtestkit::Response;
+using nxtestkit::detail::KitState;
+using nxtestkit::detail::State;
+
+namespace {
+
+// The next queued response, else the responder's; nothing when there is neither.
+// The responder runs without the kit's lock, so it may use the control interface.
+std::optional<Response> NextResponse(const Request& request) {
+    KitState& state = State();
+    std::function<Response(const Request&)> responder;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.script.responses.empty()) {
+            Response response = std::move(state.script.responses.front());
+            state.script.responses.pop_front();
+            return response;
+        }
+        responder = state.script.responder;
+    }
+    if (!responder) {
+        return std::nullopt;
+    }
+    return responder(request);
+}
+
+const char* TextOrNull(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
+}
+
+void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
+    try {
+        KitState& state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.script.keepLogs) {
+            state.script.logs.push_back({level, std::move(tag), std::move(text)});
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+BaseSDKCallBack::BaseSDKCallBack() {}
+
+BaseSDKBroadcastCallBack::BaseSDKBroadcastCallBack() {}
+
+// Returns -1 only when something threw (memory ran out, or a responder threw).
+int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback) {
+    try {
+        Request request{header != nullptr ? header : "", body != nullptr ? body : ""};
+        {
+            KitState& state = State();
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.script.requests.push_back(request);
+        }
+        const std::optional<Response> response = NextResponse(request);
+        if (response && response->callBack && callback != nullptr) {
+            callback->CallBack(response->retCode, TextOrNull(response->extra), TextOrNull(response->header),
+                               TextOrNull(response->body));
+        }
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// Writes the id and a terminator when both fit; otherwise fills the buffer
+// with the id's first bytes and no terminator.
+int GetClientId(char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    KitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const std::string& id = state.script.clientId;
+    const std::size_t capacity = static_cast<std::size_t>(size);
+    const std::size_t copied = std::min(capacity, id.size());
+    std::memcpy(buffer, id.data(), copied);
+    if (copied < capacity) {
+        buffer[copied] = '\0';
+    }
+    return 0;
+}
+
+int BaseSDKInitWithSerStatus() {
+    KitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.script.initCount;
+    return state.script.initStatus;
+}
+
+int BaseSDKUnInit() {
+    KitState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ++state.script.uninitCount;
+    }
+    nxtestkit::detail::StopDelivery();
+    return 0;
+}
+
+int RegistBroadcastCallBack(BaseSDKBroadcastCallBack* callback) {
+    KitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.script.registerCount;
+    state.receiver = callback;
+    return 0;
+}
+
+void initQvsLog(int, int) {
+    KitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.script.logInitCount;
+}
+
+void QVSLOGI(std::string tag, std::string message) {
+    KeepLog(LogLevel::Info, std::move(tag), std::move(message));
+}
+
+void QVSLOGW(std::string tag, std::string message) {
+    KeepLog(LogLevel::Warning, std::move(tag), std::move(message));
+}
+
+void QVSLOGE(std::string tag, std::string message) {
+    KeepLog(LogLevel::Error, std::move(tag), std::move(message));
+}

@@ -1,0 +1,120 @@
+// The kit's control interface (nx_testkit.h).
+#include <utility>
+
+#include "kit_state.h"
+
+namespace nxtestkit {
+
+namespace {
+
+using detail::KitState;
+using detail::State;
+
+// Runs a short read or write of the state under the kit's lock.
+template <typename Body>
+auto Locked(Body&& body) {
+    KitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return body(state);
+}
+
+}  // namespace
+
+Response Response::Ok(std::string body) {
+    Response response;
+    response.header = R"({"error_code":"0"})";
+    response.body = std::move(body);
+    return response;
+}
+
+Response Response::Error(int retCode) {
+    Response response;
+    response.retCode = retCode;
+    return response;
+}
+
+Response Response::NoCallBack() {
+    Response response;
+    response.callBack = false;
+    return response;
+}
+
+void Reset() {
+    detail::JoinPostedBroadcasts();
+    // The old script (and the responder's captures) is destroyed outside the lock.
+    detail::Script old =
+        Locked([](KitState& state) { return std::exchange(state.script, detail::Script{}); });
+}
+
+void QueueResponse(Response response) {
+    Locked([&response](KitState& state) { state.script.responses.push_back(std::move(response)); });
+}
+
+void SetResponder(std::function<Response(const Request&)> responder) {
+    Locked([&responder](KitState& state) { state.script.responder.swap(responder); });
+}
+
+std::vector<Request> SentRequests() {
+    return Locked([](KitState& state) { return state.script.requests; });
+}
+
+void SetClientId(std::string clientId) {
+    Locked([&clientId](KitState& state) { state.script.clientId = std::move(clientId); });
+}
+
+void SetInitStatus(int status) {
+    Locked([status](KitState& state) { state.script.initStatus = status; });
+}
+
+int InitCount() {
+    return Locked([](KitState& state) { return state.script.initCount; });
+}
+
+int UninitCount() {
+    return Locked([](KitState& state) { return state.script.uninitCount; });
+}
+
+int RegisterCount() {
+    return Locked([](KitState& state) { return state.script.registerCount; });
+}
+
+int LogInitCount() {
+    return Locked([](KitState& state) { return state.script.logInitCount; });
+}
+
+bool HasReceiver() {
+    return Locked([](KitState& state) { return state.receiver != nullptr; });
+}
+
+std::vector<LogLine> Logs() {
+    return Locked([](KitState& state) { return state.script.logs; });
+}
+
+void ClearLogs() {
+    Locked([](KitState& state) { state.script.logs.clear(); });
+}
+
+void SetKeepLogs(bool keep) {
+    Locked([keep](KitState& state) { state.script.keepLogs = keep; });
+}
+
+bool DeliverBroadcast(const char* text) {
+    bool delivered = false;
+    std::thread delivery([text, &delivered] { delivered = detail::RunBroadcast(text); });
+    delivery.join();
+    return delivered;
+}
+
+bool DeliverBroadcast(const std::string& text) {
+    return DeliverBroadcast(text.c_str());
+}
+
+void PostBroadcast(std::string text) {
+    detail::StartPostedBroadcast(std::move(text));
+}
+
+void WaitForBroadcasts() {
+    detail::JoinPostedBroadcasts();
+}
+
+}  // namespace nxtestkit

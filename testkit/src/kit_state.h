@@ -1,0 +1,66 @@
+// The kit's shared state and its broadcast machinery, used by the base-library
+// exports (base_api.cpp) and by the control interface (control.cpp).
+#ifndef NX_TESTKIT_KIT_STATE_H
+#define NX_TESTKIT_KIT_STATE_H
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nx_testkit.h"
+#include "qvscore_base.h"
+
+namespace nxtestkit::detail {
+
+inline constexpr const char* kDefaultClientId = "100200300";
+
+// Everything Reset() puts back to its initial value.
+struct Script {
+    std::deque<Response> responses;
+    std::function<Response(const Request&)> responder;
+    std::vector<Request> requests;
+    std::vector<LogLine> logs;
+    bool keepLogs = true;
+    std::string clientId = kDefaultClientId;
+    int initStatus = 0;
+    int initCount = 0;
+    int uninitCount = 0;
+    int registerCount = 0;
+    int logInitCount = 0;
+};
+
+struct KitState {
+    std::mutex mutex;
+    // Signalled when a broadcast leaves the receiver or a posted one ends.
+    std::condition_variable broadcastDone;
+    Script script;
+    BaseSDKBroadcastCallBack* receiver = nullptr;  // null: delivery is off
+    std::vector<std::thread::id> delivering;       // threads inside receiver->CallBack
+    std::vector<std::thread> posted;               // threads of PostBroadcast, not yet joined
+    int unfinishedPosts = 0;
+};
+
+// Created on first use and never destroyed: no destructor may join or wait
+// for threads while the process exits.
+KitState& State();
+
+// Calls the receiver with the text on the calling thread when delivery is on.
+// True when the receiver was called.
+bool RunBroadcast(const char* text);
+
+// Turns delivery off and waits until no other thread is inside the receiver.
+void StopDelivery();
+
+// Starts a thread that runs one broadcast of the text.
+void StartPostedBroadcast(std::string text);
+
+// Waits for every posted broadcast except the calling thread's own.
+void JoinPostedBroadcasts();
+
+}  // namespace nxtestkit::detail
+
+#endif  // NX_TESTKIT_KIT_STATE_H

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "nx_testkit.h"
+#include "qvscore_base.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nxtestkit::LogLevel;
+using nxtestkit::Request;
+using nxtestkit::Response;
+using Text = std::optional<std::string>;
+
+constexpr auto kTimeout = 5s;
+
+Text TextOf(const char* text) {
+    return text != nullptr ? Text(text) : std::nullopt;
+}
+
+// Runs an action on a detached thread; false when it has not returned within
+// the timeout, so that a deadlock fails the test instead of hanging it.
+bool Finishes(std::function<void()> action) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([action = std::move(action), done] {
+        action();
+        done->set_value();
+    }).detach();
+    return finished.wait_for(kTimeout) == std::future_status::ready;
+}
+
+// What a response callback received.
+struct Answer {
+    int retCode;
+    Text extra;
+    Text header;
+    Text body;
+
+    bool operator==(const Answer& other) const {
+        return std::tie(retCode, extra, header, body) ==
+               std::tie(other.retCode, other.extra, other.header, other.body);
+    }
+};
+
+void PrintTo(const Text& text, std::ostream* out) {
+    *out << (text ? '"' + *text + '"' : "null");
+}
+
+void PrintTo(const Answer& answer, std::ostream* out) {
+    *out << "{" << answer.retCode << ", ";
+    PrintTo(answer.extra, out);
+    *out << ", ";
+    PrintTo(answer.header, out);
+    *out << ", ";
+    PrintTo(answer.body, out);
+    *out << "}";
+}
+
+Answer AnswerOf(const Response& response) {
+    return {response.retCode, response.extra, response.header, response.body};
+}
+
+class RecordingCallBack : public BaseSDKCallBack {
+public:
+    void CallBack(int retCode, const char* extra, const char* header, const char* body) override {
+        answers.push_back({retCode, TextOf(extra), TextOf(header), TextOf(body)});
+        if (onAnswer) {
+            onAnswer();
+        }
+    }
+
+    std::vector<Answer> answers;
+    std::function<void()> onAnswer;
+};
+
+// Runs onMessage first, then records the message and the thread it came on.
+class RecordingReceiver : public BaseSDKBroadcastCallBack {
+public:
+    explicit RecordingReceiver(std::function<void(const char*)> onMessage)
+        : onMessage_(std::move(onMessage)) {}
+
+    void CallBack(const char* message) override {
+        if (onMessage_) {
+            onMessage_(message);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(TextOf(message));
+        threads_.push_back(std::this_thread::get_id());
+    }
+
+    std::vector<Text> Messages() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+
+    std::vector<std::thread::id> Threads() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+
+private:
+    std::function<void(const char*)> onMessage_;
+    mutable std::mutex mutex_;
+    std::vector<Text> messages_;
+    std::vector<std::thread::id> threads_;
+};
+
+using RequestPairs = std::vector<std::pair<std::string, std::string>>;
+
+RequestPairs SentRequestPairs() {
+    RequestPairs pairs;
+    for (const Request& request : nxtestkit::SentRequests()) {
+        pairs.emplace_back(request.header, request.body);
+    }
+    return pairs;
+}
+
+using LogTuples = std::vector<std::tuple<LogLevel, std::string, std::string>>;
+
+LogTuples KeptLogs() {
+    LogTuples lines;
+    for (const nxtestkit::LogLine& line : nxtestkit::Logs()) {
+        lines.emplace_back(line.level, line.tag, line.text);
+    }
+    return lines;
+}
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override { nxtestkit::Reset(); }
+
+    void TearDown() override {
+        nxtestkit::Reset();
+        RegistBroadcastCallBack(nullptr);
+    }
+
+    RecordingReceiver& Register(std::function<void(const char*)> onMessage = {}) {
+        receiver_ = std::make_shared<RecordingReceiver>(std::move(onMessage));
+        RegistBroadcastCallBack(receiver_.get());
+        return *receiver_;
+    }
+
+private:
+    std::shared_ptr<RecordingReceiver> receiver_;
+};
+
+TEST_F(KitTest, FactoriesBuildTheirResponses) {
+    const Response ok = Response::Ok("payload");
+    EXPECT_EQ(AnswerOf(ok), (Answer{0, std::nullopt, R"({"error_code":"0"})", "payload"}));
+    EXPECT_TRUE(ok.callBack);
+
+    const Response error = Response::Error(-42);
+    EXPECT_EQ(AnswerOf(error), (Answer{-42, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(error.callBack);
+
+    EXPECT_FALSE(Response::NoCallBack().callBack);
+}
+
+TEST_F(KitTest, AnswersFromTheQueueInOrderThenFromTheResponderThenNotAtAll) {
+    nxtestkit::SetResponder([](const Request& request) { return Response::Ok("echo " + request.body); });
+    nxtestkit::QueueResponse(Response::Ok("first"));
+    nxtestkit::QueueResponse(Response::Error(7));
+    RecordingCallBack callback;
+    for (const char* body : {"a", "b", "c"}) {
+        EXPECT_EQ(0, SendRequest("{}", body, &callback));
+    }
+    nxtestkit::SetResponder(nullptr);
+    EXPECT_EQ(0, SendRequest("{}", "d", &callback));
+
+    const std::vector<Answer> expected{AnswerOf(Response::Ok("first")), AnswerOf(Response::Error(7)),
+                                       AnswerOf(Response::Ok("echo c"))};
+    EXPECT_EQ(callback.answers, expected);
+}
+
+TEST_F(KitTest, PassesEachTextAsGivenAndAMissingOneAsNullPointer) {
+    Response emptyExtra;
+    emptyExtra.retCode = 3;
+    emptyExtra.extra = "";
+    emptyExtra.body = "x";
+    Response noBody;
+    noBody.extra = "more";
+    noBody.header = "{}";
+    const std::vector<Response> cases{Response::Ok("body"), Response::Error(-5), emptyExtra, noBody};
+
+    for (const Response& response : cases) {
+        SCOPED_TRACE(::testing::PrintToString(AnswerOf(response)));
+        nxtestkit::QueueResponse(response);
+        RecordingCallBack callback;
+        SendRequest("{}", "{}", &callback);
+        EXPECT_EQ(callback.answers, std::vector<Answer>{AnswerOf(response)});
+    }
+}
+
+TEST_F(KitTest, NoCallBackFromTheQueueOrTheResponderLeavesTheCallbackUncalled) {
+    nxtestkit::QueueResponse(Response::NoCallBack());
+    nxtestkit::SetResponder([](const Request&) { return Response::NoCallBack(); });
+    RecordingCallBack callback;
+    EXPECT_EQ(0, SendRequest("{}", "queued", &callback));
+    EXPECT_EQ(0, SendRequest("{}", "responder", &callback));
+
+    EXPECT_TRUE(callback.answers.empty());
+    EXPECT_EQ(2u, nxtestkit::SentRequests().size());
+}
+
+TEST_F(KitTest, RecordsEveryRequestWithNullTextsAsEmpty) {
+    RecordingCallBack callback;
+    SendRequest(R"({"h":1})", R"({"b":1})", &callback);
+    SendRequest(nullptr, nullptr, nullptr);
+
+    EXPECT_EQ(SentRequestPairs(), (RequestPairs{{R"({"h":1})", R"({"b":1})"}, {"", ""}}));
+    EXPECT_TRUE(callback.answers.empty());
+}
+
+TEST_F(KitTest, CallbackAndResponderMayUseTheKit) {
+    nxtestkit::SetResponder(
+        [](const Request&) { return Response::Ok(std::to_string(nxtestkit::SentRequests().size())); });
+    RecordingCallBack callback;
+    callback.onAnswer = [&callback] {
+        if (callback.answers.size() == 1) {
+            SendRequest("{}", "inner", &callback);
+        }
+    };
+
+    ASSERT_TRUE(Finishes([&callback] { SendRequest("{}", "outer", &callback); }));
+    const std::vector<Answer> expected{AnswerOf(Response::Ok("1")), AnswerOf(Response::Ok("2"))};
+    EXPECT_EQ(callback.answers, expected);
+}
+
+struct ClientIdCase {
+    const char* name;
+    std::optional<std::string> id;  // nullopt: the default id
+    int size;
+    std::string written;  // what GetClientId must write, terminator included
+};
+
+TEST_F(KitTest, GetClientIdWritesATerminatorOnlyWhenItFits) {
+    const std::string id40 = "0123456789abcdefghijABCDEFGHIJ0123456789";
+    const std::string id39 = id40.substr(0, 39);
+    const std::vector<ClientIdCase> cases{
+        {"default id", std::nullopt, 40, std::string("100200300\0", 10)},
+        {"39 bytes in 40", id39, 40, id39 + '\0'},
+        {"40 bytes in 40", id40, 40, id40},
+        {"cut to the buffer", std::string("abcdef"), 4, "abcd"},
+        {"empty buffer", std::string("abcdef"), 0, ""},
+    };
+    constexpr std::size_t kGuard = 8;
+    constexpr char kUntouched = '#';
+
+    for (const ClientIdCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        nxtestkit::Reset();
+        if (test.id) {
+            nxtestkit::SetClientId(*test.id);
+        }
+        std::string buffer(kGuard + test.size + kGuard, kUntouched);
+        EXPECT_EQ(0, GetClientId(&buffer[kGuard], test.size));
+
+        std::string expected(kGuard, kUntouched);
+        expected += test.written;
+        expected.resize(buffer.size(), kUntouched);
+        EXPECT_EQ(buffer, expected);
+    }
+}
+
+TEST_F(KitTest, CountsEachLifecycleCallSeparately) {
+    EXPECT_EQ(0, BaseSDKInitWithSerStatus());
+    nxtestkit::SetInitStatus(-3);
+    EXPECT_EQ(-3, BaseSDKInitWithSerStatus());
+    EXPECT_EQ(0, BaseSDKUnInit());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(0, RegistBroadcastCallBack(nullptr));
+    }
+    for (int i = 0; i < 4; ++i) {
+        initQvsLog(i, i);
+    }
+
+    EXPECT_EQ(2, nxtestkit::InitCount());
+    EXPECT_EQ(1, nxtestkit::UninitCount());
+    EXPECT_EQ(3, nxtestkit::RegisterCount());
+    EXPECT_EQ(4, nxtestkit::LogInitCount());
+}
+
+TEST_F(KitTest, KeepsLogLinesUnlessQuiet) {
+    QVSLOGI("A", "one");
+    QVSLOGW("B", "two");
+    QVSLOGE("C", "three");
+    const LogTuples three{
+        {LogLevel::Info, "A", "one"}, {LogLevel::Warning, "B", "two"}, {LogLevel::Error, "C", "three"}};
+    EXPECT_EQ(KeptLogs(), three);
+
+    nxtestkit::SetKeepLogs(false);
+    QVSLOGE("C", "quiet");
+    EXPECT_EQ(KeptLogs(), three);
+
+    nxtestkit::SetKeepLogs(true);
+    nxtestkit::ClearLogs();
+    EXPECT_TRUE(KeptLogs().empty());
+    QVSLOGI("D", "four");
+    EXPECT_EQ(KeptLogs(), (LogTuples{{LogLevel::Info, "D", "four"}}));
+}
+
+TEST_F(KitTest, ResetRestoresDefaultsWaitsForPostedBroadcastsAndKeepsTheReceiver) {
+    const RecordingReceiver& receiver = Register([](const char*) { std::this_thread::sleep_for(20ms); });
+    nxtestkit::QueueResponse(Response::Ok("stale"));
+    nxtestkit::SetResponder([](const Request&) { return Response::Ok("stale"); });
+    SendRequest("{}", "{}", nullptr);
+    nxtestkit::SetClientId("other");
+    nxtestkit::SetInitStatus(4);
+    BaseSDKInitWithSerStatus();
+    initQvsLog(0, 0);
+    QVSLOGI("A", "old");
+    nxtestkit::SetKeepLogs(false);
+    nxtestkit::PostBroadcast("late");
+
+    ASSERT_TRUE(Finishes([] { nxtestkit::Reset(); }));
+    EXPECT_EQ(receiver.Messages(), std::vector<Text>{"late"});
+    EXPECT_TRUE(nxtestkit::HasReceiver());
+    EXPECT_TRUE(nxtestkit::SentRequests().empty());
+    EXPECT_TRUE(nxtestkit::Logs().empty());
+    EXPECT_EQ(0, nxtestkit::InitCount() + nxtestkit::RegisterCount() + nxtestkit::LogInitCount());
+
+    char id[16] = {};
+    GetClientId(id, sizeof id);
+    EXPECT_STREQ("100200300", id);
+    EXPECT_EQ(0, BaseSDKInitWithSerStatus());
+    RecordingCallBack callback;
+    SendRequest("{}", "{}", &callback);
+    EXPECT_TRUE(callback.answers.empty());
+    QVSLOGI("A", "new");
+    EXPECT_EQ(1u, nxtestkit::Logs().size());
+}
+
+struct DeliveryCase {
+    const char* name;
+    std::function<bool()> deliver;
+    Text expected;
+};
+
+TEST_F(KitTest, DeliverBroadcastRunsOnAnotherThreadAndWaitsForTheReceiver) {
+    const std::vector<DeliveryCase> cases{
+        {"c string", [] { return nxtestkit::DeliverBroadcast("hello"); }, "hello"},
+        {"std::string", [] { return nxtestkit::DeliverBroadcast(std::string("world")); }, "world"},
+        {"null pointer", [] { return nxtestkit::DeliverBroadcast(static_cast<const char*>(nullptr)); },
+         std::nullopt},
+    };
+    const RecordingReceiver& receiver = Register([](const char*) { std::this_thread::sleep_for(20ms); });
+
+    for (const DeliveryCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::size_t before = receiver.Messages().size();
+        bool delivered = false;
+        ASSERT_TRUE(Finishes([&] { delivered = test.deliver(); }));
+        EXPECT_TRUE(delivered);
+        const std::vector<Text> messages = receiver.Messages();
+        ASSERT_EQ(before + 1, messages.size());
+        EXPECT_EQ(test.expected, messages.back());
+        EXPECT_NE(std::this_thread::get_id(), receiver.Threads().back());
+    }
+}
+
+TEST_F(KitTest, DeliverBroadcastWithoutReceiverReturnsFalse) {
+    EXPECT_FALSE(nxtestkit::HasReceiver());
+    EXPECT_FALSE(nxtestkit::DeliverBroadcast("nobody"));
+    Register();
+    EXPECT_TRUE(nxtestkit::HasReceiver());
+}
+
+TEST_F(KitTest, ReceiverMayDeliverAnotherBroadcast) {
+    std::atomic<bool> innerDelivered{false};
+    const RecordingReceiver& receiver = Register([&innerDelivered](const char* message) {
+        if (std::string(message) == "outer") {
+            innerDelivered = nxtestkit::DeliverBroadcast("inner");
+        }
+    });
+
+    ASSERT_TRUE(Finishes([] { nxtestkit::DeliverBroadcast("outer"); }));
+    EXPECT_TRUE(innerDelivered);
+    EXPECT_EQ(receiver.Messages(), (std::vector<Text>{"inner", "outer"}));
+    const std::vector<std::thread::id> threads = receiver.Threads();
+    EXPECT_NE(threads[0], threads[1]);
+}
+
+TEST_F(KitTest, PostBroadcastReturnsBeforeTheReceiverAndWaitForBroadcastsJoinsAll) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    const RecordingReceiver& receiver = Register([gate](const char*) { gate.wait_for(kTimeout); });
+    for (const char* text : {"a", "b", "c"}) {
+        nxtestkit::PostBroadcast(text);
+    }
+    EXPECT_TRUE(receiver.Messages().empty());
+
+    release.set_value();
+    ASSERT_TRUE(Finishes([] { nxtestkit::WaitForBroadcasts(); }));
+    std::vector<Text> messages = receiver.Messages();
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, (std::vector<Text>{"a", "b", "c"}));
+}
+
+TEST_F(KitTest, UninitWaitsForABroadcastInFlightAndDeliversNothingAfterwards) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> calls{0};
+    const RecordingReceiver& receiver = Register([&entered, &calls, gate](const char*) {
+        if (calls++ == 0) {
+            entered.set_value();
+        }
+        gate.wait_for(kTimeout);
+    });
+    nxtestkit::PostBroadcast("slow");
+    ASSERT_EQ(std::future_status::ready, entered.get_future().wait_for(kTimeout));
+
+    auto uninitDone = std::make_shared<std::promise<void>>();
+    std::future<void> uninit = uninitDone->get_future();
+    std::thread([uninitDone] {
+        BaseSDKUnInit();
+        uninitDone->set_value();
+    }).detach();
+    EXPECT_EQ(std::future_status::timeout, uninit.wait_for(50ms));
+    release.set_value();
+    ASSERT_EQ(std::future_status::ready, uninit.wait_for(kTimeout));
+
+    EXPECT_EQ(receiver.Messages(), std::vector<Text>{"slow"});
+    EXPECT_FALSE(nxtestkit::HasReceiver());
+    EXPECT_FALSE(nxtestkit::DeliverBroadcast("after"));
+    EXPECT_EQ(1, calls);
+}
+
+TEST_F(KitTest, ReceiverMayUninitFromInsideItsCallBack) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"delivered", [] { EXPECT_TRUE(nxtestkit::DeliverBroadcast("stop")); }},
+        {"posted",
+         [] {
+             nxtestkit::PostBroadcast("stop");
+             nxtestkit::WaitForBroadcasts();
+         }},
+    };
+
+    for (const auto& [name, deliver] : cases) {
+        SCOPED_TRACE(name);
+        nxtestkit::Reset();
+        const RecordingReceiver& receiver = Register([](const char*) { BaseSDKUnInit(); });
+        ASSERT_TRUE(Finishes(deliver));
+        EXPECT_EQ(1, nxtestkit::UninitCount());
+        EXPECT_FALSE(nxtestkit::HasReceiver());
+        EXPECT_FALSE(nxtestkit::DeliverBroadcast("after"));
+        EXPECT_EQ(receiver.Messages(), std::vector<Text>{"stop"});
+    }
+}
+
+}  // namespace
