@@ -34,9 +34,7 @@ std::optional<Response> NextResponse(const Request& request) {
     return responder(request);
 }
 
-const char* TextOrNull(const std::optional<std::string>& text) {
-    return text ? text->c_str() : nullptr;
-}
+const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
     try {

@@ -105,16 +105,10 @@ bool DeliverBroadcast(const char* text) {
     return delivered;
 }
 
-bool DeliverBroadcast(const std::string& text) {
-    return DeliverBroadcast(text.c_str());
-}
+bool DeliverBroadcast(const std::string& text) { return DeliverBroadcast(text.c_str()); }
 
-void PostBroadcast(std::string text) {
-    detail::StartPostedBroadcast(std::move(text));
-}
+void PostBroadcast(std::string text) { detail::StartPostedBroadcast(std::move(text)); }
 
-void WaitForBroadcasts() {
-    detail::JoinPostedBroadcasts();
-}
+void WaitForBroadcasts() { detail::JoinPostedBroadcasts(); }
 
 }  // namespace nxtestkit

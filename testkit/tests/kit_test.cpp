@@ -27,9 +27,7 @@ using Text = std::optional<std::string>;
 
 constexpr auto kTimeout = 5s;
 
-Text TextOf(const char* text) {
-    return text != nullptr ? Text(text) : std::nullopt;
-}
+Text TextOf(const char* text) { return text != nullptr ? Text(text) : std::nullopt; }
 
 // Runs an action on a detached thread; false when it has not returned within
 // the timeout, so that a deadlock fails the test instead of hanging it.
@@ -56,9 +54,7 @@ struct Answer {
     }
 };
 
-void PrintTo(const Text& text, std::ostream* out) {
-    *out << (text ? '"' + *text + '"' : "null");
-}
+void PrintTo(const Text& text, std::ostream* out) { *out << (text ? '"' + *text + '"' : "null"); }
 
 void PrintTo(const Answer& answer, std::ostream* out) {
     *out << "{" << answer.retCode << ", ";
