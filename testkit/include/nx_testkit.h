@@ -40,9 +40,9 @@ struct Response {
     std::optional<std::string> body;
     bool callBack = true;  // false: SendRequest returns without calling back
 
-    // retCode 0, header {"error_code":"0"}, the given body.
+    // retCode 0, an empty extra text, header {"error_code":"0"}, the given body.
     NXTESTKIT_API static Response Ok(std::string body);
-    // A base-library error code and no texts.
+    // A base-library error code with empty texts.
     NXTESTKIT_API static Response Error(int retCode);
     // SendRequest returns without calling the response callback.
     NXTESTKIT_API static Response NoCallBack();

@@ -22,6 +22,7 @@ auto Locked(Body&& body) {
 
 Response Response::Ok(std::string body) {
     Response response;
+    response.extra = "";
     response.header = R"({"error_code":"0"})";
     response.body = std::move(body);
     return response;
@@ -30,6 +31,9 @@ Response Response::Ok(std::string body) {
 Response Response::Error(int retCode) {
     Response response;
     response.retCode = retCode;
+    response.extra = "";
+    response.header = "";
+    response.body = "";
     return response;
 }
 

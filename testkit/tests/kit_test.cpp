@@ -156,11 +156,11 @@ private:
 
 TEST_F(KitTest, FactoriesBuildTheirResponses) {
     const Response ok = Response::Ok("payload");
-    EXPECT_EQ(AnswerOf(ok), (Answer{0, std::nullopt, R"({"error_code":"0"})", "payload"}));
+    EXPECT_EQ(AnswerOf(ok), (Answer{0, "", R"({"error_code":"0"})", "payload"}));
     EXPECT_TRUE(ok.callBack);
 
     const Response error = Response::Error(-42);
-    EXPECT_EQ(AnswerOf(error), (Answer{-42, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(AnswerOf(error), (Answer{-42, "", "", ""}));
     EXPECT_TRUE(error.callBack);
 
     EXPECT_FALSE(Response::NoCallBack().callBack);
