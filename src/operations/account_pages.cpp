@@ -1,1 +1,173 @@
-// Operations of this file are added here.
+// OpenAccountCenter, OpenAccountCenterEx, OpenRealNameInfo and OpenOOBELogin:
+// each asks the account service to show one of its pages. What the user does
+// there comes back later as a broadcast.
+#include <cstdint>
+#include <string>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/notify.h"
+#include "frame/platform.h"
+#include "frame/sdk_state.h"
+#include "operations/request_support.h"
+#include "request/base_interface.h"
+#include "request/envelope.h"
+
+namespace {
+
+// The answer's "status" as a JSON integer; logs its absence under function.
+std::optional<std::int32_t> ReadStatus(const nx::Json& body, const char* function) {
+    const std::optional<std::int32_t> status = operations::FindInteger(body, "status");
+    if (!status) NX_LOGW(function, "resp json donot contain [status]");
+    return status;
+}
+
+// The account centre. Status 1 means the page is shown; any other status that
+// it goes on in the account service.
+class OpenAccountCenterInterface : public BaseInterface {
+public:
+    explicit OpenAccountCenterInterface(std::string exParam)
+        : BaseInterface("AccountCenter", "OpenAccountCenterInterface"), exParam_(std::move(exParam)) {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::ACCOUNT_CENTER_IDS);
+        body["sdkProcessId"] = platform::CurrentProcessId();
+        body["appId"] = envelope::ReadClientId();
+        // Passed on to the page as text, and only when it is one JSON value.
+        if (!exParam_.empty() && nx::ParseJson(exParam_)) body["exParam"] = exParam_;
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        const std::optional<std::int32_t> status =
+            ReadStatus(body, "OpenAccountCenterInterface::HandleResult");
+        if (!status) return SDK_ERR_FAILED;
+        return *status == 1 ? SDK_OK : SDK_PENDING;
+    }
+
+private:
+    std::string exParam_;
+};
+
+// The real-name information page for an application and its source.
+class OpenRealNameInfoInterface : public BaseInterface {
+public:
+    // The two texts are referred to, not copied: the request runs within the call.
+    OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
+        : BaseInterface("OpenRealNameInfo", "OpenRealNameInfoInterface"),
+          processId_(processId),
+          appId_(appId),
+          sourceApp_(sourceApp) {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::OPEN_REAL_NAME_INFO_IDS);
+        body["sdkProcessId"] = processId_;
+        body["appID"] = appId_;
+        body["sourceApp"] = sourceApp_;
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        const std::optional<std::int32_t> status =
+            ReadStatus(body, "OpenRealNameInfoInterface::HandleResult");
+        if (!status) return SDK_ERR_FAILED;
+        if (*status == 2) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
+        return SDK_OK;
+    }
+
+private:
+    std::uint32_t processId_;
+    const char* appId_;
+    const char* sourceApp_;
+};
+
+// The out-of-box login page.
+class OpenOOBELoginInterface : public BaseInterface {
+public:
+    explicit OpenOOBELoginInterface(std::uint32_t processId)
+        : BaseInterface("OpenOOBELogin", "OpenOOBELoginInterface"), processId_(processId) {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::OPEN_OOBE_LOGIN_IDS);
+        body["sdkProcessId"] = processId_;
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, "OpenOOBELoginInterface::HandleResult");
+        if (!status) return SDK_ERR_FAILED;
+        if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
+        return SDK_OK;
+    }
+
+private:
+    std::uint32_t processId_;
+};
+
+}  // namespace
+
+extern "C" NXACCOUNT_API int OpenAccountCenter(void) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("OpenAccountCenter", "enter");
+        const int result = OpenAccountCenterEx(nullptr);
+        NX_LOGI("OpenAccountCenter", "exit");
+        return result;
+    });
+}
+
+extern "C" NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("OpenAccountCenterEx", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        const auto request =
+            operations::NewRequest<OpenAccountCenterInterface>(exParam == nullptr ? "" : exParam);
+        if (!request) {
+            NX_LOGW("OpenAccountCenterEx", "alloc memory failed");
+            return SDK_ERR_INTERNAL;
+        }
+        const int result = request->DoInvoke();
+        NX_LOGI("OpenAccountCenterEx", "exit");
+        return result;
+    });
+}
+
+extern "C" NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("OpenRealNameInfo", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        if (appID == nullptr || sourceApp == nullptr) {
+            NX_LOGW("OpenRealNameInfo", "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        const auto request =
+            operations::NewRequest<OpenRealNameInfoInterface>(g_curProcessId.load(), appID, sourceApp);
+        if (!request) {
+            NX_LOGW("OpenRealNameInfo", "alloc memory failed");
+            return SDK_ERR_INTERNAL;
+        }
+        const int result = request->DoInvoke();
+        NX_LOGI("OpenRealNameInfo", "exit");
+        return result;
+    });
+}
+
+extern "C" NXACCOUNT_API int OpenOOBELogin(void) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("OpenOOBELogin", "enter");
+        if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
+        const auto request = operations::NewRequest<OpenOOBELoginInterface>(g_curProcessId.load());
+        if (!request) {
+            NX_LOGW("OpenOOBELogin", "alloc memory failed");
+            return SDK_ERR_INTERNAL;
+        }
+        const int result = request->DoInvoke();
+        NX_LOGI("OpenOOBELogin", "exit");
+        return result;
+    });
+}

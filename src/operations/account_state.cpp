@@ -1,1 +1,113 @@
-// Operations of this file are added here.
+// IsAccountLoggedIn and HasAccountChanged, and the account check behind both.
+#include "operations/account_state.h"
+
+#include <algorithm>
+#include <string>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/sdk_state.h"
+#include "operations/request_support.h"
+#include "request/base_interface.h"
+#include "request/envelope.h"
+
+namespace {
+
+// Sends a user id and reads the answer's flag string "checkResult", whose
+// positions say: 0 no account is signed in, 1 the account fits the user id,
+// 2 a sign-in is in progress. A position is set when it holds '1'.
+class HasAccountChangedInterface : public BaseInterface {
+public:
+    // The text is referred to, not copied: the request runs within the call.
+    explicit HasAccountChangedInterface(const char* userId)
+        : BaseInterface("HasAccountChanged", "HasAccountChangedInterface"), userId_(userId) {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::HAS_ACCOUNT_CHANGED_IDS);
+        body["userId"] = userId_;
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        constexpr const char* kFunction = "HasAccountChangedInterface::HandleResult";
+        const std::string* flags = operations::FindString(body, "checkResult");
+        if (flags == nullptr) {
+            NX_LOGW(kFunction, "resp json donot contain [checkResult]");
+            return SDK_ERR_FAILED;
+        }
+        if (flags->size() < 2) {
+            NX_LOGW(kFunction, "size err");
+            return SDK_ERR_FAILED;
+        }
+        const auto isSet = [flags](std::size_t position) {
+            return position < flags->size() && (*flags)[position] == '1';
+        };
+        if (isSet(0)) {
+            NX_LOGW(kFunction, "acct is not login");
+            return SDK_ACCT_NOT_LOGIN;
+        }
+        if (isSet(2)) {
+            NX_LOGW(kFunction, "acct is loging");
+            return isSet(1) ? SDK_ACCT_LOGGING_IN_FIT : SDK_ACCT_LOGGING_IN_NOT_FIT;
+        }
+        if (isSet(1)) return SDK_OK;
+        NX_LOGW(kFunction, "acct is not fit");
+        return SDK_ACCT_NOT_FIT;
+    }
+
+private:
+    const char* userId_;
+};
+
+}  // namespace
+
+bool IsUserId(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char byte) {
+        return operations::IsAsciiLetter(byte) || operations::IsAsciiDigit(byte);
+    });
+}
+
+int HasAccountChangedImpl(const char* userId) {
+    NX_LOGI("HasAccountChangedImpl", "enter");
+    const auto request = operations::NewRequest<HasAccountChangedInterface>(userId);
+    if (!request) {
+        NX_LOGW("HasAccountChangedImpl", "alloc memory failed");
+        return SDK_ERR_INTERNAL;
+    }
+    const int result = request->DoInvoke();
+    NX_LOGI("HasAccountChangedImpl", "exit");
+    return result;
+}
+
+extern "C" NXACCOUNT_API int HasAccountChanged(const char* userId) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("HasAccountChanged", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        if (userId == nullptr || *userId == '\0') {
+            NX_LOGW("HasAccountChanged", "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        if (!IsUserId(userId)) {
+            NX_LOGW("HasAccountChanged", "param is not uid -- ");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        const int result = HasAccountChangedImpl(userId);
+        NX_LOGI("HasAccountChanged", "exit");
+        return result;
+    });
+}
+
+extern "C" NXACCOUNT_API int IsAccountLoggedIn(void) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("IsAccountLoggedIn", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        const int result = HasAccountChangedImpl("");
+        NX_LOGI("IsAccountLoggedIn", "exit");
+        // An account that does not fit the empty user id is still signed in.
+        return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
+    });
+}

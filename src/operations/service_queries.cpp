@@ -1,1 +1,157 @@
-// Operations of this file are added here.
+// GetOAuthDomain and IsSupportAccount.
+#include "operations/service_queries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/sdk_state.h"
+#include "operations/request_support.h"
+#include "request/base_interface.h"
+#include "request/envelope.h"
+
+namespace {
+
+// Asks for the OAuth domain; a successful answer leaves a non-empty domain.
+class GetOauthDomainInterface : public BaseInterface {
+public:
+    GetOauthDomainInterface() : BaseInterface("GetOAuthDomain", "GetOauthDomainInterface") {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::GET_OAUTH_DOMAIN_IDS);
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        constexpr const char* kFunction = "GetOauthDomainInterface::HandleResult";
+        const std::string* domain = operations::FindString(body, "oauthDomain");
+        if (domain == nullptr) {
+            NX_LOGW(kFunction, "resp json donot contain [oauthDomain]");
+            return SDK_ERR_FAILED;
+        }
+        domain_ = *domain;
+        if (domain_.empty()) {
+            NX_LOGW(kFunction, "oauth domian is empty");
+            return SDK_ERR_FAILED;
+        }
+        return SDK_OK;
+    }
+
+    const std::string& Domain() const { return domain_; }
+
+private:
+    std::string domain_;
+};
+
+// Asks whether accounts of a country code are supported.
+class IsSupportAccountInterface : public BaseInterface {
+public:
+    explicit IsSupportAccountInterface(std::string countryCode)
+        : BaseInterface("IsSupportAccount", "IsSupportAccountInterface"),
+          countryCode_(std::move(countryCode)) {}
+
+    std::optional<std::string> BuildMsgBody() override {
+        nx::Json body = nx::Json::object();
+        envelope::SetRoutingMembers(body, envelope::IS_SUPPORT_ACCOUNT_IDS);
+        body["api"] = "IsSupportAccount";
+        body["countryCode"] = countryCode_;
+        return nx::DumpJson(body);
+    }
+
+    int HandleResult(const nx::Json& body) override {
+        constexpr const char* kFunction = "IsSupportAccountInterface::HandleResult";
+        const std::string* support = operations::FindString(body, "isSupport");
+        if (support == nullptr) {
+            NX_LOGW(kFunction, "resp json donot contain [isSupport]");
+            return SDK_ERR_FAILED;
+        }
+        if (support->empty()) {
+            NX_LOGW(kFunction, "isSupport is empty");
+            return SDK_ERR_FAILED;
+        }
+        if ((*support)[0] == 'Y') return SDK_OK;
+        NX_LOGW(kFunction, "isSupport is " + *support);
+        return SDK_NOT_SUPPORTED;
+    }
+
+private:
+    std::string countryCode_;
+};
+
+// Writes the text up to its first zero byte, and a terminator, to the start of
+// the buffer when both fit in its size. Otherwise only the first byte is set
+// to zero and the copy fails: the text is never cut short. Bytes behind the
+// terminator are left as they were.
+bool CopyWithTerminator(const std::string& text, char* buffer, int size) {
+    const std::size_t length = std::min(text.find('\0'), text.size());
+    if (size <= 0 || length > static_cast<std::size_t>(size) - 1) {
+        if (size > 0) buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool IsCountryCode(std::string_view text) {
+    return (text.size() == 2 || text.size() == 3) &&
+           std::all_of(text.begin(), text.end(), operations::IsAsciiLetter);
+}
+
+extern "C" NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("GetOAuthDomain", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        if (buffer == nullptr || length <= 0) {
+            NX_LOGW("GetOAuthDomain", "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        const auto request = operations::NewRequest<GetOauthDomainInterface>();
+        if (!request) {
+            NX_LOGW("GetOAuthDomain", "alloc memory failed");
+            return SDK_ERR_INTERNAL;
+        }
+        const int result = request->DoInvoke();
+        if (result != SDK_OK) {
+            NX_LOGW("GetOAuthDomain", "exit, ret is " + std::to_string(result));
+            return result;
+        }
+        if (!CopyWithTerminator(request->Domain(), buffer, length)) {
+            NX_LOGW("GetOAuthDomain", "copy failed");
+            return SDK_ERR_INIT;
+        }
+        NX_LOGI("GetOAuthDomain", "exit");
+        return SDK_OK;
+    });
+}
+
+extern "C" NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
+    return nx::GuardedCall([&]() -> int {
+        NX_LOGI("IsSupportAccount", "enter");
+        const int initResult = InitSdk();
+        if (initResult != SDK_OK) return initResult;
+        if (countryCode == nullptr || *countryCode == '\0') {
+            NX_LOGW("IsSupportAccount", "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        if (!IsCountryCode(countryCode)) {
+            NX_LOGW("IsSupportAccount", std::string("param isnot cnty code -- ") + countryCode);
+            return SDK_ERR_INVALID_PARAM;
+        }
+        const auto request = operations::NewRequest<IsSupportAccountInterface>(countryCode);
+        if (!request) {
+            NX_LOGW("IsSupportAccount", "alloc memory failed");
+            return SDK_ERR_INTERNAL;
+        }
+        const int result = request->DoInvoke();
+        NX_LOGI("IsSupportAccount", "exit");
+        return result;
+    });
+}

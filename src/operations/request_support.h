@@ -1,0 +1,48 @@
+// Small pieces shared by the account operations: creating a request object,
+// reading typed members of an answer, and ASCII byte classes for the checks
+// of argument texts.
+#ifndef NX_OPERATIONS_REQUEST_SUPPORT_H
+#define NX_OPERATIONS_REQUEST_SUPPORT_H
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "frame/json_text.h"
+
+namespace operations {
+
+// A request object, or null when there is no memory for it (the caller logs
+// "alloc memory failed" and returns SDK_ERR_INTERNAL).
+template <typename Request, typename... Args>
+std::unique_ptr<Request> NewRequest(Args&&... args) {
+    return std::unique_ptr<Request>(new (std::nothrow) Request(std::forward<Args>(args)...));
+}
+
+// The member when it is a JSON string; null when it is missing, of another
+// type, or the value is no object.
+inline const std::string* FindString(const nx::Json& value, const char* name) {
+    const nx::Json* member = nx::FindMember(value, name);
+    if (member == nullptr || !member->is_string()) return nullptr;
+    return &member->get_ref<const std::string&>();
+}
+
+// The member when it is a JSON integer (signed or unsigned), cut to 32 bits.
+// A floating-point number, a boolean or any other type counts as missing.
+inline std::optional<std::int32_t> FindInteger(const nx::Json& value, const char* name) {
+    const nx::Json* member = nx::FindMember(value, name);
+    if (member == nullptr || !member->is_number_integer()) return std::nullopt;
+    return nx::ReadInt32(*member, false);
+}
+
+// Byte classes of the "C" locale, whatever locale the process runs in:
+// bytes above 127 are neither letters nor digits.
+inline bool IsAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+inline bool IsAsciiDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+}  // namespace operations
+
+#endif  // NX_OPERATIONS_REQUEST_SUPPORT_H
