@@ -1,10 +1,258 @@
 // Broadcasts of the sign-in flow: login status, access code, page closed.
+#include "broadcast/sign_in_broadcasts.h"
+
+#include <mutex>
+#include <optional>
+
+#include "NxAccountSdk.h"
 #include "broadcast/handlers.h"
+#include "frame/guard.h"
+#include "frame/json_text.h"
+#include "frame/log.h"
+#include "frame/notify.h"
+#include "frame/sdk_state.h"
+#include "operations/sign_in.h"
 
-void DealLoginMsg(const std::string&) {}
+namespace {
 
-void DealSystemAccountLoginMsg(const std::string&) {}
+using SignInLock = std::lock_guard<std::recursive_mutex>;
 
-void DealSetAuthCode(const std::string&) {}
+// A broadcast of this login type is checked against this process; one of
+// another type is taken whatever process it names.
+constexpr std::int32_t kProcessLoginType = 2;
 
-void DealUserCloseLogin(const std::string&) {}
+// The receiver hands over JSON text only; anything else reads as null.
+nx::Json ParseBody(const std::string& body) {
+    std::optional<nx::Json> value = nx::ParseJson(body);
+    return value ? std::move(*value) : nx::Json();
+}
+
+// The one warning for a body member of an unexpected JSON type; the broadcast
+// is then dropped.
+void WarnWrongType(const char* function, const char* name, const char* expected) {
+    NX_LOGW(function, std::string(name) + " is not " + expected);
+}
+
+// A number member cut to 32 bits (booleans count when allowBool is set).
+std::optional<std::int32_t> ReadNumber(const nx::Json& member, const char* name, bool allowBool,
+                                       const char* function) {
+    const std::optional<std::int32_t> value = nx::ReadInt32(member, allowBool);
+    if (!value) WarnWrongType(function, name, "a number");
+    return value;
+}
+
+// A string member's content.
+const std::string* ReadText(const nx::Json& member, const char* name, const char* function) {
+    if (member.is_string()) return &member.get_ref<const std::string&>();
+    WarnWrongType(function, name, "a string");
+    return nullptr;
+}
+
+// True, after the warning, when the broadcast concerns another process.
+bool IsOtherProcess(std::uint32_t processId, const char* function) {
+    const std::uint32_t current = g_curProcessId;
+    if (processId == current) return false;
+    NX_LOGW(function, "sdkProcessId is " + std::to_string(static_cast<std::int32_t>(processId)) +
+                          ", g_curProcessId is " + std::to_string(current));
+    return true;
+}
+
+void SetLoginType(std::int32_t loginType) {
+    SignInLock lock(g_signInMutex);
+    g_loginType = loginType;
+}
+
+void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
+
+// The user has logged in: the pending sign-in is sent again, and the lock is
+// held until its notification has been handled. False when the handling of
+// the broadcast ends here: nothing was pending, or the re-request found
+// account state 4.
+bool ResumePendingSignIn() {
+    SignInLock lock(g_signInMutex);
+    if (!g_signInPending) {
+        Notify(NOTIFY_SIGNED_IN);
+        return false;
+    }
+    g_signInPending = false;
+    if (GetAuthCode() == SDK_ACCT_STATE_4) {
+        Notify(NOTIFY_AUTH_CODE_STATE_4);
+        return false;
+    }
+    return true;
+}
+
+// The access code of an access-code broadcast with errorCode 0, with the
+// account information, handed to the application. Neither is ever logged.
+bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int32_t loginType) {
+    const std::string* code = ReadText(accessCode, "accessCode", "DealSetAuthCode");
+    if (code == nullptr) return false;
+    std::string exMsg;
+    if (const nx::Json* extra = nx::FindMember(body, "exMsg")) {
+        const std::string* text = ReadText(*extra, "exMsg", "DealSetAuthCode");
+        if (text == nullptr) return false;
+        exMsg = *text;
+    }
+    const std::string info = AccountInfoText(exMsg, g_signInType, loginType);
+    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool ParseLoginTypeAndPid(const std::string& body, const char* function, std::int32_t& loginType,
+                          std::uint32_t& processId) {
+    const nx::Json value = ParseBody(body);
+    const nx::Json* type = nx::FindMember(value, "accountLoginType");
+    if (type == nullptr) {
+        loginType = 1;
+        processId = 0;
+        return true;
+    }
+    const std::optional<std::int32_t> typeValue = ReadNumber(*type, "accountLoginType", false, function);
+    if (!typeValue) return false;
+    const nx::Json* pid = nx::FindMember(value, "sdkProcessId");
+    if (pid == nullptr) {
+        NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
+        return false;
+    }
+    const std::optional<std::int32_t> pidValue = ReadNumber(*pid, "sdkProcessId", true, function);
+    if (!pidValue) return false;
+    loginType = *typeValue;
+    processId = static_cast<std::uint32_t>(*pidValue);
+    return true;
+}
+
+void DealLoginMsg(const std::string& body) {
+    NX_LOGI("DealLoginMsg", "enter");
+    if (!g_initialized) {
+        NX_LOGW("DealLoginMsg", "have not init sdk");
+        return;
+    }
+    std::int32_t loginType = 0;
+    std::uint32_t processId = 0;
+    if (!ParseLoginTypeAndPid(body, "DealLoginMsg", loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealLoginMsg")) return;
+    SetLoginType(loginType);
+    DealLoginMsgImpl(body);
+    NX_LOGI("DealLoginMsg", "exit");
+}
+
+void DealSystemAccountLoginMsg(const std::string& body) {
+    NX_LOGI("DealSystemAccountLoginMsg", "enter");
+    if (!g_initialized || g_notifyFunction.load() == nullptr) return;
+    const nx::Json value = ParseBody(body);
+    const nx::Json* pid = nx::FindMember(value, "sdkProcessId");
+    if (pid == nullptr) {
+        NX_LOGW("DealSystemAccountLoginMsg", "Can't find sdkProcessId in broadcastMsg");
+        return;
+    }
+    const std::optional<std::int32_t> processId =
+        ReadNumber(*pid, "sdkProcessId", true, "DealSystemAccountLoginMsg");
+    if (!processId || static_cast<std::uint32_t>(*processId) != g_curProcessId) return;
+    SetLoginType(1);
+    DealLoginMsgImpl(body);
+    NX_LOGI("DealSystemAccountLoginMsg", "exit");
+}
+
+void DealLoginMsgImpl(const std::string& body) {
+    NX_LOGI("DealLoginMsgImpl", "enter");
+    if (!g_initialized) return;
+    const nx::Json value = ParseBody(body);
+    const nx::Json* sessionMember = nx::FindMember(value, "winSessionId");
+    const nx::Json* errorMember = nx::FindMember(value, "errorCode");
+    const nx::Json* statusMember = nx::FindMember(value, "status");
+    if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
+        NX_LOGW("DealLoginMsgImpl", "Can't find winSessionId or errorCode or status in broadcastMsg");
+        return;
+    }
+    const std::optional<std::int32_t> sessionId =
+        ReadNumber(*sessionMember, "winSessionId", true, "DealLoginMsgImpl");
+    if (!sessionId) return;
+    const std::uint32_t ownSession = g_winSessionId;
+    if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
+        NX_LOGW("DealLoginMsgImpl", "for other win user information -- " +
+                                        std::to_string(static_cast<std::uint32_t>(*sessionId)));
+        return;
+    }
+    const std::optional<std::int32_t> errorCode =
+        ReadNumber(*errorMember, "errorCode", true, "DealLoginMsgImpl");
+    if (!errorCode) return;
+    if (*errorCode != 0) {
+        NX_LOGW("DealLoginMsgImpl", "errorCode is " + std::to_string(static_cast<std::uint32_t>(*errorCode)));
+        return;
+    }
+    const std::optional<std::int32_t> status = ReadNumber(*statusMember, "status", true, "DealLoginMsgImpl");
+    if (!status) return;
+    switch (*status) {
+        case 1:
+            if (!ResumePendingSignIn()) return;
+            break;
+        case 3:
+            Notify(NOTIFY_LOGIN_STATUS_3);
+            break;
+        case 0:
+            Notify(NOTIFY_LOGIN_STATUS_0);
+            break;
+        default:
+            break;
+    }
+    NX_LOGI("DealLoginMsgImpl", "exit");
+}
+
+int GetAuthCode() {
+    NX_LOGI("GetAuthCode", "enter");
+    SignInLock lock(g_signInMutex);
+    const int result = nx::GuardedCall(
+        [&]() -> int { return SignInImpl(g_savedAppId, g_savedScope, g_savedExtendedParams); });
+    NX_LOGI("GetAuthCode", "get auth code result:" + std::to_string(result));
+    NX_LOGI("GetAuthCode", "exit");
+    return result;
+}
+
+void DealSetAuthCode(const std::string& body) {
+    NX_LOGI("DealSetAuthCode", "enter");
+    std::int32_t loginType = 0;
+    std::uint32_t processId = 0;
+    if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
+    if (IsOtherProcess(processId, "DealSetAuthCode")) return;
+    SetLoginType(loginType);
+    const nx::Json value = ParseBody(body);
+    const nx::Json* errorMember = nx::FindMember(value, "errorCode");
+    const nx::Json* accessCode = nx::FindMember(value, "accessCode");
+    if (errorMember == nullptr || accessCode == nullptr) {
+        NX_LOGW("DealSetAuthCode", "Can't find errorCode or accessCode in broadcastMsg");
+        return;
+    }
+    const std::optional<std::int32_t> errorCode =
+        ReadNumber(*errorMember, "errorCode", true, "DealSetAuthCode");
+    if (!errorCode) return;
+    switch (*errorCode) {
+        case 0:
+            break;
+        case 7:
+            Notify(NOTIFY_AUTH_CODE_ERROR_7);
+            return;
+        case 8:
+            Notify(NOTIFY_AUTH_CODE_ERROR_8);
+            return;
+        default:
+            NX_LOGW("DealSetAuthCode",
+                    "errorCode is " + std::to_string(static_cast<std::uint32_t>(*errorCode)));
+            return;
+    }
+    if (!ReportAccessCode(value, *accessCode, loginType)) return;
+    NX_LOGI("DealSetAuthCode", "exit");
+}
+
+void DealUserCloseLogin(const std::string& body) {
+    if (g_notifyFunction.load() == nullptr) return;
+    std::int32_t loginType = 0;
+    std::uint32_t processId = 0;
+    if (!ParseLoginTypeAndPid(body, "DealUserCloseLogin", loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealUserCloseLogin")) return;
+    SignInLock lock(g_signInMutex);
+    if (!g_signInPending) return;
+    Notify(NOTIFY_SIGN_IN_CLOSED);
+    g_signInPending = false;
+}

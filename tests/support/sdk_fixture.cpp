@@ -4,6 +4,7 @@
 
 #include "NxAccountSdk.h"
 #include "frame/sdk_state.h"
+#include "operations/sign_in.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -52,6 +53,8 @@ void SdkTest::SetUp() {
     Uninit();
     nxtestkit::Reset();
     fake_platform::Reset();
+    // The sign-in state outlives Uninit, as in a loaded library.
+    ResetSignInState();
     g_notifyFunction = nullptr;
     std::lock_guard<std::mutex> lock(g_recordMutex);
     g_notifications.clear();

@@ -1,0 +1,73 @@
+// Answers and broadcasts of the sign-in flow, shared by its tests.
+#ifndef NX_TESTS_SIGN_IN_HELPERS_H
+#define NX_TESTS_SIGN_IN_HELPERS_H
+
+#include <string>
+
+#include "NxAccountSdk.h"
+#include "frame/json_text.h"
+#include "nx_testkit.h"
+#include "support/fake_platform.h"
+
+namespace sign_in_test {
+
+constexpr int kAccessCodeReplyId = 6684673;  // the sign-in answer and the access-code broadcast
+constexpr int kLoginStatusId = 786434;
+constexpr int kCloseLoginId = 6684675;
+constexpr int kSystemLoginId = 6684683;
+
+using SignInExport = int (*)(const char*, const char*, const char*);
+
+// A sign-in export with the kind and login type it records.
+struct Kind {
+    const char* name;  // also the request's API name
+    SignInExport signIn;
+    int signInType;
+    int loginType;
+};
+
+inline const Kind kSignIn{"SignIn", SignIn, 0, 1};
+inline const Kind kAccountPicker{"AccountPickerSignIn", AccountPickerSignIn, 1, 0};
+inline const Kind kSilent{"SilentSignIn", SilentSignIn, 2, 1};
+inline const Kind kKinds[] = {kSignIn, kAccountPicker, kSilent};
+
+// The account service's answer: header {"error_code":"0"}, an empty extra
+// text and the body.
+inline nxtestkit::Response Answer(const nx::Json& body) {
+    nxtestkit::Response response = nxtestkit::Response::Ok(body.dump());
+    response.extra = "";
+    return response;
+}
+
+// A sign-in answer with an account state.
+inline nxtestkit::Response StateAnswer(int accountState) {
+    return Answer({{"messageId", kAccessCodeReplyId}, {"errorCode", accountState}});
+}
+
+// A sign-in answer with the access code, and exMsg when it is not empty.
+inline nxtestkit::Response CodeAnswer(const std::string& accessCode, const std::string& exMsg = "") {
+    nx::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", 0}, {"accessCode", accessCode}};
+    if (!exMsg.empty()) body["exMsg"] = exMsg;
+    return Answer(body);
+}
+
+// The body of a login status broadcast with errorCode 0 for this session.
+inline nx::Json LoginStatus(int status) {
+    return {{"messageId", kLoginStatusId},
+            {"winSessionId", fake_platform::kSessionId},
+            {"errorCode", 0},
+            {"status", status}};
+}
+
+// The body of an access-code broadcast with errorCode 0 for this process.
+inline nx::Json AccessCodeBroadcast(const std::string& accessCode, int loginType = 0) {
+    return {{"messageId", kAccessCodeReplyId},
+            {"accountLoginType", loginType},
+            {"sdkProcessId", fake_platform::kProcessId},
+            {"errorCode", 0},
+            {"accessCode", accessCode}};
+}
+
+}  // namespace sign_in_test
+
+#endif  // NX_TESTS_SIGN_IN_HELPERS_H
