@@ -253,6 +253,8 @@ void DealUserCloseLogin(const std::string& body) {
     if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealUserCloseLogin")) return;
     SignInLock lock(g_signInMutex);
     if (!g_signInPending) return;
-    Notify(NOTIFY_SIGN_IN_CLOSED);
+    // Cleared before the application hears of it, so that a sign-in it starts
+    // again from inside the notification stays pending.
     g_signInPending = false;
+    Notify(NOTIFY_SIGN_IN_CLOSED);
 }

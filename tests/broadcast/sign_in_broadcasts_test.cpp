@@ -538,6 +538,25 @@ TEST_F(SignInBroadcastTest, ClosingTheSignInPageTwiceNotifiesOnce) {
     EXPECT_TRUE(Warnings().empty());
 }
 
+namespace {
+
+// Starts a sign-in again from inside the page-closed notification.
+void SignInAgainWhenClosed(int type, const char*, const char*) {
+    if (type == NOTIFY_SIGN_IN_CLOSED) SignIn("app-8", "scope-8", nullptr);
+}
+
+}  // namespace
+
+TEST_F(SignInBroadcastTest, SignInStartedFromThePageClosedNotificationStaysPending) {
+    StartPendingSignIn();
+    ASSERT_EQ(SDK_OK, RegisterNotifyFunction(SignInAgainWhenClosed));
+    nxtestkit::QueueResponse(StateAnswer(1));
+    Deliver({{"messageId", kCloseLoginId}});
+    EXPECT_EQ(2u, nxtestkit::SentRequests().size());
+    EXPECT_TRUE(g_signInPending);
+    EXPECT_STREQ("app-8", g_savedAppId);
+}
+
 TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
     struct Case {
         nx::Json body;
