@@ -1,3 +1,6 @@
+#include <chrono>
+#include <future>
+
 #include "NxAccountSdk.h"
 #include "broadcast/callback4broadcast.h"
 #include "frame/sdk_state.h"
@@ -142,4 +145,74 @@ TEST_F(LifecycleTest, ConcurrentInitAndUninitLeaveAConsistentState) {
     EXPECT_EQ(g_initialized.load(), g_broadcastReceiver != nullptr);
     EXPECT_EQ(g_initialized.load(), nxtestkit::HasReceiver());
     EXPECT_EQ(nxtestkit::InitCount() - nxtestkit::UninitCount(), g_initialized ? 1 : 0);
+}
+
+namespace {
+
+// A notify callback that holds the broadcast thread until released, then
+// calls an export that needs the library initialised.
+struct HeldBroadcast {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::promise<int> resultInside;
+};
+HeldBroadcast* g_held = nullptr;
+
+void HoldOnAccountCenterClosed(int type, const char*, const char*) {
+    if (type != NOTIFY_ACCOUNT_CENTER_CLOSED || g_held == nullptr) return;
+    g_held->entered.set_value();
+    g_held->release.get_future().wait_for(std::chrono::seconds(10));
+    // The library is being stopped: this must neither wait for Uninit nor
+    // start the library again.
+    g_held->resultInside.set_value(IsAccountLoggedIn());
+}
+
+template <typename T>
+bool ReadyWithin(std::future<T>& future, int seconds) {
+    return future.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+}
+
+}  // namespace
+
+TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheReceiver) {
+    InitLibrary();
+    HeldBroadcast held;
+    g_held = &held;
+    ASSERT_EQ(SDK_OK, RegisterNotifyFunction(HoldOnAccountCenterClosed));
+    nxtestkit::PostBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+    std::future<void> entered = held.entered.get_future();
+    ASSERT_TRUE(ReadyWithin(entered, 10));
+
+    std::future<int> uninit = std::async(std::launch::async, [] { return Uninit(); });
+    for (int i = 0; i < 1000 && nxtestkit::UninitCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(1, nxtestkit::UninitCount());
+    EXPECT_NE(nullptr, g_broadcastReceiver) << "receiver destroyed while a broadcast was in flight";
+    held.release.set_value();
+
+    std::future<int> inside = held.resultInside.get_future();
+    ASSERT_TRUE(ReadyWithin(inside, 10)) << "export inside the broadcast deadlocked against Uninit";
+    EXPECT_EQ(SDK_ERR_FAILED, inside.get());
+    ASSERT_TRUE(ReadyWithin(uninit, 10)) << "Uninit deadlocked";
+    EXPECT_EQ(SDK_OK, uninit.get());
+    nxtestkit::WaitForBroadcasts();
+    g_held = nullptr;
+    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_EQ(1, nxtestkit::InitCount());
+}
+
+TEST_F(LifecycleTest, UninitFromInsideABroadcastStopsTheLibrary) {
+    InitLibrary();
+    ASSERT_EQ(SDK_OK, RegisterNotifyFunction([](int type, const char*, const char*) {
+        if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) Uninit();
+    }));
+    std::future<bool> delivered = std::async(std::launch::async, [] {
+        return nxtestkit::DeliverBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+    });
+    ASSERT_TRUE(ReadyWithin(delivered, 10)) << "Uninit inside a broadcast deadlocked";
+    EXPECT_TRUE(delivered.get());
+    EXPECT_FALSE(g_initialized);
+    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_FALSE(nxtestkit::HasReceiver());
 }
