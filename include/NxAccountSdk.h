@@ -1,13 +1,139 @@
-/*
- * NxAccountSdk: sign the user in with the account service, ask about the
- * signed-in account and open the service's own pages.
+/**
+ * @file NxAccountSdk.h
+ * @brief NxAccountSdk: sign the user in with the account service, ask about
+ * the signed-in account and open the service's own pages.
  *
- * Every export returns a result code (SDK_*). Outcomes that arrive later are
- * delivered through the one NotifyFunction that the application registers
- * (NOTIFY_*). Result codes and notification types never change their values.
+ * The library shows no window and opens no socket. Every export becomes one
+ * request to the base service library (qvscore_base), which carries it to the
+ * account service on the same machine, and returns a result code (SDK_*)
+ * once the request has been answered. Outcomes that arrive later, and a few
+ * found while an export runs, reach the application through the one
+ * NotifyFunction that it registers (NOTIFY_*). Result codes and notification
+ * types never change their values.
+ *
+ * Texts passed to the library are NUL-terminated UTF-8 and are only read
+ * during the call; the library keeps no pointer to them.
+ *
+ * @par Result codes every export may return
+ * - #SDK_ERR_INTERNAL (1): memory ran out.
+ *
+ * @par Initialisation failures
+ * Init, GetServiceStatus and every export that initialises the library on
+ * demand can fail to initialise it: #SDK_ERR_INIT (3, no process id, no
+ * session id or no broadcast receiver), #SDK_ERR_FAILED (9, the base library
+ * refused with a status other than 8, or the library is being started or
+ * stopped by another thread while the call is made from a broadcast thread)
+ * or #SDK_ERR_BASE_INIT (12, the base library refused with status 8). Where
+ * an export documents "initialisation failures" it returns these unchanged;
+ * OpenOOBELogin, VerifyPassword and OpenChildGrowUp return #SDK_ERR_FAILED
+ * (9) for all of them.
+ *
+ * @par Request failures
+ * Every export that sends a request can end with one of these, whatever the
+ * request: #SDK_ERR_RESPONSE (-1, no usable response header, or no answer at
+ * all), #SDK_ERR_FAILED (9, a base-library error code without its own
+ * result, or a response body that is not JSON or lacks an expected member),
+ * #SDK_ERR_BASE_13 (13), #SDK_ERR_BASE_16 (16), #SDK_ERR_BASE_17 (17) (base
+ * library error codes), and #SDK_ERR_INVALID_PARAM (5) when a text argument
+ * is not valid UTF-8 (nothing is sent then).
+ *
+ * @par Threads
+ * The library creates no thread. An export runs on the calling thread and
+ * blocks until its request has been answered. Broadcasts arrive on a thread
+ * of the base library (the broadcast thread) at any time between
+ * initialisation and Uninit, concurrently with the application's calls; each
+ * is handled to its end on that thread, the notify callback included.
+ * Exports may be called from several threads at once.
+ *
+ * @par Threading and re-entrancy
+ * "app" is the application's thread that called the export, "broadcast" a
+ * thread of the base library. Every export may be called from inside the
+ * notify callback, on either kind of thread; the notes say what happens.
+ * @verbatim
+   Export                    | From the  | Notifications it leads to        | Library lock held  | Blocks on
+                             | callback  | (thread they arrive on)          | while they run     |
+   --------------------------+-----------+----------------------------------+--------------------+-----------
+   Init, GetServiceStatus    | yes (a)   | none                             | -                  | L, I
+   Uninit                    | yes (b)   | none                             | -                  | L, W
+   RegisterNotifyFunction    | yes (c)   | none                             | -                  | nothing
+   SignIn,                   | yes (d)   | 1 or -1: app, inside the call    | none               | S, R, L*
+   AccountPickerSignIn,      |           | after 6, broadcast: 1, -1, 13    | sign-in lock       |
+   SilentSignIn              |           |   (resumed sign-in) and 2        |                    |
+                             |           | broadcast: 0, 3, 4, 5, and 1     | none               |
+                             |           |   from an access-code broadcast  |                    |
+   IsAccountLoggedIn,        | yes       | none                             | -                  | R, L*
+   HasAccountChanged         |           |                                  |                    |
+   GetOAuthDomain,           | yes       | none                             | -                  | R, L*
+   IsSupportAccount          |           |                                  |                    |
+   OpenAccountCenter,        | yes       | later 11: broadcast              | none               | R, L*
+   OpenAccountCenterEx       |           |                                  |                    |
+   OpenRealNameInfo          | yes       | 8: app, inside the call;         | none               | R, L*
+                             |           | later 6, 7: broadcast            | none               |
+   OpenOOBELogin             | yes       | 9: app, inside the call          | none               | R, L*
+   VerifyPassword            | yes       | later 10: broadcast              | none               | R, L*
+   OpenChildGrowUp           | yes       | later 12: broadcast              | none               | R, L*
+   SetLogoutEnable           | yes       | none                             | -                  | R
+   @endverbatim
+ * What a call blocks on:
+ * - R: its request; the call waits until the base library has answered it.
+ * - L: the lifecycle lock, which serialises Init, GetServiceStatus, Uninit
+ *   and initialisation on demand; L*: only while the library is not
+ *   initialised. On a broadcast thread the lock is only tried (note a).
+ * - I: the base library's initialisation.
+ * - W: Uninit waits until every broadcast in progress on another thread has
+ *   been handled, its notify callback included.
+ * - S: the sign-in lock. A sign-in export takes it briefly to record its
+ *   sign-in. A broadcast that resumes a pending sign-in holds it from the
+ *   re-sent request until the callback of that sign-in's notification has
+ *   returned (notifications 1, -1 and 13 of a resumed sign-in, and 1 without
+ *   texts); notification 2 also runs under it. A sign-in export called on
+ *   another thread meanwhile waits that long. The lock is recursive: the
+ *   thread that holds it may start a sign-in again from the callback.
+ *
+ * No library lock is ever held on the application's thread while its
+ * callback runs. Never hold a lock of your own across an export if your
+ * callback takes that lock too: a sign-in export may wait for a callback in
+ * progress on the broadcast thread, and Uninit waits for every callback in
+ * progress there.
+ *
+ * Notes:
+ * - (a) Returns #SDK_OK (0) at once when the library is initialised. From a
+ *   broadcast thread, while another thread is starting or stopping the
+ *   library, Init and GetServiceStatus return #SDK_ERR_FAILED (9) at once
+ *   instead of waiting (that other thread is waiting for this very
+ *   broadcast); every export that would initialise on demand then fails
+ *   with 9 as well. Otherwise the library is initialised on the calling
+ *   thread.
+ * - (b) Always returns #SDK_OK (0). On the application's thread the library
+ *   is stopped at once; the export that raised the notification finishes and
+ *   returns its own result. On a broadcast thread: when another thread is
+ *   already stopping the library, Uninit returns at once and that thread
+ *   finishes the work; otherwise the library is stopped on the broadcast
+ *   thread, and the broadcast in progress ends normally. Avoid it from a
+ *   notification that runs under the sign-in lock when the base library may
+ *   deliver broadcasts on several threads at once: Uninit waits for the other
+ *   broadcasts, and one of them may be waiting for that lock. Stop the
+ *   library from your own thread instead.
+ * - (c) The new callback is called from the next notification on; the call
+ *   in progress finishes.
+ * - (d) A sign-in started from the callback runs as any other, on the
+ *   callback's thread; when it ends with #SDK_PENDING (6) it replaces the
+ *   sign-in kept for later. Exception: one started from the callback of
+ *   #NOTIFY_SIGN_IN_CLOSED (2) is not kept, because the library drops the
+ *   pending sign-in after that callback returns; start it from another
+ *   thread once the callback has returned.
  */
 #ifndef NXACCOUNTSDK_H
 #define NXACCOUNTSDK_H
+
+/** @name Version of this header and of the library it belongs to. */
+/** @{ */
+#define NXACCOUNTSDK_VERSION_MAJOR 1
+#define NXACCOUNTSDK_VERSION_MINOR 0
+#define NXACCOUNTSDK_VERSION_PATCH 0
+/** "MAJOR.MINOR.PATCH" */
+#define NXACCOUNTSDK_VERSION_STRING "1.0.0"
+/** @} */
 
 #if defined(_WIN32)
 #if defined(NXACCOUNTSDK_BUILDING)
@@ -25,7 +151,13 @@
 extern "C" {
 #endif
 
-/** Result codes returned by every export. */
+/**
+ * @brief Result codes returned by every export.
+ *
+ * VerifyPassword and OpenChildGrowUp also return, untranslated, any non-zero
+ * error type that the account service reports; such a value may coincide
+ * with a code below.
+ */
 enum NxAccountResultCode {
     SDK_ERR_RESPONSE = -1,       /**< the service's answer cannot be used */
     SDK_OK = 0,                  /**< success */
@@ -49,57 +181,467 @@ enum NxAccountResultCode {
     SDK_ACCT_LOGGING_IN_NOT_FIT = 2010  /**< an account is signing in and does not fit */
 };
 
-/** Notification types passed to the NotifyFunction. */
+/**
+ * @brief Notification types passed to the NotifyFunction.
+ *
+ * "App" means the application's thread, inside the export named; "broadcast"
+ * a thread of the base library. data and data2 are null unless stated.
+ */
 enum NxAccountNotifyType {
-    NOTIFY_SIGN_IN_ERROR = -1,        /**< sign-in answer with an unknown account state */
-    NOTIFY_LOGIN_STATUS_3 = 0,        /**< login broadcast with status 3 */
-    NOTIFY_SIGNED_IN = 1,             /**< data: access code, data2: account information */
-    NOTIFY_SIGN_IN_CLOSED = 2,        /**< sign-in page closed while a sign-in was pending */
-    NOTIFY_LOGIN_STATUS_0 = 3,        /**< login broadcast with status 0 */
-    NOTIFY_AUTH_CODE_ERROR_7 = 4,     /**< access-code broadcast with errorCode 7 */
-    NOTIFY_AUTH_CODE_ERROR_8 = 5,     /**< access-code broadcast with errorCode 8 */
-    NOTIFY_REAL_NAME_AUTH = 6,        /**< real-name verified or verifying */
-    NOTIFY_REAL_NAME_CLOSED = 7,      /**< real-name page closed unverified */
-    NOTIFY_REAL_NAME_STATUS_2 = 8,    /**< OpenRealNameInfo answered status 2 */
-    NOTIFY_OOBE_LOGIN_STATUS_1 = 9,   /**< OpenOOBELogin answered status 1 */
-    NOTIFY_PWD_VERIFY_RESULT = 10,    /**< data2: the password check's message as JSON */
-    NOTIFY_ACCOUNT_CENTER_CLOSED = 11, /**< the account centre was closed */
-    NOTIFY_GROW_UP_RESULT = 12,       /**< data2: the child-growth page's message as JSON */
-    NOTIFY_AUTH_CODE_STATE_4 = 13     /**< a resumed sign-in ended with account state 4 */
+    /** A sign-in answer with an account state outside 0 to 6 (the sign-in
+     *  export returns 8). App, inside the sign-in export; broadcast, under
+     *  the sign-in lock, for a sign-in resumed after login. */
+    NOTIFY_SIGN_IN_ERROR = -1,
+    /** Login status 3 reported for this session. Broadcast. */
+    NOTIFY_LOGIN_STATUS_3 = 0,
+    /** Two meanings, told apart by data:
+     *  - data is the access code, data2 a JSON text with further account
+     *    information ("null" when there is none; for AccountPickerSignIn an
+     *    object with "accountAttr"). App, inside the sign-in export that got
+     *    it at once; broadcast, under the sign-in lock, for a sign-in resumed
+     *    after login; broadcast, without a lock, from an access-code
+     *    broadcast.
+     *  - data and data2 are null: the user logged in while no sign-in of
+     *    this library was pending. Broadcast, under the sign-in lock. */
+    NOTIFY_SIGNED_IN = 1,
+    /** The sign-in page was closed while a sign-in was pending. Broadcast,
+     *  under the sign-in lock. */
+    NOTIFY_SIGN_IN_CLOSED = 2,
+    /** Login status 0 reported for this session. Broadcast. */
+    NOTIFY_LOGIN_STATUS_0 = 3,
+    /** An access-code broadcast reported error code 7. Broadcast. */
+    NOTIFY_AUTH_CODE_ERROR_7 = 4,
+    /** An access-code broadcast reported error code 8. Broadcast. */
+    NOTIFY_AUTH_CODE_ERROR_8 = 5,
+    /** The real-name page was closed verified, or verification is under way.
+     *  Broadcast. */
+    NOTIFY_REAL_NAME_AUTH = 6,
+    /** The real-name page was closed unverified. Broadcast. */
+    NOTIFY_REAL_NAME_CLOSED = 7,
+    /** OpenRealNameInfo's answer had status 2. App, inside OpenRealNameInfo. */
+    NOTIFY_REAL_NAME_STATUS_2 = 8,
+    /** OpenOOBELogin's answer had status 1. App, inside OpenOOBELogin. */
+    NOTIFY_OOBE_LOGIN_STATUS_1 = 9,
+    /** The password check ended. data2: the service's message as compact
+     *  JSON text (a JSON string keeps its quotes), or an empty text when it
+     *  sent none. Broadcast. */
+    NOTIFY_PWD_VERIFY_RESULT = 10,
+    /** The account centre was closed. Broadcast. */
+    NOTIFY_ACCOUNT_CENTER_CLOSED = 11,
+    /** The child-growth page ended. data2 as for #NOTIFY_PWD_VERIFY_RESULT.
+     *  Broadcast. */
+    NOTIFY_GROW_UP_RESULT = 12,
+    /** A sign-in resumed after login ended with account state 4. Broadcast,
+     *  under the sign-in lock. */
+    NOTIFY_AUTH_CODE_STATE_4 = 13
 };
 
 /**
- * The application's notify callback. data and data2 are NUL-terminated UTF-8
- * texts or null; they belong to the library and are valid only during the call.
+ * @brief The application's notify callback.
+ *
+ * @param type  one of #NxAccountNotifyType.
+ * @param data  NUL-terminated UTF-8 text, or null (see the type).
+ * @param data2 NUL-terminated UTF-8 text, or null (see the type).
+ *
+ * Threads: called on the application's thread from inside SignIn,
+ * AccountPickerSignIn, SilentSignIn (types 1 and -1), OpenRealNameInfo (8) and
+ * OpenOOBELogin (9), before the export returns; on a broadcast thread of the
+ * base library for everything else. Calls on different threads may overlap,
+ * so the callback must be safe to run concurrently with itself and with the
+ * application's other threads.
+ *
+ * Texts: both belong to the library and are valid only until the callback
+ * returns; copy what you keep. The access code in data is a secret of the
+ * application: the library never logs it.
+ *
+ * Inside the callback: every export may be called (see the threading table
+ * at the top of this file). Return promptly: a broadcast thread handles one
+ * broadcast at a time, Uninit waits for callbacks in progress there, and
+ * while a resumed sign-in is being delivered other threads' sign-in calls
+ * wait. Do not let a C++ exception leave the callback.
  */
 typedef void (*NotifyFunction)(int type, const char* data, const char* data2);
 
+/**
+ * @brief Initialises the library: records the process, creates the broadcast
+ * receiver, initialises the base library and registers the receiver with it.
+ *
+ * Calling it is optional: the other exports (but SetLogoutEnable) initialise
+ * the library themselves. A second call returns at once.
+ *
+ * @return #SDK_OK (0) when the library is initialised; otherwise one of the
+ * initialisation failures (#SDK_ERR_INIT 3, #SDK_ERR_FAILED 9,
+ * #SDK_ERR_BASE_INIT 12), after which the library is back in its state
+ * before the call and a later call tries again.
+ * @par Notifications
+ * None. Broadcasts, and so notifications on the broadcast thread, may arrive
+ * from the moment it succeeds.
+ * @par Threads
+ * Serialised with GetServiceStatus and Uninit by the lifecycle lock; see
+ * note (a) of the threading table for calls from a broadcast thread.
+ */
 NXACCOUNT_API int Init(void);
+
+/**
+ * @brief Stops the library: the base library stops delivering broadcasts,
+ * then the receiver is destroyed and the base library released.
+ *
+ * The registered notify callback stays registered; the library can be
+ * initialised again afterwards.
+ *
+ * @return #SDK_OK (0), also when the library was not initialised.
+ * @par Notifications
+ * None; none arrives after it has returned.
+ * @par Threads
+ * Waits for the lifecycle lock and for broadcasts in progress on other
+ * threads, notify callbacks included; see note (b) of the threading table
+ * for calls from the callback.
+ */
 NXACCOUNT_API int Uninit(void);
+
+/**
+ * @brief Initialises the library if it is not initialised yet; the same as
+ * Init, but silent when the library is already initialised.
+ *
+ * @return #SDK_OK (0), or one of the initialisation failures (#SDK_ERR_INIT
+ * 3, #SDK_ERR_FAILED 9, #SDK_ERR_BASE_INIT 12).
+ * @par Notifications
+ * None.
+ * @par Threads
+ * As Init.
+ */
 NXACCOUNT_API int GetServiceStatus(void);
+
+/**
+ * @brief Registers the application's notify callback, replacing any earlier
+ * one. May be called at any time, before Init too; it does not initialise the
+ * library, and the callback survives Uninit.
+ *
+ * @param callback the callback; must not be null.
+ * @return #SDK_OK (0) when registered; #SDK_ERR_INVALID_PARAM (5) when
+ * callback is null, and the earlier callback stays registered.
+ * @par Notifications
+ * None. A notification already in progress finishes with the callback it
+ * started with.
+ * @par Threads
+ * Any thread; takes no lock.
+ */
 NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback);
 
+/**
+ * @brief Signs the user in for the application and obtains an access code.
+ *
+ * @param appId the application's id; must not be null. An empty text sends
+ *              the application's client id instead.
+ * @param scope the scope asked for; must not be null.
+ * @param extendedParams a JSON object whose members are sent with the
+ *              request, or null; text that is not a JSON object (or null)
+ *              is not sent.
+ * @return
+ * - #SDK_OK (0): the access code has been delivered by #NOTIFY_SIGNED_IN
+ *   before the call returned.
+ * - #SDK_PENDING (6): the user must log in first. The sign-in is kept; when
+ *   the user has logged in, the library asks again and the access code
+ *   arrives by #NOTIFY_SIGNED_IN on the broadcast thread.
+ * - #SDK_ERR_INVALID_PARAM (5): appId or scope is null; the answer carried
+ *   an unexpected message id or account state 5.
+ * - #SDK_ACCT_STATE_2 (7), #SDK_ACCT_STATE_4 (10), #SDK_ACCT_STATE_6 (1301):
+ *   the answer's account state 2, 4 or 6.
+ * - #SDK_ACCT_STATE_UNKNOWN (8): an account state outside 0 to 6; also
+ *   notifies #NOTIFY_SIGN_IN_ERROR.
+ * - #SDK_ERR_INTERNAL (1): the answer was 6 but appId (39 bytes at most),
+ *   scope or extendedParams (1023 bytes at most each) is too long to keep.
+ * - #SDK_ERR_FAILED (9): the answer lacks a numeric message id or has a
+ *   member of the wrong type.
+ * - initialisation failures (3, 9, 12), request failures (-1, 5, 9, 13, 16,
+ *   17).
+ * @par Notifications
+ * #NOTIFY_SIGNED_IN (1) with the access code or #NOTIFY_SIGN_IN_ERROR (-1)
+ * on the calling thread, before the call returns. After #SDK_PENDING, on the
+ * broadcast thread: #NOTIFY_SIGNED_IN with the access code, #NOTIFY_SIGN_IN_ERROR
+ * or #NOTIFY_AUTH_CODE_STATE_4 (13) from the resumed sign-in, under the
+ * sign-in lock; #NOTIFY_SIGN_IN_CLOSED (2) when the user closes the page,
+ * under the sign-in lock; #NOTIFY_SIGNED_IN with the access code from an
+ * access-code broadcast, #NOTIFY_AUTH_CODE_ERROR_7 (4),
+ * #NOTIFY_AUTH_CODE_ERROR_8 (5), #NOTIFY_LOGIN_STATUS_3 (0) and
+ * #NOTIFY_LOGIN_STATUS_0 (3), without a lock.
+ * @par Threads
+ * Waits for its request, and for the sign-in lock while another thread
+ * delivers a resumed sign-in; initialises on demand.
+ */
 NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams);
+
+/**
+ * @brief Signs the user in through the account picker. Arguments, results,
+ * notifications and threads as for SignIn; the account information in data2
+ * of #NOTIFY_SIGNED_IN always is a JSON object with the member "accountAttr"
+ * ("1" for a login of type 2, else "0").
+ */
 NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope,
                                       const char* extendedParams);
+
+/**
+ * @brief Signs the user in without asking, where the account service allows
+ * it. Arguments, results, notifications and threads as for SignIn.
+ */
 NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope,
                                const char* extendedParams);
 
+/**
+ * @brief Asks whether an account is signed in.
+ *
+ * @return
+ * - #SDK_OK (0): an account is signed in.
+ * - #SDK_ACCT_NOT_LOGIN (2001): none is.
+ * - #SDK_ACCT_LOGGING_IN_FIT (2009), #SDK_ACCT_LOGGING_IN_NOT_FIT (2010): a
+ *   sign-in is in progress.
+ * - #SDK_ERR_FAILED (9): the answer lacks its flags or they are too short.
+ * - initialisation failures (3, 9, 12), request failures (-1, 9, 13, 16, 17).
+ * @par Notifications
+ * None.
+ * @par Threads
+ * Waits for its request; initialises on demand.
+ */
 NXACCOUNT_API int IsAccountLoggedIn(void);
+
+/**
+ * @brief Asks whether the signed-in account is still the one with the given
+ * user id.
+ *
+ * @param userId one or more ASCII letters and digits.
+ * @return
+ * - #SDK_OK (0): the signed-in account is this one.
+ * - #SDK_ACCT_NOT_FIT (11): another account is signed in.
+ * - #SDK_ACCT_NOT_LOGIN (2001): no account is signed in.
+ * - #SDK_ACCT_LOGGING_IN_FIT (2009), #SDK_ACCT_LOGGING_IN_NOT_FIT (2010): a
+ *   sign-in is in progress, of this account or of another one.
+ * - #SDK_ERR_INVALID_PARAM (5): userId is null, empty, or holds another
+ *   character; nothing is sent.
+ * - #SDK_ERR_FAILED (9): the answer lacks its flags or they are too short.
+ * - initialisation failures (3, 9, 12; checked before the argument), request
+ *   failures (-1, 9, 13, 16, 17).
+ * @par Notifications
+ * None.
+ * @par Threads
+ * Waits for its request; initialises on demand.
+ */
 NXACCOUNT_API int HasAccountChanged(const char* userId);
 
+/**
+ * @brief Asks the account service for its OAuth domain.
+ *
+ * @param buffer receives the domain and a terminating zero byte.
+ * @param length the buffer's size in bytes. Nothing is ever written past it.
+ * @return
+ * - #SDK_OK (0): the buffer holds the domain.
+ * - #SDK_ERR_INIT (3): the domain and its terminator do not fit; only the
+ *   buffer's first byte is set to zero.
+ * - #SDK_ERR_INVALID_PARAM (5): buffer is null or length is not positive;
+ *   nothing is sent.
+ * - #SDK_ERR_FAILED (9): the answer has no domain, or an empty one.
+ * - initialisation failures (3, 9, 12; checked before the arguments),
+ *   request failures (-1, 9, 13, 16, 17).
+ * The buffer is written only on 0, and on 3 when the domain does not fit.
+ * @par Notifications
+ * None.
+ * @par Threads
+ * Waits for its request; initialises on demand.
+ */
 NXACCOUNT_API int GetOAuthDomain(char* buffer, int length);
+
+/**
+ * @brief Asks whether the account service supports accounts of a country.
+ *
+ * @param countryCode two or three ASCII letters, in either case.
+ * @return
+ * - #SDK_OK (0): supported.
+ * - #SDK_NOT_SUPPORTED (2): not supported.
+ * - #SDK_ERR_INVALID_PARAM (5): countryCode is null, empty or not two or
+ *   three ASCII letters; nothing is sent.
+ * - #SDK_ERR_FAILED (9): the answer says neither.
+ * - initialisation failures (3, 9, 12; checked before the argument), request
+ *   failures (-1, 9, 13, 16, 17).
+ * @par Notifications
+ * None.
+ * @par Threads
+ * Waits for its request; initialises on demand.
+ */
 NXACCOUNT_API int IsSupportAccount(const char* countryCode);
 
+/**
+ * @brief Opens the account centre. The same as OpenAccountCenterEx(NULL).
+ */
 NXACCOUNT_API int OpenAccountCenter(void);
+
+/**
+ * @brief Opens the account centre with a parameter text for the page.
+ *
+ * @param exParam passed to the page as text when it is one JSON value (of any
+ *                type); otherwise, and when null or empty, not sent.
+ * @return
+ * - #SDK_OK (0): the page is shown.
+ * - #SDK_PENDING (6): the account service goes on with the request.
+ * - #SDK_ERR_FAILED (9): the answer has no status.
+ * - initialisation failures (3, 9, 12), request failures (-1, 5, 9, 13, 16,
+ *   17).
+ * @par Notifications
+ * #NOTIFY_ACCOUNT_CENTER_CLOSED (11) on the broadcast thread when the user
+ * closes the account centre, without a lock.
+ * @par Threads
+ * Waits for its request, not for the user; initialises on demand.
+ */
 NXACCOUNT_API int OpenAccountCenterEx(const char* exParam);
+
+/**
+ * @brief Opens the real-name information page.
+ *
+ * @param appID the application id sent to the page; must not be null.
+ * @param sourceApp the source application sent to the page; must not be null.
+ * @return
+ * - #SDK_OK (0): the account service took the request.
+ * - #SDK_ERR_INVALID_PARAM (5): appID or sourceApp is null; nothing is sent.
+ * - #SDK_ERR_FAILED (9): the answer has no status.
+ * - initialisation failures (3, 9, 12), request failures (-1, 5, 9, 13, 16,
+ *   17).
+ * @par Notifications
+ * #NOTIFY_REAL_NAME_STATUS_2 (8) on the calling thread, before the call
+ * returns, when the answer has status 2. Later, on the broadcast thread
+ * without a lock: #NOTIFY_REAL_NAME_AUTH (6) when the user is verified or
+ * verification is under way, #NOTIFY_REAL_NAME_CLOSED (7) when the page was
+ * closed unverified.
+ * @par Threads
+ * Waits for its request, not for the user; initialises on demand.
+ */
 NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp);
+
+/**
+ * @brief Opens the out-of-box login page.
+ *
+ * @return
+ * - #SDK_OK (0): the account service took the request.
+ * - #SDK_ERR_FAILED (9): the library could not be initialised (whatever the
+ *   reason), or the answer has no status.
+ * - request failures (-1, 9, 13, 16, 17).
+ * @par Notifications
+ * #NOTIFY_OOBE_LOGIN_STATUS_1 (9) on the calling thread, before the call
+ * returns, when the answer has status 1. No later notification.
+ * @par Threads
+ * Waits for its request; initialises on demand.
+ */
 NXACCOUNT_API int OpenOOBELogin(void);
 
+/**
+ * @brief Starts a password check with the user.
+ *
+ * @param chkPwdType the kind of check: 0 or 1, passed on unchanged.
+ * @return
+ * - #SDK_OK (0): the account service took the request.
+ * - #SDK_ERR_INVALID_PARAM (5): chkPwdType is neither 0 nor 1; nothing is
+ *   sent.
+ * - #SDK_ERR_FAILED (9): the library could not be initialised (whatever the
+ *   reason; checked before the argument), or the answer lacks its error type.
+ * - any other value: the account service's own error type, untranslated.
+ * - request failures (-1, 9, 13, 16, 17).
+ * @par Notifications
+ * #NOTIFY_PWD_VERIFY_RESULT (10) on the broadcast thread when the check
+ * ends, without a lock.
+ * @par Threads
+ * Waits for its request, not for the user; initialises on demand.
+ */
 NXACCOUNT_API int VerifyPassword(int chkPwdType);
+
+/**
+ * @brief Opens the child-growth (guardianship) page.
+ *
+ * @return As VerifyPassword, without #SDK_ERR_INVALID_PARAM.
+ * @par Notifications
+ * #NOTIFY_GROW_UP_RESULT (12) on the broadcast thread when the page ends,
+ * without a lock.
+ * @par Threads
+ * Waits for its request, not for the user; initialises on demand.
+ */
 NXACCOUNT_API int OpenChildGrowUp(void);
 
+/**
+ * @brief Registers with the account service that the application restricts
+ * logout.
+ *
+ * @param param a JSON object (or null) with the optional members "name" and
+ *              "description", sent as they are, and "useDebugAppID" with
+ *              "appID": unless "useDebugAppID" is absent or the JSON string
+ *              "false", "appID" is sent in place of the client id.
+ * @return
+ * - #SDK_OK (0): registered.
+ * - #SDK_ERR_FAILED (9): no account is signed in; the answer has no result;
+ *   or the library is not initialised (this export does not initialise it:
+ *   call Init first).
+ * - #SDK_ERR_RESPONSE (-1): the service answered with another result.
+ * - #SDK_ERR_INVALID_PARAM (5): param is null, not JSON, or neither an object
+ *   nor null; nothing is sent.
+ * - request failures (-1, 5, 9, 13, 16, 17).
+ * @par Notifications
+ * None.
+ * @par Threads
+ * Waits for its request; takes no lock.
+ */
 NXACCOUNT_API int SetLogoutEnable(const char* param);
+
+/**
+ * @brief The name of a result code, e.g. "SDK_OK" for 0; "unknown" for a
+ * value without a name. Not an export: compiled into the caller.
+ */
+static inline const char* NxAccountResultName(int code) {
+    switch (code) {
+        case SDK_ERR_RESPONSE: return "SDK_ERR_RESPONSE";
+        case SDK_OK: return "SDK_OK";
+        case SDK_ERR_INTERNAL: return "SDK_ERR_INTERNAL";
+        case SDK_NOT_SUPPORTED: return "SDK_NOT_SUPPORTED";
+        case SDK_ERR_INIT: return "SDK_ERR_INIT";
+        case SDK_ERR_INVALID_PARAM: return "SDK_ERR_INVALID_PARAM";
+        case SDK_PENDING: return "SDK_PENDING";
+        case SDK_ACCT_STATE_2: return "SDK_ACCT_STATE_2";
+        case SDK_ACCT_STATE_UNKNOWN: return "SDK_ACCT_STATE_UNKNOWN";
+        case SDK_ERR_FAILED: return "SDK_ERR_FAILED";
+        case SDK_ACCT_STATE_4: return "SDK_ACCT_STATE_4";
+        case SDK_ACCT_NOT_FIT: return "SDK_ACCT_NOT_FIT";
+        case SDK_ERR_BASE_INIT: return "SDK_ERR_BASE_INIT";
+        case SDK_ERR_BASE_13: return "SDK_ERR_BASE_13";
+        case SDK_ERR_BASE_16: return "SDK_ERR_BASE_16";
+        case SDK_ERR_BASE_17: return "SDK_ERR_BASE_17";
+        case SDK_ACCT_STATE_6: return "SDK_ACCT_STATE_6";
+        case SDK_ACCT_NOT_LOGIN: return "SDK_ACCT_NOT_LOGIN";
+        case SDK_ACCT_LOGGING_IN_FIT: return "SDK_ACCT_LOGGING_IN_FIT";
+        case SDK_ACCT_LOGGING_IN_NOT_FIT: return "SDK_ACCT_LOGGING_IN_NOT_FIT";
+        default: return "unknown";
+    }
+}
+
+/**
+ * @brief The name of a notification type, e.g. "NOTIFY_SIGNED_IN" for 1;
+ * "unknown" for a value without a name. Not an export: compiled into the
+ * caller. Type 1 has two meanings, told apart by its data (see
+ * #NOTIFY_SIGNED_IN).
+ */
+static inline const char* NxAccountNotifyName(int type) {
+    switch (type) {
+        case NOTIFY_SIGN_IN_ERROR: return "NOTIFY_SIGN_IN_ERROR";
+        case NOTIFY_LOGIN_STATUS_3: return "NOTIFY_LOGIN_STATUS_3";
+        case NOTIFY_SIGNED_IN: return "NOTIFY_SIGNED_IN";
+        case NOTIFY_SIGN_IN_CLOSED: return "NOTIFY_SIGN_IN_CLOSED";
+        case NOTIFY_LOGIN_STATUS_0: return "NOTIFY_LOGIN_STATUS_0";
+        case NOTIFY_AUTH_CODE_ERROR_7: return "NOTIFY_AUTH_CODE_ERROR_7";
+        case NOTIFY_AUTH_CODE_ERROR_8: return "NOTIFY_AUTH_CODE_ERROR_8";
+        case NOTIFY_REAL_NAME_AUTH: return "NOTIFY_REAL_NAME_AUTH";
+        case NOTIFY_REAL_NAME_CLOSED: return "NOTIFY_REAL_NAME_CLOSED";
+        case NOTIFY_REAL_NAME_STATUS_2: return "NOTIFY_REAL_NAME_STATUS_2";
+        case NOTIFY_OOBE_LOGIN_STATUS_1: return "NOTIFY_OOBE_LOGIN_STATUS_1";
+        case NOTIFY_PWD_VERIFY_RESULT: return "NOTIFY_PWD_VERIFY_RESULT";
+        case NOTIFY_ACCOUNT_CENTER_CLOSED: return "NOTIFY_ACCOUNT_CENTER_CLOSED";
+        case NOTIFY_GROW_UP_RESULT: return "NOTIFY_GROW_UP_RESULT";
+        case NOTIFY_AUTH_CODE_STATE_4: return "NOTIFY_AUTH_CODE_STATE_4";
+        default: return "unknown";
+    }
+}
 
 #ifdef __cplusplus
 }
