@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing (as root), then configures,
-# builds and tests each preset, the quickest first.
+# builds and tests each preset, the quickest first; then builds a consumer
+# project against the installed package of the default and mingw builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +12,5 @@ for preset in default asan mingw; do
     echo "==== $preset ===="
     cmake --workflow --preset "$preset"
 done
+bash scripts/test-consumer.sh default mingw
 echo "==== all presets passed ===="

@@ -1,0 +1,101 @@
+# What `cmake --install` lays out, in three install components:
+#   Runtime      the shared library (bin/NxAccountSdk.dll or lib/libNxAccountSdk.so.*)
+#   Development  the public headers, the import library or the .so link, the CMake
+#                package (NxAccountSdk::NxAccountSdk) and nxaccountsdk.pc
+#   TestKit      the test kit built as qvscore_base, its headers under
+#                include/NxAccountSdk/testkit, its scenarios, its export set
+#                (NxAccountSdk::TestKit, package component TestKit) and
+#                nxaccountsdk-testkit.pc
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(NX_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/NxAccountSdk)
+set(NX_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(NX_KIT_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/NxAccountSdk/testkit)
+set(NX_KIT_SCENARIOS_DIR ${CMAKE_INSTALL_DATADIR}/NxAccountSdk/testkit/scenarios)
+
+# The installed library finds the base library beside itself on Linux (the kit
+# in tests); the linker also looks there for it when a consumer links.
+if(NOT WIN32)
+  set_target_properties(NxAccountSdk PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
+# The kit's include folders are source folders, valid in the build tree only;
+# the installed kit has its own.
+get_target_property(_nx_kit_includes qvscore_base INTERFACE_INCLUDE_DIRECTORIES)
+if(_nx_kit_includes)
+  list(TRANSFORM _nx_kit_includes REPLACE "^([^$].*)$" "$<BUILD_INTERFACE:\\1>")
+  set_target_properties(qvscore_base PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_nx_kit_includes}")
+endif()
+set_target_properties(qvscore_base PROPERTIES EXPORT_NAME TestKit)
+
+# --- the library ---
+install(TARGETS NxAccountSdk EXPORT NxAccountSdkTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+)
+install(FILES ${PROJECT_SOURCE_DIR}/include/NxAccountSdk.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+if(EXISTS ${PROJECT_SOURCE_DIR}/include/NxAccountSdk.hpp)
+  install(FILES ${PROJECT_SOURCE_DIR}/include/NxAccountSdk.hpp
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+endif()
+install(EXPORT NxAccountSdkTargets NAMESPACE NxAccountSdk::
+  DESTINATION ${NX_PACKAGE_DIR} COMPONENT Development)
+
+# --- the test kit ---
+install(TARGETS qvscore_base EXPORT NxAccountSdkTestKitTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT TestKit
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT TestKit
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT TestKit
+  INCLUDES DESTINATION ${NX_KIT_INCLUDE_DIR}
+)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/testkit/include/
+  DESTINATION ${NX_KIT_INCLUDE_DIR} COMPONENT TestKit
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/src/base_link/qvscore_base.h
+  DESTINATION ${NX_KIT_INCLUDE_DIR} COMPONENT TestKit)
+if(EXISTS ${PROJECT_SOURCE_DIR}/testkit/scenarios)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/testkit/scenarios/
+    DESTINATION ${NX_KIT_SCENARIOS_DIR} COMPONENT TestKit)
+endif()
+install(EXPORT NxAccountSdkTestKitTargets NAMESPACE NxAccountSdk::
+  DESTINATION ${NX_PACKAGE_DIR} COMPONENT TestKit)
+
+# --- the CMake package ---
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/NxAccountSdkConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/NxAccountSdkConfig.cmake
+  INSTALL_DESTINATION ${NX_PACKAGE_DIR}
+  PATH_VARS NX_KIT_SCENARIOS_DIR
+)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/NxAccountSdkConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/package/NxAccountSdkConfig.cmake
+  ${PROJECT_BINARY_DIR}/package/NxAccountSdkConfigVersion.cmake
+  DESTINATION ${NX_PACKAGE_DIR} COMPONENT Development)
+
+# --- pkg-config ---
+# The files locate the prefix from their own folder, so that an installed
+# tree can be moved (and `cmake --install --prefix` gives the right paths).
+file(RELATIVE_PATH NX_PC_PREFIX_FROM_PCDIR /nx/${NX_PKGCONFIG_DIR} /nx)
+string(REGEX REPLACE "/$" "" NX_PC_PREFIX_FROM_PCDIR ${NX_PC_PREFIX_FROM_PCDIR})
+function(nx_pc_path out dir)
+  if(IS_ABSOLUTE ${dir})
+    set(${out} ${dir} PARENT_SCOPE)
+  else()
+    set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+nx_pc_path(NX_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+nx_pc_path(NX_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+nx_pc_path(NX_PC_KIT_INCLUDEDIR ${NX_KIT_INCLUDE_DIR})
+foreach(_nx_pc nxaccountsdk nxaccountsdk-testkit)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_nx_pc}.pc.in ${PROJECT_BINARY_DIR}/package/${_nx_pc}.pc @ONLY)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/package/nxaccountsdk.pc
+  DESTINATION ${NX_PKGCONFIG_DIR} COMPONENT Development)
+install(FILES ${PROJECT_BINARY_DIR}/package/nxaccountsdk-testkit.pc
+  DESTINATION ${NX_PKGCONFIG_DIR} COMPONENT TestKit)
