@@ -114,6 +114,26 @@ NXTESTKIT_API bool DeliverBroadcast(const std::string& text);
 NXTESTKIT_API void PostBroadcast(std::string text);
 NXTESTKIT_API void WaitForBroadcasts();
 
+// One step of the traffic between the library and the kit, as an observer
+// sees it. A null text is seen as an empty one.
+struct Traffic {
+    enum class Kind {
+        Request,    // header and body as handed to SendRequest
+        Response,   // header and body about to be passed to the response callback
+        Broadcast,  // body: the whole message, about to be passed to the receiver
+    };
+    Kind kind;
+    std::string header;
+    std::string body;
+    int retCode = 0;  // Response: the return code passed with it
+};
+
+// Called for every request, every response given to a callback and every
+// broadcast given to the receiver, on the thread where it happens, before it
+// is answered or delivered, without the kit's lock held. An empty function
+// removes it; Reset() removes it too.
+NXTESTKIT_API void SetObserver(std::function<void(const Traffic&)> observer);
+
 }  // namespace nxtestkit
 
 #endif  // NX_TESTKIT_H

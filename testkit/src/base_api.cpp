@@ -1,5 +1,7 @@
 // The base-library exports, answered from the kit's state.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -9,6 +11,7 @@
 using nxtestkit::LogLevel;
 using nxtestkit::Request;
 using nxtestkit::Response;
+using nxtestkit::Traffic;
 using nxtestkit::detail::KitState;
 using nxtestkit::detail::State;
 
@@ -36,6 +39,16 @@ std::optional<Response> NextResponse(const Request& request) {
 
 const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
+// A test build must never be mistaken for production: the first
+// initialisation in a process says what answers it, once, whatever Reset does.
+void AnnounceTestKitOnce() {
+    static std::atomic<bool> announced{false};
+    if (!announced.exchange(true)) {
+        std::fputs("nxtestkit: this is the NxAccountSdk test kit, not the real account service\n", stderr);
+        std::fflush(stderr);
+    }
+}
+
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
     try {
         KitState& state = State();
@@ -62,8 +75,11 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
             std::lock_guard<std::mutex> lock(state.mutex);
             state.script.requests.push_back(request);
         }
+        nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});
         const std::optional<Response> response = NextResponse(request);
         if (response && response->callBack && callback != nullptr) {
+            nxtestkit::detail::Observe({Traffic::Kind::Response, response->header.value_or(""),
+                                        response->body.value_or(""), response->retCode});
             callback->CallBack(response->retCode, TextOrNull(response->extra), TextOrNull(response->header),
                                TextOrNull(response->body));
         }
@@ -92,6 +108,7 @@ int GetClientId(char* buffer, int size) {
 }
 
 int BaseSDKInitWithSerStatus() {
+    AnnounceTestKitOnce();
     KitState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     ++state.script.initCount;

@@ -115,4 +115,8 @@ void PostBroadcast(std::string text) { detail::StartPostedBroadcast(std::move(te
 
 void WaitForBroadcasts() { detail::JoinPostedBroadcasts(); }
 
+void SetObserver(std::function<void(const Traffic&)> observer) {
+    Locked([&observer](KitState& state) { state.script.observer.swap(observer); });
+}
+
 }  // namespace nxtestkit

@@ -45,6 +45,22 @@ KitState& State() {
     return *state;
 }
 
+void Observe(const Traffic& traffic) noexcept {
+    try {
+        KitState& state = State();
+        std::function<void(const Traffic&)> observer;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            observer = state.script.observer;
+        }
+        if (observer) {
+            observer(traffic);
+        }
+    } catch (...) {
+        // What an observer throws must not stop a request or a broadcast.
+    }
+}
+
 bool RunBroadcast(const char* text) {
     KitState& state = State();
     const std::thread::id self = std::this_thread::get_id();
@@ -57,6 +73,7 @@ bool RunBroadcast(const char* text) {
         }
         state.delivering.push_back(self);
     }
+    Observe({Traffic::Kind::Broadcast, "", text != nullptr ? text : ""});
     receiver->CallBack(text);
     {
         std::lock_guard<std::mutex> lock(state.mutex);

@@ -22,6 +22,7 @@ inline constexpr const char* kDefaultClientId = "100200300";
 struct Script {
     std::deque<Response> responses;
     std::function<Response(const Request&)> responder;
+    std::function<void(const Traffic&)> observer;
     std::vector<Request> requests;
     std::vector<LogLine> logs;
     bool keepLogs = true;
@@ -47,6 +48,9 @@ struct KitState {
 // Created on first use and never destroyed: no destructor may join or wait
 // for threads while the process exits.
 KitState& State();
+
+// Shows the traffic to the observer, if there is one, outside the kit's lock.
+void Observe(const Traffic& traffic) noexcept;
 
 // Calls the receiver with the text on the calling thread when delivery is on.
 // True when the receiver was called.

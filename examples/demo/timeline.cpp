@@ -1,0 +1,99 @@
+#include "timeline.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace demo {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kShownCodeCharacters = 4;
+
+void MaskIn(Json& value) {
+    if (value.is_array()) {
+        for (Json& item : value) MaskIn(item);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto& [name, member] : value.items()) {
+        if (name == "accessCode" && member.is_string()) {
+            member = MaskAccessCode(member.get<std::string>());
+        } else {
+            MaskIn(member);
+        }
+    }
+}
+
+const char* TrafficLabel(nxtestkit::Traffic::Kind kind) {
+    switch (kind) {
+        case nxtestkit::Traffic::Kind::Request:
+            return "request  ";
+        case nxtestkit::Traffic::Kind::Response:
+            return "response ";
+        case nxtestkit::Traffic::Kind::Broadcast:
+            return "broadcast";
+    }
+    return "";
+}
+
+}  // namespace
+
+Timeline::Timeline() : start_(std::chrono::steady_clock::now()), appThread_(std::this_thread::get_id()) {}
+
+std::string Timeline::Stamp() const {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%6lld ms  %-16s  ", static_cast<long long>(elapsed.count()),
+                  OnAppThread() ? "app thread" : "broadcast thread");
+    return stamp;
+}
+
+void Timeline::Event(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::printf("%s%s\n", Stamp().c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
+void Timeline::Plain(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void Timeline::Trace(const nxtestkit::Traffic& traffic) {
+    std::string text = std::string("  ") + TrafficLabel(traffic.kind) + " ";
+    switch (traffic.kind) {
+        case nxtestkit::Traffic::Kind::Request:
+            text += "header " + traffic.header + "  body " + traffic.body;
+            break;
+        case nxtestkit::Traffic::Kind::Response:
+            text += "retCode " + std::to_string(traffic.retCode) + "  header " + traffic.header + "  body " +
+                    MaskAccessCodes(traffic.body);
+            break;
+        case nxtestkit::Traffic::Kind::Broadcast:
+            text += MaskAccessCodes(traffic.body);
+            break;
+    }
+    Event(text);
+}
+
+std::string MaskAccessCode(const std::string& code) {
+    if (code.size() <= kShownCodeCharacters) return code;
+    return code.substr(0, kShownCodeCharacters) + std::string(code.size() - kShownCodeCharacters, '*');
+}
+
+std::string MaskAccessCodes(const std::string& json) {
+    Json value = Json::parse(json, nullptr, false);
+    if (value.is_discarded()) return json;
+    MaskIn(value);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string TextOrNull(const char* text) {
+    return text != nullptr ? std::string(text) : std::string("(null)");
+}
+
+}  // namespace demo
