@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the example with the default preset and runs it against the test
-# kit's base service library.
+# Builds the demo with the default preset and plays a scenario against the
+# test kit's simulated account service (default: a sign-in that needs a login
+# first). Arguments go to the demo: --list, --scenario NAME, --trace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,5 +9,6 @@ bash scripts/install-deps.sh cmake make g++ nlohmann-json3-dev libgtest-dev goog
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 cmake --preset default
-cmake --build --preset default --target nxaccount-example
+cmake --build --preset default --target nxaccount-example nxaccount-demo
 build/default/bin/nxaccount-example
+build/default/bin/nxaccount-demo "$@"
