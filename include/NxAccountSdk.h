@@ -118,10 +118,8 @@
  *   in progress finishes.
  * - (d) A sign-in started from the callback runs as any other, on the
  *   callback's thread; when it ends with #SDK_PENDING (6) it replaces the
- *   sign-in kept for later. Exception: one started from the callback of
- *   #NOTIFY_SIGN_IN_CLOSED (2) is not kept, because the library drops the
- *   pending sign-in after that callback returns; start it from another
- *   thread once the callback has returned.
+ *   sign-in kept for later, also from the callback of #NOTIFY_SIGN_IN_CLOSED
+ *   (2), which the library raises after it has dropped the closed sign-in.
  */
 #ifndef NXACCOUNTSDK_H
 #define NXACCOUNTSDK_H
