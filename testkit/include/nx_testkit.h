@@ -77,6 +77,10 @@ NXTESTKIT_API void QueueResponse(Response response);
 NXTESTKIT_API void SetResponder(std::function<Response(const Request&)> responder);
 
 NXTESTKIT_API std::vector<Request> SentRequests();
+// Whether requests are recorded for SentRequests(); on by default and after
+// Reset(). Off, a request costs the kit neither a copy nor its lock for the
+// record (for benchmarks; a test wants its requests).
+NXTESTKIT_API void SetRecordRequests(bool record);
 
 // GetClientId's text, "100200300" by default. When the id and its terminator
 // fit in the caller's buffer both are written; otherwise the id's first bytes

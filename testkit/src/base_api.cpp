@@ -52,10 +52,9 @@ void AnnounceTestKitOnce() {
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
     try {
         KitState& state = State();
+        if (!state.switches.keepLogs) return;
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.script.keepLogs) {
-            state.script.logs.push_back({level, std::move(tag), std::move(text)});
-        }
+        state.script.logs.push_back({level, std::move(tag), std::move(text)});
     } catch (...) {
     }
 }
@@ -70,8 +69,8 @@ BaseSDKBroadcastCallBack::BaseSDKBroadcastCallBack() {}
 int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback) {
     try {
         Request request{header != nullptr ? header : "", body != nullptr ? body : ""};
-        {
-            KitState& state = State();
+        KitState& state = State();
+        if (state.switches.recordRequests) {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.script.requests.push_back(request);
         }

@@ -45,6 +45,8 @@ Response Response::NoCallBack() {
 
 void Reset() {
     detail::JoinPostedBroadcasts();
+    State().switches.keepLogs = true;
+    State().switches.recordRequests = true;
     // The old script (and the responder's captures) is destroyed outside the lock.
     detail::Script old =
         Locked([](KitState& state) { return std::exchange(state.script, detail::Script{}); });
@@ -98,9 +100,9 @@ void ClearLogs() {
     Locked([](KitState& state) { state.script.logs.clear(); });
 }
 
-void SetKeepLogs(bool keep) {
-    Locked([keep](KitState& state) { state.script.keepLogs = keep; });
-}
+void SetKeepLogs(bool keep) { State().switches.keepLogs = keep; }
+
+void SetRecordRequests(bool record) { State().switches.recordRequests = record; }
 
 bool DeliverBroadcast(const char* text) {
     bool delivered = false;

@@ -3,6 +3,7 @@
 #ifndef NX_TESTKIT_KIT_STATE_H
 #define NX_TESTKIT_KIT_STATE_H
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,7 +26,6 @@ struct Script {
     std::function<void(const Traffic&)> observer;
     std::vector<Request> requests;
     std::vector<LogLine> logs;
-    bool keepLogs = true;
     std::string clientId = kDefaultClientId;
     int initStatus = 0;
     int initCount = 0;
@@ -34,7 +34,15 @@ struct Script {
     int logInitCount = 0;
 };
 
+// Read on every log line and request without the lock, on a cache line of
+// their own so that taking the lock elsewhere does not slow their readers.
+struct alignas(64) Switches {
+    std::atomic<bool> keepLogs{true};
+    std::atomic<bool> recordRequests{true};
+};
+
 struct KitState {
+    Switches switches;  // back to their defaults on Reset()
     std::mutex mutex;
     // Signalled when a broadcast leaves the receiver or a posted one ends.
     std::condition_variable broadcastDone;

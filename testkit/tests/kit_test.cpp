@@ -221,6 +221,24 @@ TEST_F(KitTest, RecordsEveryRequestWithNullTextsAsEmpty) {
     EXPECT_TRUE(callback.answers.empty());
 }
 
+TEST_F(KitTest, RecordsNoRequestWhileRecordingIsOffButStillAnswers) {
+    nxtestkit::QueueResponse(Response::Ok("first"));
+    nxtestkit::QueueResponse(Response::Ok("second"));
+    RecordingCallBack callback;
+    nxtestkit::SetRecordRequests(false);
+    SendRequest("{}", "unrecorded", &callback);
+    nxtestkit::SetRecordRequests(true);
+    SendRequest("{}", "recorded", &callback);
+    EXPECT_EQ(SentRequestPairs(), (RequestPairs{{"{}", "recorded"}}));
+    EXPECT_EQ(callback.answers,
+              (std::vector<Answer>{AnswerOf(Response::Ok("first")), AnswerOf(Response::Ok("second"))}));
+
+    nxtestkit::SetRecordRequests(false);
+    nxtestkit::Reset();
+    SendRequest("{}", "after reset", nullptr);
+    EXPECT_EQ(SentRequestPairs(), (RequestPairs{{"{}", "after reset"}}));
+}
+
 TEST_F(KitTest, CallbackAndResponderMayUseTheKit) {
     nxtestkit::SetResponder(
         [](const Request&) { return Response::Ok(std::to_string(nxtestkit::SentRequests().size())); });

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the bench preset, runs nxaccount_bench (five repetitions, medians),
+# and from its JSON output prints the tables of docs/performance.md and draws
+# docs/performance-body-size.png. Arguments go to the benchmark, for example
+#   scripts/run-bench.sh --benchmark_filter='BM_Request/|BM_RequestFloor/'
+# Speed targets are checked here, never in the unit tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh cmake make g++ nlohmann-json3-dev libbenchmark-dev
+cmake --workflow --preset bench
+
+results=build/bench/results.json
+build/bench/bin/nxaccount_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results" --benchmark_out_format=json "$@"
+
+# The plot needs matplotlib; Debian's python3 has it once python3-matplotlib is in.
+export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ beside the scripts
+python=""
+for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c 'import matplotlib' 2>/dev/null; then
+        python=$candidate
+        break
+    fi
+done
+if [ -z "$python" ]; then
+    bash scripts/install-deps.sh python3-matplotlib
+    python=/usr/bin/python3
+fi
+"$python" bench/table.py "$results"
+"$python" bench/plot.py "$results" docs/performance-body-size.png
+echo "results: $results, plot: docs/performance-body-size.png"
