@@ -109,11 +109,9 @@
  *   returns its own result. On a broadcast thread: when another thread is
  *   already stopping the library, Uninit returns at once and that thread
  *   finishes the work; otherwise the library is stopped on the broadcast
- *   thread, and the broadcast in progress ends normally. Avoid it from a
- *   notification that runs under the sign-in lock when the base library may
- *   deliver broadcasts on several threads at once: Uninit waits for the other
- *   broadcasts, and one of them may be waiting for that lock. Stop the
- *   library from your own thread instead.
+ *   thread, and the broadcast in progress ends normally. A broadcast that
+ *   waits for the sign-in lock meanwhile gives up once the library is
+ *   stopping, so Uninit under that lock does not wait for it forever.
  * - (c) The new callback is called from the next notification on; the call
  *   in progress finishes.
  * - (d) A sign-in started from the callback runs as any other, on the

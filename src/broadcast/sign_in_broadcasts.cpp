@@ -15,8 +15,6 @@
 
 namespace {
 
-using SignInLock = std::lock_guard<std::recursive_mutex>;
-
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
 constexpr std::int32_t kProcessLoginType = 2;
@@ -57,9 +55,12 @@ bool IsOtherProcess(std::uint32_t processId, const char* function) {
     return true;
 }
 
-void SetLoginType(std::int32_t loginType) {
-    SignInLock lock(g_signInMutex);
+// False when the library stops before the sign-in state could be taken.
+bool SetLoginType(std::int32_t loginType) {
+    SignInStateLock lock;
+    if (!lock.owns()) return false;
     g_loginType = loginType;
+    return true;
 }
 
 void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
@@ -69,7 +70,8 @@ void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
 // the broadcast ends here: nothing was pending, or the re-request found
 // account state 4.
 bool ResumePendingSignIn() {
-    SignInLock lock(g_signInMutex);
+    SignInStateLock lock;
+    if (!lock.owns()) return false;
     if (!g_signInPending) {
         Notify(NOTIFY_SIGNED_IN);
         return false;
@@ -133,7 +135,7 @@ void DealLoginMsg(const std::string& body) {
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealLoginMsg", loginType, processId)) return;
     if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealLoginMsg")) return;
-    SetLoginType(loginType);
+    if (!SetLoginType(loginType)) return;
     DealLoginMsgImpl(body);
     NX_LOGI("DealLoginMsg", "exit");
 }
@@ -150,7 +152,7 @@ void DealSystemAccountLoginMsg(const std::string& body) {
     const std::optional<std::int32_t> processId =
         ReadNumber(*pid, "sdkProcessId", true, "DealSystemAccountLoginMsg");
     if (!processId || static_cast<std::uint32_t>(*processId) != g_curProcessId) return;
-    SetLoginType(1);
+    if (!SetLoginType(1)) return;
     DealLoginMsgImpl(body);
     NX_LOGI("DealSystemAccountLoginMsg", "exit");
 }
@@ -202,7 +204,8 @@ void DealLoginMsgImpl(const std::string& body) {
 
 int GetAuthCode() {
     NX_LOGI("GetAuthCode", "enter");
-    SignInLock lock(g_signInMutex);
+    SignInStateLock lock;
+    if (!lock.owns()) return SDK_ERR_FAILED;
     const int result = nx::GuardedCall(
         [&]() -> int { return SignInImpl(g_savedAppId, g_savedScope, g_savedExtendedParams); });
     NX_LOGI("GetAuthCode", "get auth code result:" + std::to_string(result));
@@ -216,7 +219,7 @@ void DealSetAuthCode(const std::string& body) {
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
     if (IsOtherProcess(processId, "DealSetAuthCode")) return;
-    SetLoginType(loginType);
+    if (!SetLoginType(loginType)) return;
     const nx::Json value = ParseBody(body);
     const nx::Json* errorMember = nx::FindMember(value, "errorCode");
     const nx::Json* accessCode = nx::FindMember(value, "accessCode");
@@ -251,8 +254,8 @@ void DealUserCloseLogin(const std::string& body) {
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealUserCloseLogin", loginType, processId)) return;
     if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealUserCloseLogin")) return;
-    SignInLock lock(g_signInMutex);
-    if (!g_signInPending) return;
+    SignInStateLock lock;
+    if (!lock.owns() || !g_signInPending) return;
     // Cleared before the application hears of it, so that a sign-in it starts
     // again from inside the notification stays pending.
     g_signInPending = false;

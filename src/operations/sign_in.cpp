@@ -22,8 +22,6 @@ char g_savedExtendedParams[1024] = {};
 
 namespace {
 
-using SignInLock = std::lock_guard<std::recursive_mutex>;
-
 constexpr std::int32_t kAccessCodeReplyId = envelope::SIGN_IN_IDS.replyMessageId;
 
 const char* ApiNameOf(std::int32_t signInType) {
@@ -54,7 +52,8 @@ bool BoundedCopy(char (&buffer)[N], const std::string& text) {
 // empties the kept ones, so that a re-request never sends those of an earlier
 // sign-in.
 int KeepPendingSignIn(const SignInParams& params, bool hasExtendedParams) {
-    SignInLock lock(g_signInMutex);
+    SignInStateLock lock;
+    if (!lock.owns()) return SDK_ERR_INTERNAL;
     if (!BoundedCopy(g_savedAppId, params.appId)) {
         NX_LOGW("SignInImpl", "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
@@ -97,7 +96,9 @@ int RunSignIn(const char* function, std::int32_t signInType, std::int32_t loginT
     return nx::GuardedCall([&]() -> int {
         NX_LOGI(function, "enter");
         {
-            SignInLock lock(g_signInMutex);
+            SignInStateLock lock;
+            // Only from a broadcast while the library stops.
+            if (!lock.owns()) return SDK_ERR_FAILED;
             g_signInType = signInType;
             g_loginType = loginType;
         }
@@ -110,7 +111,7 @@ int RunSignIn(const char* function, std::int32_t signInType, std::int32_t loginT
 }  // namespace
 
 void ResetSignInState() {
-    SignInLock lock(g_signInMutex);
+    SignInStateLock lock;
     g_signInType = 0;
     g_loginType = 0;
     g_signInPending = false;

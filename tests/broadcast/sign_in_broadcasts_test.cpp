@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "NxAccountSdk.h"
 #include "frame/sdk_state.h"
@@ -555,6 +556,37 @@ TEST_F(SignInBroadcastTest, SignInStartedFromThePageClosedNotificationStaysPendi
     EXPECT_EQ(2u, nxtestkit::SentRequests().size());
     EXPECT_TRUE(g_signInPending);
     EXPECT_STREQ("app-8", g_savedAppId);
+}
+
+namespace {
+
+// Inside the access code of a resumed sign-in (the sign-in lock held), lets a
+// second broadcast queue up for that lock, then stops the library.
+void StopWhileAnotherBroadcastWaits(int type, const char*, const char*) {
+    if (type != NOTIFY_SIGNED_IN) return;
+    nxtestkit::PostBroadcast(
+        R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":6684675}})");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Uninit();
+}
+
+}  // namespace
+
+TEST_F(SignInBroadcastTest, UninitUnderTheSignInLockDoesNotWaitForeverForAnotherBroadcast) {
+    StartPendingSignIn();
+    ASSERT_EQ(SDK_OK, RegisterNotifyFunction(StopWhileAnotherBroadcastWaits));
+    nxtestkit::QueueResponse(CodeAnswer("code-1234567"));
+    std::future<bool> delivered = std::async(std::launch::async, [] {
+        return nxtestkit::DeliverBroadcast(Broadcast(LoginStatus(1)));
+    });
+    ASSERT_EQ(std::future_status::ready, delivered.wait_for(std::chrono::seconds(20)))
+        << "Uninit and the waiting broadcast deadlocked";
+    EXPECT_TRUE(delivered.get());
+    nxtestkit::WaitForBroadcasts();
+    EXPECT_FALSE(g_initialized);
+    EXPECT_FALSE(nxtestkit::HasReceiver());
+    EXPECT_EQ(std::vector<Line>{Line({'W', "sdk is stopping, sign-in state not taken", "SignInStateLock"})},
+              LogsOf("SignInStateLock"));
 }
 
 TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
