@@ -28,7 +28,7 @@ std::optional<std::int32_t> ReadStatus(const nx::Json& body, const char* functio
 class OpenAccountCenterInterface : public BaseInterface {
 public:
     explicit OpenAccountCenterInterface(std::string exParam)
-        : BaseInterface("AccountCenter", "OpenAccountCenterInterface"), exParam_(std::move(exParam)) {}
+        : BaseInterface(Header(), "OpenAccountCenterInterface"), exParam_(std::move(exParam)) {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = nx::Json::object();
@@ -48,6 +48,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("AccountCenter");
+        return header;
+    }
+
     std::string exParam_;
 };
 
@@ -56,7 +62,7 @@ class OpenRealNameInfoInterface : public BaseInterface {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
     OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : BaseInterface("OpenRealNameInfo", "OpenRealNameInfoInterface"),
+        : BaseInterface(Header(), "OpenRealNameInfoInterface"),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
@@ -79,6 +85,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("OpenRealNameInfo");
+        return header;
+    }
+
     std::uint32_t processId_;
     const char* appId_;
     const char* sourceApp_;
@@ -88,7 +100,7 @@ private:
 class OpenOOBELoginInterface : public BaseInterface {
 public:
     explicit OpenOOBELoginInterface(std::uint32_t processId)
-        : BaseInterface("OpenOOBELogin", "OpenOOBELoginInterface"), processId_(processId) {}
+        : BaseInterface(Header(), "OpenOOBELoginInterface"), processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = nx::Json::object();
@@ -105,6 +117,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("OpenOOBELogin");
+        return header;
+    }
+
     std::uint32_t processId_;
 };
 

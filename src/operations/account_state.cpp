@@ -21,7 +21,7 @@ class HasAccountChangedInterface : public BaseInterface {
 public:
     // The text is referred to, not copied: the request runs within the call.
     explicit HasAccountChangedInterface(const char* userId)
-        : BaseInterface("HasAccountChanged", "HasAccountChangedInterface"), userId_(userId) {}
+        : BaseInterface(Header(), "HasAccountChangedInterface"), userId_(userId) {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = nx::Json::object();
@@ -58,6 +58,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("HasAccountChanged");
+        return header;
+    }
+
     const char* userId_;
 };
 

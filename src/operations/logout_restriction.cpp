@@ -24,7 +24,7 @@ nx::Json MemberOrNull(const nx::Json& value, const char* name) {
 class SetLogoutEnableInterface : public BaseInterface {
 public:
     explicit SetLogoutEnableInterface(std::string param)
-        : BaseInterface("SetLogoutEnable", "SetLogoutEnableInterface"), param_(std::move(param)) {}
+        : BaseInterface(Header(), "SetLogoutEnableInterface"), param_(std::move(param)) {}
 
     std::optional<std::string> BuildMsgBody() override {
         const std::optional<nx::Json> param = nx::ParseJson(param_);
@@ -49,6 +49,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("SetLogoutEnable");
+        return header;
+    }
+
     // The parameter's own "appID" when "useDebugAppID" is present and is not
     // the JSON string "false"; the application's client id otherwise.
     static nx::Json AppId(const nx::Json& param) {

@@ -18,7 +18,7 @@ namespace {
 // Asks for the OAuth domain; a successful answer leaves a non-empty domain.
 class GetOauthDomainInterface : public BaseInterface {
 public:
-    GetOauthDomainInterface() : BaseInterface("GetOAuthDomain", "GetOauthDomainInterface") {}
+    GetOauthDomainInterface() : BaseInterface(Header(), "GetOauthDomainInterface") {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = nx::Json::object();
@@ -44,6 +44,12 @@ public:
     const std::string& Domain() const { return domain_; }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("GetOAuthDomain");
+        return header;
+    }
+
     std::string domain_;
 };
 
@@ -51,8 +57,7 @@ private:
 class IsSupportAccountInterface : public BaseInterface {
 public:
     explicit IsSupportAccountInterface(std::string countryCode)
-        : BaseInterface("IsSupportAccount", "IsSupportAccountInterface"),
-          countryCode_(std::move(countryCode)) {}
+        : BaseInterface(Header(), "IsSupportAccountInterface"), countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = nx::Json::object();
@@ -79,6 +84,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("IsSupportAccount");
+        return header;
+    }
+
     std::string countryCode_;
 };
 

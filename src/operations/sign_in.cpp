@@ -24,14 +24,21 @@ namespace {
 
 constexpr std::int32_t kAccessCodeReplyId = envelope::SIGN_IN_IDS.replyMessageId;
 
-const char* ApiNameOf(std::int32_t signInType) {
+// The header of each sign-in kind, serialised on its first request.
+const envelope::RequestHeader& HeaderOf(std::int32_t signInType) {
     switch (signInType) {
-        case SIGN_IN_TYPE_ACCOUNT_PICKER:
-            return "AccountPickerSignIn";
-        case SIGN_IN_TYPE_SILENT:
-            return "SilentSignIn";
-        default:
-            return "SignIn";
+        case SIGN_IN_TYPE_ACCOUNT_PICKER: {
+            static const envelope::RequestHeader header("AccountPickerSignIn");
+            return header;
+        }
+        case SIGN_IN_TYPE_SILENT: {
+            static const envelope::RequestHeader header("SilentSignIn");
+            return header;
+        }
+        default: {
+            static const envelope::RequestHeader header("SignIn");
+            return header;
+        }
     }
 }
 
@@ -134,7 +141,7 @@ std::string AccountInfoText(const std::string& exMsg, std::int32_t signInType, s
 }
 
 SignInInterface::SignInInterface(std::int32_t signInType, std::int32_t loginType, SignInParams params)
-    : BaseInterface(ApiNameOf(signInType), "SignInInterface"),
+    : BaseInterface(HeaderOf(signInType), "SignInInterface"),
       signInType_(signInType),
       loginType_(loginType),
       appId_(std::move(params.appId)),

@@ -44,9 +44,7 @@ nx::Json FlowBody(envelope::MessageIds ids, std::uint32_t processId) {
 class VerifyPasswordInterface : public BaseInterface {
 public:
     VerifyPasswordInterface(std::uint32_t processId, std::int32_t checkType)
-        : BaseInterface("VerifyPassword", "VerifyPasswordInterface"),
-          processId_(processId),
-          checkType_(checkType) {}
+        : BaseInterface(Header(), "VerifyPasswordInterface"), processId_(processId), checkType_(checkType) {}
 
     std::optional<std::string> BuildMsgBody() override {
         nx::Json body = FlowBody(envelope::VERIFY_PASSWORD_IDS, processId_);
@@ -59,6 +57,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("VerifyPassword");
+        return header;
+    }
+
     std::uint32_t processId_;
     std::int32_t checkType_;
 };
@@ -67,7 +71,7 @@ private:
 class OpenChildGrowUpInterface : public BaseInterface {
 public:
     explicit OpenChildGrowUpInterface(std::uint32_t processId)
-        : BaseInterface("OpenChildGrowUp", "OpenChildGrowUpInterface"), processId_(processId) {}
+        : BaseInterface(Header(), "OpenChildGrowUpInterface"), processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
         return nx::DumpJson(FlowBody(envelope::OPEN_CHILD_GROW_UP_IDS, processId_));
@@ -78,6 +82,12 @@ public:
     }
 
 private:
+    // Every request of this class sends the same header.
+    static const envelope::RequestHeader& Header() {
+        static const envelope::RequestHeader header("OpenChildGrowUp");
+        return header;
+    }
+
     std::uint32_t processId_;
 };
 

@@ -23,8 +23,11 @@ std::int32_t DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-BaseInterface::BaseInterface(std::string apiName, const char* className)
-    : apiName_(std::move(apiName)), className_(className) {}
+BaseInterface::BaseInterface(const std::string& apiName, const char* className)
+    : ownHeader_(std::in_place, apiName), header_(&*ownHeader_), className_(className) {}
+
+BaseInterface::BaseInterface(const envelope::RequestHeader& header, const char* className)
+    : header_(&header), className_(className) {}
 
 BaseInterface::~BaseInterface() = default;
 
@@ -53,10 +56,8 @@ std::optional<std::string> BaseInterface::BuildMsgBody() {
     return nx::DumpJson(body);
 }
 
-std::string BaseInterface::BuildMsgHeader() const { return envelope::BuildHeader(apiName_); }
-
 int BaseInterface::DoInvoke() {
-    const std::string header = BuildMsgHeader();
+    const std::string& header = BuildMsgHeader();
     const std::optional<std::string> body = BuildMsgBody();
     if (!body) {
         NX_LOGW("BaseInterface::DoInvoke", "invalid parameter");

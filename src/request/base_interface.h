@@ -10,11 +10,15 @@
 
 #include "base_link/qvscore_base.h"
 #include "frame/json_text.h"
+#include "request/envelope.h"
 
 class BaseInterface : public BaseSDKCallBack {
 public:
-    // className names the derived class in log lines.
-    BaseInterface(std::string apiName, const char* className);
+    // className names the derived class in log lines. The header is built
+    // for this one request.
+    BaseInterface(const std::string& apiName, const char* className);
+    // The header is a constant of the request class, serialised once.
+    BaseInterface(const envelope::RequestHeader& header, const char* className);
 
     void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
     virtual ~BaseInterface();
@@ -23,7 +27,7 @@ public:
     virtual std::optional<std::string> BuildMsgBody();
     virtual int HandleResult(const nx::Json& body) = 0;
 
-    std::string BuildMsgHeader() const;
+    const std::string& BuildMsgHeader() const { return header_->Text(); }
     // Sends the request once and yields its result code.
     int DoInvoke();
     int PrsRespHeader();
@@ -36,7 +40,8 @@ private:
     std::string respBody_;
     std::int32_t baseRetCode_ = 0;
     std::string respHeader_;
-    std::string apiName_;
+    std::optional<envelope::RequestHeader> ownHeader_;
+    const envelope::RequestHeader* header_;  // ownHeader_ or the class's constant
     const char* className_;
 };
 

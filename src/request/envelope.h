@@ -33,6 +33,18 @@ constexpr MessageIds OPEN_CHILD_GROW_UP_IDS{0x8005f, 0x660014};
 // The request header for an API name ("Account." is prefixed here).
 std::string BuildHeader(const std::string& apiName);
 
+// The header of one API name, serialised once. It depends on nothing but the
+// name, so a request class keeps one as a constant for the life of the
+// process and every request of the class sends the same text.
+class RequestHeader {
+public:
+    explicit RequestHeader(const std::string& apiName) : text_(BuildHeader(apiName)) {}
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 // Sets "toModuleId", "fromModuleId", "messageId" and "replyMessageId".
 void SetRoutingMembers(nx::Json& body, MessageIds ids);
 

@@ -26,6 +26,14 @@ private:
     std::optional<std::string> bodyText_;
 };
 
+// A request class that keeps its header as a constant, as the operations do.
+class SharedHeaderRequest : public BaseInterface {
+public:
+    explicit SharedHeaderRequest(const envelope::RequestHeader& header)
+        : BaseInterface(header, "SharedHeaderRequest") {}
+    int HandleResult(const nx::Json&) override { return 0; }
+};
+
 using BaseInterfaceTest = SdkTest;
 
 struct ResponseCase {
@@ -57,6 +65,22 @@ TEST_F(BaseInterfaceTest, SendsHeaderAndDefaultBody) {
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(envelope::BuildHeader("Probe"), sent[0].header);
     EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", sent[0].body);
+}
+
+TEST_F(BaseInterfaceTest, RequestsOnASharedHeaderEachSendItsText) {
+    const envelope::RequestHeader header("Probe");
+    EXPECT_EQ(envelope::BuildHeader("Probe"), header.Text());
+    for (int i = 0; i < 2; ++i) {
+        nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
+        SharedHeaderRequest request(header);
+        EXPECT_EQ(0, request.DoInvoke());
+    }
+    const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+    ASSERT_EQ(2u, sent.size());
+    for (const nxtestkit::Request& request : sent) {
+        EXPECT_EQ(header.Text(), request.header);
+        EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", request.body);
+    }
 }
 
 TEST_F(BaseInterfaceTest, TurnsEachKindOfAnswerIntoItsResult) {
