@@ -31,14 +31,13 @@ bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
 
 // Warning of the member handlers for a broadcast that names another process.
 void WarnOtherProcess(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, "sdkProcessId is " + std::to_string(sdkProcessId) + ", curProcessId is " +
-                          std::to_string(platform::CurrentProcessId()));
+    NX_LOGW(function, nx::LogText("sdkProcessId is ", sdkProcessId, ", curProcessId is ",
+                                  platform::CurrentProcessId()));
 }
 
 // Warning of the real-name handlers for a broadcast that names another process.
 void WarnOtherPid(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function,
-            "sdk pid " + std::to_string(sdkProcessId) + ", cur pid " + std::to_string(g_curProcessId.load()));
+    NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", g_curProcessId.load()));
 }
 
 // The numbers of a real-name body, in the order named; the first name is

@@ -60,7 +60,7 @@ bool ReadEnvelopePart(const nx::Json& message, const char* name, std::string& te
 CallBack4Broadcast::CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId)
     : processId_(processId), winSessionId_(winSessionId) {
     NX_LOGI("CallBack4Broadcast::CallBack4Broadcast",
-            "cur pid is " + std::to_string(processId_) + ", win sid is " + std::to_string(winSessionId_));
+            nx::LogText("cur pid is ", processId_, ", win sid is ", winSessionId_));
 }
 
 void CallBack4Broadcast::CallBack(const char* message) {
@@ -75,7 +75,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
             NX_LOGW("CallBack4Broadcast::CallBack", "parse msg failed");
             return;
         }
-        NX_LOGI("CallBack4Broadcast::CallBack", "MessageId: " + std::to_string(messageId));
+        NX_LOGI("CallBack4Broadcast::CallBack", nx::LogText("MessageId: ", messageId));
         Route(messageId, bodyText, body);
         // A handler may have run Uninit, which destroys this receiver: from
         // here on nothing of it is touched.
@@ -92,7 +92,7 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const std::string& bodyTe
     for (const MemberRoute& route : kMemberRoutes) {
         if (route.messageId == messageId) return (this->*route.handler)(body);
     }
-    NX_LOGW("CallBack4Broadcast::CallBack", "ignored msg id is " + std::to_string(messageId));
+    NX_LOGW("CallBack4Broadcast::CallBack", nx::LogText("ignored msg id is ", messageId));
 }
 
 bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, std::int32_t& messageId,

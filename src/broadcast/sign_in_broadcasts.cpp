@@ -50,8 +50,8 @@ const std::string* ReadText(const nx::Json& member, const char* name, const char
 bool IsOtherProcess(std::uint32_t processId, const char* function) {
     const std::uint32_t current = g_curProcessId;
     if (processId == current) return false;
-    NX_LOGW(function, "sdkProcessId is " + std::to_string(static_cast<std::int32_t>(processId)) +
-                          ", g_curProcessId is " + std::to_string(current));
+    NX_LOGW(function, nx::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
+                                  ", g_curProcessId is ", current));
     return true;
 }
 
@@ -173,15 +173,15 @@ void DealLoginMsgImpl(const std::string& body) {
     if (!sessionId) return;
     const std::uint32_t ownSession = g_winSessionId;
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
-        NX_LOGW("DealLoginMsgImpl", "for other win user information -- " +
-                                        std::to_string(static_cast<std::uint32_t>(*sessionId)));
+        NX_LOGW("DealLoginMsgImpl",
+                nx::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
         return;
     }
     const std::optional<std::int32_t> errorCode =
         ReadNumber(*errorMember, "errorCode", true, "DealLoginMsgImpl");
     if (!errorCode) return;
     if (*errorCode != 0) {
-        NX_LOGW("DealLoginMsgImpl", "errorCode is " + std::to_string(static_cast<std::uint32_t>(*errorCode)));
+        NX_LOGW("DealLoginMsgImpl", nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
         return;
     }
     const std::optional<std::int32_t> status = ReadNumber(*statusMember, "status", true, "DealLoginMsgImpl");
@@ -208,7 +208,7 @@ int GetAuthCode() {
     if (!lock.owns()) return SDK_ERR_FAILED;
     const int result = nx::GuardedCall(
         [&]() -> int { return SignInImpl(g_savedAppId, g_savedScope, g_savedExtendedParams); });
-    NX_LOGI("GetAuthCode", "get auth code result:" + std::to_string(result));
+    NX_LOGI("GetAuthCode", nx::LogText("get auth code result:", result));
     NX_LOGI("GetAuthCode", "exit");
     return result;
 }
@@ -240,8 +240,7 @@ void DealSetAuthCode(const std::string& body) {
             Notify(NOTIFY_AUTH_CODE_ERROR_8);
             return;
         default:
-            NX_LOGW("DealSetAuthCode",
-                    "errorCode is " + std::to_string(static_cast<std::uint32_t>(*errorCode)));
+            NX_LOGW("DealSetAuthCode", nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
     if (!ReportAccessCode(value, *accessCode, loginType)) return;

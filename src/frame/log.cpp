@@ -5,20 +5,46 @@
 #include "base_link/qvscore_base.h"
 
 namespace nx {
+namespace {
 
-void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept {
+// The line "message(function:line)", built in one allocation of its exact
+// size, and moved into the base library's log.
+void WritePieces(LogLevel level, const char* function, int line, const std::string_view* first,
+                 const std::string_view* last) noexcept {
     try {
+        char number[16];
+        const std::to_chars_result end = std::to_chars(number, number + sizeof number, line);
+        const std::string_view lineText(number, static_cast<std::size_t>(end.ptr - number));
+        const std::string_view functionText(function);
+        std::size_t size = functionText.size() + lineText.size() + 3;
+        for (const std::string_view* piece = first; piece != last; ++piece) size += piece->size();
         std::string text;
-        text.reserve(message.size() + 48);
-        text.append(message).append("(").append(function).append(":");
-        text.append(std::to_string(line)).append(")");
+        text.reserve(size);
+        for (const std::string_view* piece = first; piece != last; ++piece) text.append(*piece);
+        text.append("(").append(functionText).append(":").append(lineText).append(")");
         switch (level) {
-            case LogLevel::Info: QVSLOGI("Account", std::move(text)); break;
-            case LogLevel::Warning: QVSLOGW("Account", std::move(text)); break;
-            case LogLevel::Error: QVSLOGE("Account", std::move(text)); break;
+            case LogLevel::Info:
+                QVSLOGI("Account", std::move(text));
+                break;
+            case LogLevel::Warning:
+                QVSLOGW("Account", std::move(text));
+                break;
+            case LogLevel::Error:
+                QVSLOGE("Account", std::move(text));
+                break;
         }
     } catch (...) {
     }
+}
+
+}  // namespace
+
+void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept {
+    WritePieces(level, function, line, &message, &message + 1);
+}
+
+void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept {
+    WritePieces(level, function, line, message.begin(), message.end());
 }
 
 }  // namespace nx

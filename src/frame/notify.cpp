@@ -14,7 +14,7 @@ void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) 
         NX_LOGW("VemiSdkHelper::NotifyCaller", "notify callback is nul");
         return;
     }
-    NX_LOGI("VemiSdkHelper::NotifyCaller", "type is " + std::to_string(type));
+    NX_LOGI("VemiSdkHelper::NotifyCaller", nx::LogText("type is ", type));
     callback(type, data, data2);
     NX_LOGI("VemiSdkHelper::NotifyCaller", "exit");
 }

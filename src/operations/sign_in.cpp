@@ -187,7 +187,7 @@ int SignInInterface::HandleResult(const nx::Json& body) {
     }
     const int result = CheckResultCode(accountState);
     if (result == SDK_OK) return ReportAccessCode(body);
-    NX_LOGW("SignInInterface::HandleResult", "ret code is " + std::to_string(result));
+    NX_LOGW("SignInInterface::HandleResult", nx::LogText("ret code is ", result));
     if (result == SDK_ACCT_STATE_UNKNOWN) VemiSdkHelper::NotifyCaller(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
     return result;
 }
@@ -207,7 +207,7 @@ int SignInInterface::ReportAccessCode(const nx::Json& body) {
 }
 
 int SignInInterface::CheckResultCode(std::int32_t accountState) const {
-    NX_LOGI("SignInInterface::CheckResultCode", "acct stat is " + std::to_string(accountState));
+    NX_LOGI("SignInInterface::CheckResultCode", nx::LogText("acct stat is ", accountState));
     switch (accountState) {
         case 0:
             return SDK_OK;
@@ -244,7 +244,7 @@ int SignInImpl(const char* appId, const char* scope, const char* extendedParams)
     }
     const int result = request->DoInvoke();
     if (result != SDK_PENDING) {
-        NX_LOGW("SignInImpl", "not need save param -- " + std::to_string(result));
+        NX_LOGW("SignInImpl", nx::LogText("not need save param -- ", result));
         return result;
     }
     return KeepPendingSignIn(params, extendedParams != nullptr);

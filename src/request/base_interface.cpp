@@ -39,7 +39,7 @@ void BaseInterface::CallBack(int retCode, const char* extra, const char* header,
         const char* texts[] = {extra, header, body};
         for (const char*& text : texts) {
             if (text == nullptr) {
-                NX_LOGW("BaseInterface::CallBack", std::string("msg is nul, cb inf is ") + className_);
+                NX_LOGW("BaseInterface::CallBack", nx::LogText("msg is nul, cb inf is ", className_));
                 text = "";
             }
         }
@@ -66,12 +66,12 @@ int BaseInterface::DoInvoke() {
     SendRequest(header.c_str(), body->c_str(), this);
     NX_LOGI("BaseInterface::DoInvoke", "req end");
     if (baseRetCode_ != 0) {
-        NX_LOGW("BaseInterface::DoInvoke", "base ret code is " + std::to_string(baseRetCode_));
+        NX_LOGW("BaseInterface::DoInvoke", nx::LogText("base ret code is ", baseRetCode_));
         return TranslateBaseErrCode(baseRetCode_);
     }
     const int headerResult = PrsRespHeader();
     if (headerResult != SDK_OK) {
-        NX_LOGW("BaseInterface::DoInvoke", "parse header ret " + std::to_string(headerResult));
+        NX_LOGW("BaseInterface::DoInvoke", nx::LogText("parse header ret ", headerResult));
         return headerResult;
     }
     return PrsRespBody();
@@ -90,7 +90,7 @@ int BaseInterface::PrsRespHeader() {
     }
     const std::int32_t code = DecimalPrefix(errorCode->get_ref<const std::string&>());
     if (code == 0) return SDK_OK;
-    NX_LOGW("BaseInterface::PrsRespHeader", "base err code is " + std::to_string(code));
+    NX_LOGW("BaseInterface::PrsRespHeader", nx::LogText("base err code is ", code));
     return TranslateBaseErrCode(code);
 }
 
