@@ -142,15 +142,8 @@ extern "C" NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
         NX_LOGI("OpenAccountCenterEx", "enter");
         const int initResult = InitSdk();
         if (initResult != SDK_OK) return initResult;
-        const auto request =
-            operations::NewRequest<OpenAccountCenterInterface>(exParam == nullptr ? "" : exParam);
-        if (!request) {
-            NX_LOGW("OpenAccountCenterEx", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("OpenAccountCenterEx", "exit");
-        return result;
+        return operations::RunRequest<OpenAccountCenterInterface>("OpenAccountCenterEx",
+                                                                  exParam == nullptr ? "" : exParam);
     });
 }
 
@@ -163,15 +156,8 @@ extern "C" NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sou
             NX_LOGW("OpenRealNameInfo", "invalid parameter");
             return SDK_ERR_INVALID_PARAM;
         }
-        const auto request =
-            operations::NewRequest<OpenRealNameInfoInterface>(g_curProcessId.load(), appID, sourceApp);
-        if (!request) {
-            NX_LOGW("OpenRealNameInfo", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("OpenRealNameInfo", "exit");
-        return result;
+        return operations::RunRequest<OpenRealNameInfoInterface>("OpenRealNameInfo", g_curProcessId.load(),
+                                                                 appID, sourceApp);
     });
 }
 
@@ -179,13 +165,6 @@ extern "C" NXACCOUNT_API int OpenOOBELogin(void) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenOOBELogin", "enter");
         if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
-        const auto request = operations::NewRequest<OpenOOBELoginInterface>(g_curProcessId.load());
-        if (!request) {
-            NX_LOGW("OpenOOBELogin", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("OpenOOBELogin", "exit");
-        return result;
+        return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", g_curProcessId.load());
     });
 }

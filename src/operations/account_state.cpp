@@ -77,14 +77,7 @@ bool IsUserId(std::string_view text) {
 
 int HasAccountChangedImpl(const char* userId) {
     NX_LOGI("HasAccountChangedImpl", "enter");
-    const auto request = operations::NewRequest<HasAccountChangedInterface>(userId);
-    if (!request) {
-        NX_LOGW("HasAccountChangedImpl", "alloc memory failed");
-        return SDK_ERR_INTERNAL;
-    }
-    const int result = request->DoInvoke();
-    NX_LOGI("HasAccountChangedImpl", "exit");
-    return result;
+    return operations::RunRequest<HasAccountChangedInterface>("HasAccountChangedImpl", userId);
 }
 
 extern "C" NXACCOUNT_API int HasAccountChanged(const char* userId) {

@@ -75,13 +75,6 @@ extern "C" NXACCOUNT_API int SetLogoutEnable(const char* param) {
         // Unlike the other operations this one does not initialise on demand.
         if (!g_initialized.load()) return SDK_ERR_FAILED;
         if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-        const auto request = operations::NewRequest<SetLogoutEnableInterface>(param);
-        if (!request) {
-            NX_LOGW("SetLogoutEnable", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("SetLogoutEnable", "exit");
-        return result;
+        return operations::RunRequest<SetLogoutEnableInterface>("SetLogoutEnable", param);
     });
 }

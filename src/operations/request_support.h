@@ -11,7 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "NxAccountSdk.h"
 #include "frame/json_text.h"
+#include "frame/log.h"
 
 namespace operations {
 
@@ -20,6 +22,21 @@ namespace operations {
 template <typename Request, typename... Args>
 std::unique_ptr<Request> NewRequest(Args&&... args) {
     return std::unique_ptr<Request>(new (std::nothrow) Request(std::forward<Args>(args)...));
+}
+
+// The common end of an export: creates the request, runs it once and logs
+// "exit" under the export's name. SDK_ERR_INTERNAL after "alloc memory
+// failed" when there is no memory for the request object.
+template <typename Request, typename... Args>
+int RunRequest(const char* function, Args&&... args) {
+    const auto request = NewRequest<Request>(std::forward<Args>(args)...);
+    if (!request) {
+        NX_LOGW(function, "alloc memory failed");
+        return SDK_ERR_INTERNAL;
+    }
+    const int result = request->DoInvoke();
+    NX_LOGI(function, "exit");
+    return result;
 }
 
 // The member when it is a JSON string; null when it is missing, of another

@@ -156,13 +156,6 @@ extern "C" NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
             NX_LOGW("IsSupportAccount", std::string("param isnot cnty code -- ") + countryCode);
             return SDK_ERR_INVALID_PARAM;
         }
-        const auto request = operations::NewRequest<IsSupportAccountInterface>(countryCode);
-        if (!request) {
-            NX_LOGW("IsSupportAccount", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("IsSupportAccount", "exit");
-        return result;
+        return operations::RunRequest<IsSupportAccountInterface>("IsSupportAccount", countryCode);
     });
 }

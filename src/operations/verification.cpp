@@ -102,15 +102,8 @@ extern "C" NXACCOUNT_API int VerifyPassword(int chkPwdType) {
             NX_LOGW("VerifyPassword", "chk pwd type wrong -- " + std::to_string(chkPwdType));
             return SDK_ERR_INVALID_PARAM;
         }
-        const auto request =
-            operations::NewRequest<VerifyPasswordInterface>(g_curProcessId.load(), chkPwdType);
-        if (!request) {
-            NX_LOGW("VerifyPassword", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("VerifyPassword", "exit");
-        return result;
+        return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", g_curProcessId.load(),
+                                                               chkPwdType);
     });
 }
 
@@ -118,13 +111,6 @@ extern "C" NXACCOUNT_API int OpenChildGrowUp(void) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenChildGrowUp", "enter");
         if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
-        const auto request = operations::NewRequest<OpenChildGrowUpInterface>(g_curProcessId.load());
-        if (!request) {
-            NX_LOGW("OpenChildGrowUp", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        NX_LOGI("OpenChildGrowUp", "exit");
-        return result;
+        return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp", g_curProcessId.load());
     });
 }
