@@ -2,10 +2,8 @@
 // checks that the broadcast concerns this process and tells the application
 // through the notify callback.
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "NxAccountSdk.h"
 #include "broadcast/callback4broadcast.h"
@@ -40,33 +38,41 @@ void WarnOtherPid(const char* function, std::int32_t sdkProcessId) {
     NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", g_curProcessId.load()));
 }
 
-// The numbers of a real-name body, in the order named; the first name is
-// "sdkProcessId". Nothing when no callback is registered or a member is
-// missing (silently), when a member is not a number (warned), or when the
-// body names another process (warned).
-std::optional<std::vector<std::int32_t>> ReadRealNameBody(const std::string& bodyText,
-                                                          std::initializer_list<const char*> names,
-                                                          const char* function) {
+// The numbers of a real-name body: "sdkProcessId" and, when withAuthStatus,
+// "authStatus". Nothing when no callback is registered or a member is missing
+// (silently), when a member is not a number (warned), or when the body names
+// another process (warned).
+struct RealNameBody {
+    std::int32_t sdkProcessId = 0;
+    std::int32_t authStatus = 0;
+};
+
+std::optional<RealNameBody> ReadRealNameBody(const nx::Json& body, bool withAuthStatus,
+                                             const char* function) {
     if (g_notifyFunction.load() == nullptr) return std::nullopt;
-    const std::optional<nx::Json> body = nx::ParseJson(bodyText);
-    if (!body) return std::nullopt;
-    const std::vector<const char*> memberNames(names);
-    std::vector<const nx::Json*> members;
-    for (const char* name : memberNames) {
-        members.push_back(nx::FindMember(*body, name));
-        if (members.back() == nullptr) return std::nullopt;
+    const nx::Json* processMember = nx::FindMember(body, "sdkProcessId");
+    const nx::Json* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
+    if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
+    RealNameBody numbers;
+    const std::optional<std::int32_t> sdkProcessId = ReadNumber(*processMember, "sdkProcessId", function);
+    if (!sdkProcessId) return std::nullopt;
+    numbers.sdkProcessId = *sdkProcessId;
+    if (withAuthStatus) {
+        const std::optional<std::int32_t> authStatus = ReadNumber(*statusMember, "authStatus", function);
+        if (!authStatus) return std::nullopt;
+        numbers.authStatus = *authStatus;
     }
-    std::vector<std::int32_t> numbers;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::optional<std::int32_t> number = ReadNumber(*members[i], memberNames[i], function);
-        if (!number) return std::nullopt;
-        numbers.push_back(*number);
-    }
-    if (!IsProcess(numbers.front(), g_curProcessId.load())) {
-        WarnOtherPid(function, numbers.front());
+    if (!IsProcess(numbers.sdkProcessId, g_curProcessId.load())) {
+        WarnOtherPid(function, numbers.sdkProcessId);
         return std::nullopt;
     }
     return numbers;
+}
+
+// A real-name body given as text: JSON text only, anything else reads as null.
+nx::Json ParseBody(const std::string& bodyText) {
+    std::optional<nx::Json> value = nx::ParseJson(bodyText);
+    return value ? std::move(*value) : nx::Json();
 }
 
 // The outcome of a verification or guardianship page: notification type with
@@ -92,25 +98,28 @@ void NotifyFlowResult(const nx::Json& body, std::uint32_t processId, int type, c
 
 }  // namespace
 
-void DealUserCloseRealName(const std::string& bodyText) {
+void DealUserCloseRealName(const nx::Json& body) {
     constexpr const char* kFunction = "DealUserCloseRealName";
     NX_LOGI(kFunction, "enter");
-    const auto numbers = ReadRealNameBody(bodyText, {"sdkProcessId", "authStatus"}, kFunction);
+    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, kFunction);
     if (!numbers) return;
-    const std::int32_t authStatus = (*numbers)[1];
+    const std::int32_t authStatus = numbers->authStatus;
     if (authStatus == 1) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
     if (authStatus == 0) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
     NX_LOGI(kFunction, "exit");
 }
 
-void DealRealNameVerifying(const std::string& bodyText) {
+void DealRealNameVerifying(const nx::Json& body) {
     constexpr const char* kFunction = "DealRealNameVerifying";
     NX_LOGI(kFunction, "enter");
     // An "authStatus" plays no part here.
-    if (!ReadRealNameBody(bodyText, {"sdkProcessId"}, kFunction)) return;
+    if (!ReadRealNameBody(body, false, kFunction)) return;
     VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
     NX_LOGI(kFunction, "exit");
 }
+
+void DealUserCloseRealName(const std::string& bodyText) { DealUserCloseRealName(ParseBody(bodyText)); }
+void DealRealNameVerifying(const std::string& bodyText) { DealRealNameVerifying(ParseBody(bodyText)); }
 
 void CallBack4Broadcast::DealPwdVerifyResult(const nx::Json& body) const {
     NotifyFlowResult(body, ProcessId(), NOTIFY_PWD_VERIFY_RESULT, "CallBack4Broadcast::DealPwdVerifyResult");

@@ -13,7 +13,7 @@ constexpr std::int32_t kSdkModuleId = 0x660000;
 
 struct TextRoute {
     std::int32_t messageId;
-    void (*handler)(const std::string& body);
+    void (*handler)(const nx::Json& body);
 };
 
 struct MemberRoute {
@@ -21,7 +21,8 @@ struct MemberRoute {
     void (CallBack4Broadcast::*handler)(const nx::Json& body) const;
 };
 
-// Handlers that take the body as text.
+// Handlers that take the body as text; they are given the body parsed here,
+// so that no text is parsed twice.
 constexpr TextRoute kTextRoutes[] = {
     {0xC0002, DealLoginMsg},
     {0x660001, DealSetAuthCode},
@@ -39,20 +40,14 @@ constexpr MemberRoute kMemberRoutes[] = {
     {0x660014, &CallBack4Broadcast::DealOpenGrowUpResult},
 };
 
-// The header or body member as a JSON value: an object is used as it is, a
-// string by its content, which must itself be JSON text. text receives the
-// member's text as GetFieldString gives it.
-bool ReadEnvelopePart(const nx::Json& message, const char* name, std::string& text, nx::Json& value) {
-    if (!CallBack4Broadcast::GetFieldString(message, name, text)) return false;
-    const nx::Json& member = message.at(name);
-    if (member.is_object()) {
-        value = member;
-        return true;
-    }
-    std::optional<nx::Json> parsed = nx::ParseJson(text);
-    if (!parsed) return false;
-    value = std::move(*parsed);
-    return true;
+// The header or body member as a JSON value, without a copy: an object is
+// used where it is, a string by its content, which must itself be JSON text
+// and is parsed into storage. Null for a member of any other type.
+const nx::Json* ReadEnvelopePart(const nx::Json& member, std::optional<nx::Json>& storage) {
+    if (member.is_object()) return &member;
+    if (!member.is_string()) return nullptr;
+    storage = nx::ParseJson(member.get_ref<const std::string&>());
+    return storage ? &*storage : nullptr;
 }
 
 }  // namespace
@@ -68,15 +63,14 @@ void CallBack4Broadcast::CallBack(const char* message) {
     // Called by the base library: nothing may escape from here.
     try {
         NX_LOGI("CallBack4Broadcast::CallBack", "+ OnMsgCallback");
-        std::string bodyText;
         std::int32_t messageId = 0;
         nx::Json body;
-        if (!ParseMsg(message, bodyText, messageId, body)) {
+        if (!ReadMsg(message, nullptr, messageId, body)) {
             NX_LOGW("CallBack4Broadcast::CallBack", "parse msg failed");
             return;
         }
         NX_LOGI("CallBack4Broadcast::CallBack", nx::LogText("MessageId: ", messageId));
-        Route(messageId, bodyText, body);
+        Route(messageId, body);
         // A handler may have run Uninit, which destroys this receiver: from
         // here on nothing of it is touched.
         NX_LOGI("CallBack4Broadcast::CallBack", "- OnMsgCallback");
@@ -84,10 +78,9 @@ void CallBack4Broadcast::CallBack(const char* message) {
     }
 }
 
-void CallBack4Broadcast::Route(std::int32_t messageId, const std::string& bodyText,
-                               const nx::Json& body) const {
+void CallBack4Broadcast::Route(std::int32_t messageId, const nx::Json& body) const {
     for (const TextRoute& route : kTextRoutes) {
-        if (route.messageId == messageId) return route.handler(bodyText);
+        if (route.messageId == messageId) return route.handler(body);
     }
     for (const MemberRoute& route : kMemberRoutes) {
         if (route.messageId == messageId) return (this->*route.handler)(body);
@@ -97,7 +90,12 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const std::string& bodyTe
 
 bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, std::int32_t& messageId,
                                   nx::Json& body) const {
-    const std::optional<nx::Json> parsed = nx::ParseJson(message == nullptr ? "" : message);
+    return ReadMsg(message, &bodyText, messageId, body);
+}
+
+bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std::int32_t& messageId,
+                                 nx::Json& body) const {
+    std::optional<nx::Json> parsed = nx::ParseJson(message == nullptr ? "" : message);
     if (!parsed) {
         NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: broadcastMsg is not json!");
         return false;
@@ -106,14 +104,20 @@ bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, st
         NX_LOGW("CallBack4Broadcast::ParseMsg", "is not my msg");
         return false;
     }
-    if (nx::FindMember(*parsed, "body") == nullptr) {
+    const auto member = parsed->find("body");
+    if (member == parsed->end()) {
         NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: Can't find body in broadcastMsg.");
         return false;
     }
-    if (!ReadEnvelopePart(*parsed, "body", bodyText, body)) {
+    std::optional<nx::Json> bodyFromText;
+    const nx::Json* bodyValue = ReadEnvelopePart(*member, bodyFromText);
+    if (bodyValue == nullptr) {
         NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: Can't parse body in broadcastMsg.");
         return false;
     }
+    if (bodyText != nullptr) GetFieldString(*parsed, "body", *bodyText);
+    // Either value is this call's own: the body is moved, not copied.
+    body = bodyFromText ? std::move(*bodyFromText) : std::move(*member);
     if (const nx::Json* toModule = nx::FindMember(body, "toModuleId")) {
         if (*toModule != nx::Json(kSdkModuleId) && *toModule != nx::Json(0)) {
             NX_LOGW("CallBack4Broadcast::ParseMsg", "msg is not for me, toModuleId is " + nx::DumpParsed(*toModule));
@@ -130,17 +134,18 @@ bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, st
 }
 
 bool CallBack4Broadcast::IsMyMessage(const nx::Json& message) const {
-    if (nx::FindMember(message, "header") == nullptr) {
+    const nx::Json* member = nx::FindMember(message, "header");
+    if (member == nullptr) {
         NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't find header in broadcastMsg.");
         return false;
     }
-    std::string headerText;
-    nx::Json header;
-    if (!ReadEnvelopePart(message, "header", headerText, header)) {
+    std::optional<nx::Json> headerFromText;
+    const nx::Json* header = ReadEnvelopePart(*member, headerFromText);
+    if (header == nullptr) {
         NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't parse header in broadcastMsg.");
         return false;
     }
-    const nx::Json* action = nx::FindMember(header, "action");
+    const nx::Json* action = nx::FindMember(*header, "action");
     if (action == nullptr) {
         NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't find action in broadcastMsg.");
         return false;

@@ -31,7 +31,10 @@ public:
     std::uint32_t ProcessId() const { return processId_; }
 
 private:
-    void Route(std::int32_t messageId, const std::string& bodyText, const nx::Json& body) const;
+    // ParseMsg, with the body text only when bodyText is not null: the
+    // receiver itself routes the parsed body and never needs its text.
+    bool ReadMsg(const char* message, std::string* bodyText, std::int32_t& messageId, nx::Json& body) const;
+    void Route(std::int32_t messageId, const nx::Json& body) const;
 
     std::uint32_t processId_;
     std::uint32_t winSessionId_;

@@ -19,7 +19,7 @@ namespace {
 // another type is taken whatever process it names.
 constexpr std::int32_t kProcessLoginType = 2;
 
-// The receiver hands over JSON text only; anything else reads as null.
+// A body given as text: JSON text only, anything else reads as null.
 nx::Json ParseBody(const std::string& body) {
     std::optional<nx::Json> value = nx::ParseJson(body);
     return value ? std::move(*value) : nx::Json();
@@ -89,7 +89,7 @@ bool ResumePendingSignIn() {
 bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int32_t loginType) {
     const std::string* code = ReadText(accessCode, "accessCode", "DealSetAuthCode");
     if (code == nullptr) return false;
-    std::string exMsg;
+    std::string_view exMsg;
     if (const nx::Json* extra = nx::FindMember(body, "exMsg")) {
         const std::string* text = ReadText(*extra, "exMsg", "DealSetAuthCode");
         if (text == nullptr) return false;
@@ -102,10 +102,9 @@ bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int
 
 }  // namespace
 
-bool ParseLoginTypeAndPid(const std::string& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId) {
-    const nx::Json value = ParseBody(body);
-    const nx::Json* type = nx::FindMember(value, "accountLoginType");
+    const nx::Json* type = nx::FindMember(body, "accountLoginType");
     if (type == nullptr) {
         loginType = 1;
         processId = 0;
@@ -113,7 +112,7 @@ bool ParseLoginTypeAndPid(const std::string& body, const char* function, std::in
     }
     const std::optional<std::int32_t> typeValue = ReadNumber(*type, "accountLoginType", false, function);
     if (!typeValue) return false;
-    const nx::Json* pid = nx::FindMember(value, "sdkProcessId");
+    const nx::Json* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
@@ -125,7 +124,7 @@ bool ParseLoginTypeAndPid(const std::string& body, const char* function, std::in
     return true;
 }
 
-void DealLoginMsg(const std::string& body) {
+void DealLoginMsg(const nx::Json& body) {
     NX_LOGI("DealLoginMsg", "enter");
     if (!g_initialized) {
         NX_LOGW("DealLoginMsg", "have not init sdk");
@@ -140,11 +139,10 @@ void DealLoginMsg(const std::string& body) {
     NX_LOGI("DealLoginMsg", "exit");
 }
 
-void DealSystemAccountLoginMsg(const std::string& body) {
+void DealSystemAccountLoginMsg(const nx::Json& body) {
     NX_LOGI("DealSystemAccountLoginMsg", "enter");
     if (!g_initialized || g_notifyFunction.load() == nullptr) return;
-    const nx::Json value = ParseBody(body);
-    const nx::Json* pid = nx::FindMember(value, "sdkProcessId");
+    const nx::Json* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW("DealSystemAccountLoginMsg", "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -157,13 +155,12 @@ void DealSystemAccountLoginMsg(const std::string& body) {
     NX_LOGI("DealSystemAccountLoginMsg", "exit");
 }
 
-void DealLoginMsgImpl(const std::string& body) {
+void DealLoginMsgImpl(const nx::Json& body) {
     NX_LOGI("DealLoginMsgImpl", "enter");
     if (!g_initialized) return;
-    const nx::Json value = ParseBody(body);
-    const nx::Json* sessionMember = nx::FindMember(value, "winSessionId");
-    const nx::Json* errorMember = nx::FindMember(value, "errorCode");
-    const nx::Json* statusMember = nx::FindMember(value, "status");
+    const nx::Json* sessionMember = nx::FindMember(body, "winSessionId");
+    const nx::Json* errorMember = nx::FindMember(body, "errorCode");
+    const nx::Json* statusMember = nx::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
         NX_LOGW("DealLoginMsgImpl", "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
@@ -213,16 +210,15 @@ int GetAuthCode() {
     return result;
 }
 
-void DealSetAuthCode(const std::string& body) {
+void DealSetAuthCode(const nx::Json& body) {
     NX_LOGI("DealSetAuthCode", "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
     if (IsOtherProcess(processId, "DealSetAuthCode")) return;
     if (!SetLoginType(loginType)) return;
-    const nx::Json value = ParseBody(body);
-    const nx::Json* errorMember = nx::FindMember(value, "errorCode");
-    const nx::Json* accessCode = nx::FindMember(value, "accessCode");
+    const nx::Json* errorMember = nx::FindMember(body, "errorCode");
+    const nx::Json* accessCode = nx::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
         NX_LOGW("DealSetAuthCode", "Can't find errorCode or accessCode in broadcastMsg");
         return;
@@ -243,11 +239,11 @@ void DealSetAuthCode(const std::string& body) {
             NX_LOGW("DealSetAuthCode", nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
-    if (!ReportAccessCode(value, *accessCode, loginType)) return;
+    if (!ReportAccessCode(body, *accessCode, loginType)) return;
     NX_LOGI("DealSetAuthCode", "exit");
 }
 
-void DealUserCloseLogin(const std::string& body) {
+void DealUserCloseLogin(const nx::Json& body) {
     if (g_notifyFunction.load() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
@@ -260,3 +256,8 @@ void DealUserCloseLogin(const std::string& body) {
     g_signInPending = false;
     Notify(NOTIFY_SIGN_IN_CLOSED);
 }
+
+void DealLoginMsg(const std::string& body) { DealLoginMsg(ParseBody(body)); }
+void DealSetAuthCode(const std::string& body) { DealSetAuthCode(ParseBody(body)); }
+void DealUserCloseLogin(const std::string& body) { DealUserCloseLogin(ParseBody(body)); }
+void DealSystemAccountLoginMsg(const std::string& body) { DealSystemAccountLoginMsg(ParseBody(body)); }

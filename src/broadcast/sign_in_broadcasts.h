@@ -3,18 +3,19 @@
 #define NX_BROADCAST_SIGN_IN_BROADCASTS_H
 
 #include <cstdint>
-#include <string>
+
+#include "frame/json_text.h"
 
 // The login type and process id a sign-in broadcast concerns: its
 // "accountLoginType" and "sdkProcessId", or login type 1 and process id 0 when
 // it has no "accountLoginType". False, after a warning of the handler named
 // function, when the members cannot be read.
-bool ParseLoginTypeAndPid(const std::string& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId);
 
 // A login status of this Windows session: a successful login resumes the
 // pending sign-in; the other states reach the application as notifications.
-void DealLoginMsgImpl(const std::string& body);
+void DealLoginMsgImpl(const nx::Json& body);
 
 // Sends the kept sign-in request again, under g_signInMutex; yields its
 // result. A result of 6 keeps the parameters and marks the sign-in pending

@@ -127,7 +127,7 @@ void ResetSignInState() {
     g_savedExtendedParams[0] = '\0';
 }
 
-std::string AccountInfoText(const std::string& exMsg, std::int32_t signInType, std::int32_t loginType) {
+std::string AccountInfoText(std::string_view exMsg, std::int32_t signInType, std::int32_t loginType) {
     nx::Json info = nullptr;
     if (!exMsg.empty()) {
         if (std::optional<nx::Json> parsed = nx::ParseJson(exMsg)) info = std::move(*parsed);
@@ -199,10 +199,10 @@ int SignInInterface::ReportAccessCode(const nx::Json& body) {
     const nx::Json* exMsg = nx::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
-    const std::string code = accessCode ? accessCode->get<std::string>() : std::string();
-    if (exMsg != nullptr) exMsg_ = exMsg->get<std::string>();
-    exMsg_ = AccountInfoText(exMsg_, signInType_, loginType_);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
+    const char* code = accessCode ? accessCode->get_ref<const std::string&>().c_str() : "";
+    const std::string_view extra = exMsg ? std::string_view(exMsg->get_ref<const std::string&>()) : "";
+    exMsg_ = AccountInfoText(extra, signInType_, loginType_);
+    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code, exMsg_.c_str());
     return SDK_OK;
 }
 

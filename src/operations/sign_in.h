@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "request/base_interface.h"
 
@@ -70,6 +71,6 @@ int SignInImpl(const char* appId, const char* scope, const char* extendedParams)
 // The account information handed to the application with an access code, in
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
-std::string AccountInfoText(const std::string& exMsg, std::int32_t signInType, std::int32_t loginType);
+std::string AccountInfoText(std::string_view exMsg, std::int32_t signInType, std::int32_t loginType);
 
 #endif  // NX_OPERATIONS_SIGN_IN_H
