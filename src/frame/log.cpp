@@ -1,5 +1,6 @@
 #include "frame/log.h"
 
+#include <cstring>
 #include <string>
 
 #include "base_link/qvscore_base.h"
@@ -18,10 +19,19 @@ void WritePieces(LogLevel level, const char* function, int line, const std::stri
         const std::string_view functionText(function);
         std::size_t size = functionText.size() + lineText.size() + 3;
         for (const std::string_view* piece = first; piece != last; ++piece) size += piece->size();
-        std::string text;
-        text.reserve(size);
-        for (const std::string_view* piece = first; piece != last; ++piece) text.append(*piece);
-        text.append("(").append(functionText).append(":").append(lineText).append(")");
+        std::string text(size, '\0');
+        char* out = text.data();
+        const auto put = [&out](std::string_view piece) {
+            if (piece.empty()) return;
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        };
+        for (const std::string_view* piece = first; piece != last; ++piece) put(*piece);
+        put("(");
+        put(functionText);
+        put(":");
+        put(lineText);
+        put(")");
         switch (level) {
             case LogLevel::Info:
                 QVSLOGI("Account", std::move(text));
