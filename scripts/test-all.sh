@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-for preset in default asan mingw; do
+for preset in default asan tsan mingw; do
     echo "==== $preset ===="
     cmake --workflow --preset "$preset"
 done

@@ -1,6 +1,7 @@
 #include "frame/sdk_state.h"
 
 #include <chrono>
+#include <thread>
 
 #include "broadcast/callback4broadcast.h"
 #include "frame/broadcast_thread.h"
@@ -20,12 +21,16 @@ SignInStateLock::SignInStateLock() {
         owns_ = true;
         return;
     }
-    constexpr std::chrono::milliseconds kPoll{10};
-    while (!(owns_ = g_signInMutex.try_lock_for(kPoll))) {
+    // Tried and slept on rather than waited for with a timeout: a timed wait
+    // (pthread_mutex_clocklock) is invisible to ThreadSanitizer, which then
+    // loses track of everything this lock guards.
+    constexpr std::chrono::milliseconds kPoll{1};
+    while (!(owns_ = g_signInMutex.try_lock())) {
         if (!g_initialized.load()) {
             NX_LOGW("SignInStateLock", "sdk is stopping, sign-in state not taken");
             return;
         }
+        std::this_thread::sleep_for(kPoll);
     }
 }
 
