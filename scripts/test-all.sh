@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing (as root), then configures,
-# builds and tests each preset, the quickest first; then builds a consumer
-# project against the installed package of the default and mingw builds.
+# builds and tests each preset, the quickest first (fuzz replays the seed
+# corpora); then builds a consumer project against the installed package of
+# the default and mingw builds; then fuzzes each fuzz target for
+# NX_FUZZ_SECONDS (60) seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-for preset in default asan tsan mingw; do
+for preset in default asan tsan mingw fuzz; do
     echo "==== $preset ===="
     cmake --workflow --preset "$preset"
 done
 bash scripts/test-consumer.sh default mingw
+echo "==== fuzz: each target for ${NX_FUZZ_SECONDS:-60} s ===="
+bash fuzz/run.sh build/fuzz "${NX_FUZZ_SECONDS:-60}"
 echo "==== all presets passed ===="

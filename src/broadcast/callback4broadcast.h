@@ -9,7 +9,9 @@
 #include "base_link/qvscore_base.h"
 #include "frame/json_text.h"
 
-class CallBack4Broadcast : public BaseSDKBroadcastCallBack {
+// Destroyed through its own type only, hence final and without a virtual
+// destructor.
+class CallBack4Broadcast final : public BaseSDKBroadcastCallBack {
 public:
     CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId);
 

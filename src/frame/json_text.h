@@ -13,7 +13,11 @@ namespace nx {
 
 using Json = nlohmann::json;
 
-// The value of a text that is, as a whole, one well-formed JSON value.
+// Arrays and objects nested deeper than this are refused as not JSON.
+constexpr int kMaxJsonNesting = 512;
+
+// The value of a text that is, as a whole, one well-formed JSON value nested
+// at most kMaxJsonNesting levels deep.
 std::optional<Json> ParseJson(std::string_view text);
 
 // Compact form: no white space, members by name, UTF-8 unescaped. Empty when a

@@ -1,0 +1,115 @@
+// One broadcast text handed to the registered receiver on a thread of the
+// kit, with the library initialised, and, as the input chooses, a notify
+// callback registered and a sign-in pending, so that the resumed sign-in
+// runs too, against an answer the input picks.
+//
+// Input: a flags byte, then the broadcast text.
+//   bit 0     a sign-in is pending
+//   bits 1-2  the sign-in type of the latest sign-in (3 counts as 0)
+//   bit 3     no notify callback is registered
+//   bits 4-6  the answer to the resumed sign-in's request (kAnswers)
+//   bit 7     the body's "accessCode" is replaced by a fresh one, which must
+//             then reach the application and no log line
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/sdk_state.h"
+#include "fuzz_support.h"
+#include "operations/sign_in.h"
+
+namespace {
+
+constexpr const char* kAppId = "fuzz-app";
+constexpr const char* kScope = "fuzz-scope";
+constexpr const char* kExtendedParams = R"({"channel":"fuzz"})";
+
+// The answers a resumed sign-in may get; the access code is filled in.
+nxtestkit::Response ResumedAnswer(int choice, const std::string& accessCode) {
+    const std::string code = R"({"messageId":6684673,"errorCode":0,"accessCode":")" + accessCode + "\"";
+    switch (choice) {
+        case 0:
+            return nxtestkit::Response::Ok(code + "}");
+        case 1:
+            return nxtestkit::Response::Ok(code + R"(,"exMsg":"{\"nick\":\"n\"}"})");
+        case 2:
+            return nxtestkit::Response::Ok(R"({"messageId":6684673,"errorCode":1})");
+        case 3:
+            return nxtestkit::Response::Ok(R"({"messageId":6684673,"errorCode":4})");
+        case 4:
+            return nxtestkit::Response::Ok(R"({"messageId":6684673,"errorCode":9})");
+        case 5:
+            return nxtestkit::Response::Error(907135017);
+        case 6:
+            return nxtestkit::Response::NoCallBack();
+        default:
+            return nxtestkit::Response::Ok("{\"messageId\":");
+    }
+}
+
+void KeepPendingSignIn() {
+    std::strcpy(g_savedAppId, kAppId);
+    std::strcpy(g_savedScope, kScope);
+    std::strcpy(g_savedExtendedParams, kExtendedParams);
+    g_signInPending = true;
+}
+
+// A sign-in still pending holds the parameters it was kept with.
+void CheckPendingSignIn(bool wasPending) {
+    if (!g_signInPending) return;
+    if (!wasPending) fuzz::Fail("a broadcast left a sign-in pending where none was");
+    if (std::strcmp(g_savedAppId, kAppId) != 0 || std::strcmp(g_savedScope, kScope) != 0 ||
+        std::strcmp(g_savedExtendedParams, kExtendedParams) != 0) {
+        fuzz::Fail("the pending sign-in's parameters changed");
+    }
+}
+
+// The message with its body's "accessCode" set to code, when it has one.
+std::string WithBodyAccessCode(const std::string& text, const std::string& code) {
+    std::optional<nx::Json> message = nx::ParseJson(text);
+    nx::Json* body =
+        message && message->is_object() && message->contains("body") ? &(*message)["body"] : nullptr;
+    if (body == nullptr) return text;
+    if (body->is_string()) {
+        const std::optional<std::string> replaced = fuzz::WithAccessCode(body->get<std::string>(), code);
+        if (!replaced) return text;
+        *body = *replaced;
+    } else {
+        const std::optional<std::string> replaced = fuzz::WithAccessCode(nx::DumpParsed(*body), code);
+        if (!replaced) return text;
+        *body = *nx::ParseJson(*replaced);
+    }
+    return nx::DumpParsed(*message);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input input(data, size);
+    const std::uint8_t flags = input.Byte();
+    std::string text = input.Rest();
+
+    fuzz::BeginInput((flags & 0x08) == 0);
+    const bool pending = (flags & 0x01) != 0;
+    if (pending) KeepPendingSignIn();
+    const int signInType = (flags >> 1) & 0x03;
+    g_signInType = signInType == 3 ? 0 : signInType;
+
+    std::vector<std::string> accessCodes = {fuzz::FreshAccessCode()};
+    nxtestkit::QueueResponse(ResumedAnswer((flags >> 4) & 0x07, accessCodes[0]));
+    if ((flags & 0x80) != 0) {
+        accessCodes.push_back(fuzz::FreshAccessCode());
+        text = WithBodyAccessCode(text, accessCodes.back());
+    }
+
+    // A text with a zero byte ends there, as it would for the base library.
+    if (!nxtestkit::DeliverBroadcast(text.c_str())) fuzz::Fail("the receiver was not registered");
+
+    // Without the replacement the broadcast's own access code is not known.
+    fuzz::CheckNotifications((flags & 0x80) != 0 ? accessCodes : std::vector<std::string>{});
+    fuzz::CheckLogs(accessCodes);
+    fuzz::CheckRequests();
+    CheckPendingSignIn(pending);
+    if (nxtestkit::SentRequests().size() > 1) fuzz::Fail("one broadcast sent more than one request");
+    return 0;
+}

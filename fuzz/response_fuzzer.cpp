@@ -1,0 +1,148 @@
+// The answer to one request: the input chooses an operation, called with
+// valid arguments, and supplies the return code, header and body of the
+// response that the base library hands to its callback.
+//
+// Input: the operation (kOperations, modulo their number), a flags byte, the
+// return code (4 bytes, little-endian; used only with bit 3), then the header
+// text and the body text, each ended by a zero byte or the input's end.
+//   bit 0  the header is passed as a null pointer
+//   bit 1  the body is passed as a null pointer
+//   bit 2  SendRequest returns without calling back
+//   bit 3  the return code is passed (else 0)
+//   bit 4  the extra text is passed as a null pointer
+//   bit 5  the body's "accessCode" is replaced by a fresh one, which must then
+//          reach the application and no log line
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "NxAccountSdk.h"
+#include "frame/sdk_state.h"
+#include "fuzz_support.h"
+#include "operations/sign_in.h"
+
+namespace {
+
+constexpr const char* kAppId = "fuzz-app";
+constexpr const char* kScope = "fuzz-scope";
+constexpr const char* kExtendedParams = R"({"channel":"fuzz"})";
+
+constexpr int kDomainBufferSize = 64;
+char g_domain[kDomainBufferSize];
+
+int CallGetOAuthDomain() {
+    std::memset(g_domain, 'x', sizeof g_domain);
+    return GetOAuthDomain(g_domain, kDomainBufferSize);
+}
+
+enum class SignInKind { None, WithExtendedParams, WithoutExtendedParams };
+
+struct Operation {
+    const char* name;
+    int (*call)();
+    bool passesServiceErrType;
+    SignInKind signIn;
+};
+
+const Operation kOperations[] = {
+    {"SignIn", [] { return SignIn(kAppId, kScope, kExtendedParams); }, false, SignInKind::WithExtendedParams},
+    {"AccountPickerSignIn", [] { return AccountPickerSignIn(kAppId, kScope, kExtendedParams); }, false,
+     SignInKind::WithExtendedParams},
+    {"SilentSignIn", [] { return SilentSignIn(kAppId, kScope, nullptr); }, false,
+     SignInKind::WithoutExtendedParams},
+    {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }, false, SignInKind::None},
+    {"HasAccountChanged", [] { return HasAccountChanged("user42"); }, false, SignInKind::None},
+    {"GetOAuthDomain", CallGetOAuthDomain, false, SignInKind::None},
+    {"IsSupportAccount", [] { return IsSupportAccount("CN"); }, false, SignInKind::None},
+    {"OpenAccountCenter", [] { return OpenAccountCenter(); }, false, SignInKind::None},
+    {"OpenAccountCenterEx", [] { return OpenAccountCenterEx(R"({"page":"safety"})"); }, false,
+     SignInKind::None},
+    {"OpenRealNameInfo", [] { return OpenRealNameInfo("fuzz-app", "fuzz-source"); }, false, SignInKind::None},
+    {"OpenOOBELogin", [] { return OpenOOBELogin(); }, false, SignInKind::None},
+    {"VerifyPassword(0)", [] { return VerifyPassword(0); }, true, SignInKind::None},
+    {"VerifyPassword(1)", [] { return VerifyPassword(1); }, true, SignInKind::None},
+    {"OpenChildGrowUp", [] { return OpenChildGrowUp(); }, true, SignInKind::None},
+    {"SetLogoutEnable", [] { return SetLogoutEnable(R"({"name":"n","description":"d"})"); }, false,
+     SignInKind::None},
+};
+constexpr std::size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
+
+// The domain reaches the caller's buffer on success only: whole, as the
+// answer's "oauthDomain" gave it; a domain too long for the buffer empties it.
+void CheckDomainBuffer(int result, const std::string& body) {
+    const std::optional<nx::Json> answer = nx::ParseJson(body);
+    const nx::Json* domain = answer ? nx::FindMember(*answer, "oauthDomain") : nullptr;
+    if (result == SDK_OK) {
+        if (domain == nullptr || !domain->is_string()) fuzz::Fail("GetOAuthDomain gave 0 without a domain");
+        if (std::memchr(g_domain, '\0', sizeof g_domain) == nullptr ||
+            g_domain != domain->get<std::string>()) {
+            fuzz::Fail("GetOAuthDomain gave 0 without the domain in the buffer");
+        }
+    } else if (result == SDK_ERR_INIT) {
+        if (g_domain[0] != '\0') fuzz::Fail("GetOAuthDomain gave 3 and left the buffer as it was");
+    } else {
+        for (char byte : g_domain) {
+            if (byte != 'x') fuzz::Fail("GetOAuthDomain failed and wrote the buffer");
+        }
+    }
+}
+
+// A sign-in is pending exactly when the export returned 6, with the
+// parameters of that sign-in kept; no other operation leaves one.
+void CheckSignInState(const Operation& operation, int result) {
+    if (operation.signIn == SignInKind::None) {
+        if (g_signInPending) fuzz::Fail(std::string(operation.name) + " left a sign-in pending");
+        return;
+    }
+    const bool withExtendedParams = operation.signIn == SignInKind::WithExtendedParams;
+    if (!g_signInPending) {
+        if (result == SDK_PENDING) fuzz::Fail("a sign-in returned 6 and is not pending");
+        return;
+    }
+    if (result != SDK_PENDING) fuzz::Fail("a sign-in is pending after a result other than 6");
+    if (std::strcmp(g_savedAppId, kAppId) != 0 || std::strcmp(g_savedScope, kScope) != 0 ||
+        std::strcmp(g_savedExtendedParams, withExtendedParams ? kExtendedParams : "") != 0) {
+        fuzz::Fail("a pending sign-in kept other parameters");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input input(data, size);
+    const Operation& operation = kOperations[input.Byte() % kOperationCount];
+    const std::uint8_t flags = input.Byte();
+    const std::int32_t retCode = input.Int32();
+    const std::string header = input.Text();
+    // Texts end at a zero byte, as they do for the library.
+    std::string body = input.Text();
+
+    fuzz::BeginInput();
+    std::vector<std::string> accessCodes;
+    if ((flags & 0x20) != 0) {
+        accessCodes.push_back(fuzz::FreshAccessCode());
+        if (std::optional<std::string> replaced = fuzz::WithAccessCode(body, accessCodes.back()))
+            body = *replaced;
+    }
+    nxtestkit::Response response;
+    response.retCode = (flags & 0x08) != 0 ? retCode : 0;
+    if ((flags & 0x10) == 0) response.extra = "";
+    if ((flags & 0x01) == 0) response.header = header;
+    if ((flags & 0x02) == 0) response.body = body;
+    response.callBack = (flags & 0x04) == 0;
+    nxtestkit::QueueResponse(response);
+
+    const int result = operation.call();
+    const bool bodyPassed = (flags & 0x02) == 0;
+    fuzz::CheckResult(
+        operation.name, result,
+        operation.passesServiceErrType && bodyPassed ? fuzz::ServiceErrType(body) : std::nullopt);
+    if (nxtestkit::SentRequests().size() != 1)
+        fuzz::Fail(std::string(operation.name) + " did not send one request");
+    fuzz::CheckNotifications(accessCodes);
+    fuzz::CheckLogs(accessCodes);
+    fuzz::CheckRequests();
+    if (operation.call == CallGetOAuthDomain) CheckDomainBuffer(result, bodyPassed ? body : "");
+    CheckSignInState(operation, result);
+    return 0;
+}
