@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "broadcast/broadcast_scan.h"
 #include "broadcast/handlers.h"
 #include "frame/broadcast_thread.h"
 #include "frame/log.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr const char* kAccountAction = "com.lumora.qvs.accountBroadcast";
+constexpr const char* kParseMsg = "CallBack4Broadcast::ParseMsg";
+constexpr const char* kIsMyMessage = "CallBack4Broadcast::IsMyMessage";
 constexpr std::int32_t kSdkModuleId = 0x660000;
 
 struct TextRoute {
@@ -48,6 +51,67 @@ const nx::Json* ReadEnvelopePart(const nx::Json& member, std::optional<nx::Json>
     if (!member.is_string()) return nullptr;
     storage = nx::ParseJson(member.get_ref<const std::string&>());
     return storage ? &*storage : nullptr;
+}
+
+// True for our action; otherwise false, after the warning for the action.
+bool IsOurAction(broadcast::ActionKind action) {
+    switch (action) {
+        case broadcast::ActionKind::Ours:
+            return true;
+        case broadcast::ActionKind::Missing:
+            NX_LOGW(kIsMyMessage, "Error: Can't find action in broadcastMsg.");
+            return false;
+        case broadcast::ActionKind::NotText:
+            NX_LOGW(kIsMyMessage, "Error: Can't parse action in broadcastMsg.");
+            return false;
+        case broadcast::ActionKind::Foreign:
+            break;
+    }
+    NX_LOGW(kIsMyMessage, "This message is not mine.");
+    return false;
+}
+
+// IsMyMessage for a scanned broadcast: the same checks and warnings.
+bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
+    switch (parts.header) {
+        case broadcast::PartKind::Object:
+            return IsOurAction(parts.action);
+        case broadcast::PartKind::Text:
+            if (const std::optional<nx::Json> header = nx::ParseJson(parts.headerText)) {
+                return IsOurAction(broadcast::ActionOf(*header, kAccountAction));
+            }
+            break;
+        case broadcast::PartKind::Missing:
+            NX_LOGW(kIsMyMessage, "Error: Can't find header in broadcastMsg.");
+            return false;
+        case broadcast::PartKind::Other:
+            break;
+    }
+    NX_LOGW(kIsMyMessage, "Error: Can't parse header in broadcastMsg.");
+    return false;
+}
+
+// The body of a scanned broadcast as a value, moved out of the scan; false
+// after the warning when there is none.
+bool TakeBody(broadcast::ScannedBroadcast& parts, nx::Json& body) {
+    switch (parts.body) {
+        case broadcast::PartKind::Object:
+            body = std::move(parts.bodyValue);
+            return true;
+        case broadcast::PartKind::Text:
+            if (std::optional<nx::Json> value = nx::ParseJson(parts.bodyText)) {
+                body = std::move(*value);
+                return true;
+            }
+            break;
+        case broadcast::PartKind::Missing:
+            NX_LOGW(kParseMsg, "Error: Can't find body in broadcastMsg.");
+            return false;
+        case broadcast::PartKind::Other:
+            break;
+    }
+    NX_LOGW(kParseMsg, "Error: Can't parse body in broadcastMsg.");
+    return false;
 }
 
 }  // namespace
@@ -95,38 +159,31 @@ bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, st
 
 bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std::int32_t& messageId,
                                  nx::Json& body) const {
-    std::optional<nx::Json> parsed = nx::ParseJson(message == nullptr ? "" : message);
-    if (!parsed) {
-        NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: broadcastMsg is not json!");
+    // One pass over the text; of the message only the header's action and
+    // the body are built.
+    broadcast::ScannedBroadcast parts;
+    if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, kAccountAction, parts)) {
+        NX_LOGW(kParseMsg, "Error: broadcastMsg is not json!");
         return false;
     }
-    if (!IsMyMessage(*parsed)) {
-        NX_LOGW("CallBack4Broadcast::ParseMsg", "is not my msg");
+    if (!HeaderIsOurs(parts)) {
+        NX_LOGW(kParseMsg, "is not my msg");
         return false;
     }
-    const auto member = parsed->find("body");
-    if (member == parsed->end()) {
-        NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: Can't find body in broadcastMsg.");
-        return false;
+    if (!TakeBody(parts, body)) return false;
+    if (bodyText != nullptr) {
+        *bodyText =
+            parts.body == broadcast::PartKind::Object ? nx::DumpParsed(body) : std::move(parts.bodyText);
     }
-    std::optional<nx::Json> bodyFromText;
-    const nx::Json* bodyValue = ReadEnvelopePart(*member, bodyFromText);
-    if (bodyValue == nullptr) {
-        NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: Can't parse body in broadcastMsg.");
-        return false;
-    }
-    if (bodyText != nullptr) GetFieldString(*parsed, "body", *bodyText);
-    // Either value is this call's own: the body is moved, not copied.
-    body = bodyFromText ? std::move(*bodyFromText) : std::move(*member);
     if (const nx::Json* toModule = nx::FindMember(body, "toModuleId")) {
         if (*toModule != nx::Json(kSdkModuleId) && *toModule != nx::Json(0)) {
-            NX_LOGW("CallBack4Broadcast::ParseMsg", "msg is not for me, toModuleId is " + nx::DumpParsed(*toModule));
+            NX_LOGW(kParseMsg, "msg is not for me, toModuleId is " + nx::DumpParsed(*toModule));
         }
     }
     const nx::Json* id = nx::FindMember(body, "messageId");
     const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
     if (!number) {
-        NX_LOGW("CallBack4Broadcast::ParseMsg", "Error: Can't find messageId in broadcastMsg.");
+        NX_LOGW(kParseMsg, "Error: Can't find messageId in broadcastMsg.");
         return false;
     }
     messageId = *number;
@@ -136,27 +193,16 @@ bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std
 bool CallBack4Broadcast::IsMyMessage(const nx::Json& message) const {
     const nx::Json* member = nx::FindMember(message, "header");
     if (member == nullptr) {
-        NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't find header in broadcastMsg.");
+        NX_LOGW(kIsMyMessage, "Error: Can't find header in broadcastMsg.");
         return false;
     }
     std::optional<nx::Json> headerFromText;
     const nx::Json* header = ReadEnvelopePart(*member, headerFromText);
     if (header == nullptr) {
-        NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't parse header in broadcastMsg.");
+        NX_LOGW(kIsMyMessage, "Error: Can't parse header in broadcastMsg.");
         return false;
     }
-    const nx::Json* action = nx::FindMember(*header, "action");
-    if (action == nullptr) {
-        NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't find action in broadcastMsg.");
-        return false;
-    }
-    if (!action->is_string()) {
-        NX_LOGW("CallBack4Broadcast::IsMyMessage", "Error: Can't parse action in broadcastMsg.");
-        return false;
-    }
-    if (action->get_ref<const std::string&>() == kAccountAction) return true;
-    NX_LOGW("CallBack4Broadcast::IsMyMessage", "This message is not mine.");
-    return false;
+    return IsOurAction(broadcast::ActionOf(*header, kAccountAction));
 }
 
 bool CallBack4Broadcast::GetFieldString(const nx::Json& value, const char* name, std::string& text) {

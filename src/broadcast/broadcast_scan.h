@@ -1,0 +1,41 @@
+// One pass over the text of a broadcast. The text is checked to be, as a
+// whole, one JSON value nested at most nx::kMaxJsonNesting levels deep, and of
+// the message only what the receiver reads is kept: the header's action (or
+// the header's text), and the body, built as a value (or its text). Nothing
+// else of the message is built. A member named twice counts by its last
+// occurrence, as in a parsed value.
+#ifndef NX_BROADCAST_BROADCAST_SCAN_H
+#define NX_BROADCAST_BROADCAST_SCAN_H
+
+#include <string>
+#include <string_view>
+
+#include "frame/json_text.h"
+
+namespace broadcast {
+
+// What a member of the message is.
+enum class PartKind { Missing, Object, Text, Other };
+
+// The "action" of a header object.
+enum class ActionKind { Missing, Ours, Foreign, NotText };
+
+struct ScannedBroadcast {
+    PartKind header = PartKind::Missing;      // Missing also when the message is no object
+    ActionKind action = ActionKind::Missing;  // of a header object
+    std::string headerText;                   // of a header string
+    PartKind body = PartKind::Missing;
+    nx::Json bodyValue;    // of a body object
+    std::string bodyText;  // of a body string
+};
+
+// False when the text is not one JSON value or nests too deep; parts are then
+// meaningless. ourAction is the action of the broadcasts meant for us.
+bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts);
+
+// The action of a header value, as ScanBroadcast reads it of a header object.
+ActionKind ActionOf(const nx::Json& header, std::string_view ourAction);
+
+}  // namespace broadcast
+
+#endif  // NX_BROADCAST_BROADCAST_SCAN_H
