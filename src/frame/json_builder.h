@@ -1,6 +1,8 @@
 // A value built from the events of nlohmann's SAX parser, as its own parser
-// builds it: a member named twice keeps its last value. Lets a reader build
-// only the parts of a text that it keeps, in the one pass over the text.
+// builds it: a member named twice keeps its last value. Arrays and objects
+// nested deeper than kMaxJsonNesting stop the parse, so the depth is checked
+// in the same pass. Lets a reader build only the parts of a text that it
+// keeps, in the one pass over the text.
 #ifndef NX_FRAME_JSON_BUILDER_H
 #define NX_FRAME_JSON_BUILDER_H
 
@@ -28,11 +30,15 @@ public:
     bool start_object(std::size_t) { return Open(Json::value_t::object); }
     bool start_array(std::size_t) { return Open(Json::value_t::array); }
     bool key(std::string& name) {
-        member_ = &(*open_.back())[name];
+        member_ = &open_.back()->get_ref<Json::object_t&>()[name];
         return true;
     }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
 
 private:
     // Where the next value goes: the root, the member just named, or the end
@@ -45,13 +51,15 @@ private:
         }
         Json& container = *open_.back();
         if (container.is_array()) {
-            container.emplace_back(std::forward<Value>(value));
-            return &container.back();
+            Json::array_t& array = container.get_ref<Json::array_t&>();
+            array.emplace_back(std::forward<Value>(value));
+            return &array.back();
         }
         *member_ = Json(std::forward<Value>(value));
         return member_;
     }
     bool Open(Json::value_t type) {
+        if (open_.size() >= static_cast<std::size_t>(kMaxJsonNesting)) return false;
         open_.push_back(Add(type));
         return true;
     }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "frame/json_builder.h"
 
 namespace nx {
 namespace {
@@ -19,39 +22,16 @@ std::int32_t CutTo32(double value) {
     return CutTo32(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
 }
 
-// True when arrays and objects in the text open deeper than kMaxJsonNesting.
-// Exact for valid JSON; any other text is refused by the parser anyway.
-bool NestedTooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonNesting) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<Json> ParseJson(std::string_view text) {
     // Serialising, copying and comparing a value recurse once per level: a
-    // deeper text would exhaust the stack of the thread that handles it.
-    if (NestedTooDeep(text)) return std::nullopt;
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    // deeper text would exhaust the stack of the thread that handles it. The
+    // builder refuses it during the parse, in the one pass over the text.
+    Json value;
+    JsonBuilder builder(value);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
+    return std::optional<Json>(std::move(value));
 }
 
 std::optional<std::string> DumpJson(const Json& value) {
