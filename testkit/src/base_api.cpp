@@ -74,11 +74,14 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
             std::lock_guard<std::mutex> lock(state.mutex);
             state.script.requests.push_back(request);
         }
-        nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});
+        const bool observing = state.switches.observing;
+        if (observing) nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});
         const std::optional<Response> response = NextResponse(request);
         if (response && response->callBack && callback != nullptr) {
-            nxtestkit::detail::Observe({Traffic::Kind::Response, response->header.value_or(""),
-                                        response->body.value_or(""), response->retCode});
+            if (observing) {
+                nxtestkit::detail::Observe({Traffic::Kind::Response, response->header.value_or(""),
+                                            response->body.value_or(""), response->retCode});
+            }
             callback->CallBack(response->retCode, TextOrNull(response->extra), TextOrNull(response->header),
                                TextOrNull(response->body));
         }

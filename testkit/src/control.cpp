@@ -47,6 +47,7 @@ void Reset() {
     detail::JoinPostedBroadcasts();
     State().switches.keepLogs = true;
     State().switches.recordRequests = true;
+    State().switches.observing = false;
     // The old script (and the responder's captures) is destroyed outside the lock.
     detail::Script old =
         Locked([](KitState& state) { return std::exchange(state.script, detail::Script{}); });
@@ -118,7 +119,10 @@ void PostBroadcast(std::string text) { detail::StartPostedBroadcast(std::move(te
 void WaitForBroadcasts() { detail::JoinPostedBroadcasts(); }
 
 void SetObserver(std::function<void(const Traffic&)> observer) {
-    Locked([&observer](KitState& state) { state.script.observer.swap(observer); });
+    Locked([&observer](KitState& state) {
+        state.switches.observing = static_cast<bool>(observer);
+        state.script.observer.swap(observer);
+    });
 }
 
 }  // namespace nxtestkit

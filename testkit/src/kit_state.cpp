@@ -73,7 +73,7 @@ bool RunBroadcast(const char* text) {
         }
         state.delivering.push_back(self);
     }
-    Observe({Traffic::Kind::Broadcast, "", text != nullptr ? text : ""});
+    if (state.switches.observing) Observe({Traffic::Kind::Broadcast, "", text != nullptr ? text : ""});
     receiver->CallBack(text);
     {
         std::lock_guard<std::mutex> lock(state.mutex);

@@ -39,6 +39,7 @@ struct Script {
 struct alignas(64) Switches {
     std::atomic<bool> keepLogs{true};
     std::atomic<bool> recordRequests{true};
+    std::atomic<bool> observing{false};  // an observer is set: traffic is copied for it
 };
 
 struct KitState {
@@ -58,6 +59,7 @@ struct KitState {
 KitState& State();
 
 // Shows the traffic to the observer, if there is one, outside the kit's lock.
+// Callers build the traffic only when switches.observing is set.
 void Observe(const Traffic& traffic) noexcept;
 
 // Calls the receiver with the text on the calling thread when delivery is on.

@@ -239,6 +239,28 @@ TEST_F(KitTest, RecordsNoRequestWhileRecordingIsOffButStillAnswers) {
     EXPECT_EQ(SentRequestPairs(), (RequestPairs{{"{}", "after reset"}}));
 }
 
+TEST_F(KitTest, ObserverSeesTrafficUntilRemovedOrReset) {
+    std::vector<nxtestkit::Traffic::Kind> seen;
+    const auto observe = [&seen](const nxtestkit::Traffic& traffic) { seen.push_back(traffic.kind); };
+    RecordingCallBack callback;
+    const auto send = [&callback] {
+        nxtestkit::QueueResponse(Response::Ok("{}"));
+        SendRequest("{}", "{}", &callback);
+    };
+    nxtestkit::SetObserver(observe);
+    send();
+    using Kind = nxtestkit::Traffic::Kind;
+    EXPECT_EQ(seen, (std::vector<Kind>{Kind::Request, Kind::Response}));
+
+    nxtestkit::SetObserver(nullptr);
+    send();
+    nxtestkit::SetObserver(observe);
+    nxtestkit::Reset();
+    send();
+    EXPECT_EQ(2u, seen.size());
+    EXPECT_EQ(3u, callback.answers.size());
+}
+
 TEST_F(KitTest, CallbackAndResponderMayUseTheKit) {
     nxtestkit::SetResponder(
         [](const Request&) { return Response::Ok(std::to_string(nxtestkit::SentRequests().size())); });
