@@ -76,12 +76,13 @@ const BroadcastCase kBroadcastCases[] = {
      NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false},
 };
 
-void Deliver(const std::string& message, bool pendingSignIn) {
+[[gnu::noinline]] void Deliver(const std::string& message, bool pendingSignIn) {
     if (pendingSignIn) g_signInPending = true;
     g_broadcastReceiver->CallBack(message.c_str());
 }
 
-void RunFloor(const std::string& message, Extra extra) {
+// Not inlined, so that a profile shows the floor as one function.
+[[gnu::noinline]] void RunFloor(const std::string& message, Extra extra) {
     const json parsed = json::parse(message);
     const json& body = parsed.at("body");
     if (extra == Extra::DumpMessage) {

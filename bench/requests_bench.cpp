@@ -209,8 +209,9 @@ struct RequestTexts {
 
 // The floor of one call: header and body built and serialised, the answer's
 // header and body parsed once, and the JSON work the answer itself asks for.
-RequestTexts RunFloor(const char* apiName, const std::string& body, const char* answer,
-                      void (*readAnswer)(const json&)) {
+// Not inlined, so that a profile shows the floor as one function.
+[[gnu::noinline]] RequestTexts RunFloor(const char* apiName, const std::string& body, const char* answer,
+                                        void (*readAnswer)(const json&)) {
     RequestTexts texts{FloorHeader(apiName), body};
     const json answerHeader = json::parse(kAnswerHeader);
     const json answerBody = json::parse(answer);
@@ -219,7 +220,7 @@ RequestTexts RunFloor(const char* apiName, const std::string& body, const char* 
     return texts;
 }
 
-RequestTexts RunFloor(const RequestCase& c) {
+[[gnu::noinline]] RequestTexts RunFloor(const RequestCase& c) {
     return RunFloor(c.apiName, c.floorBody(), c.answer, c.readAnswer);
 }
 
