@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -224,14 +223,9 @@ struct RequestTexts {
     return RunFloor(c.apiName, c.floorBody(), c.answer, c.readAnswer);
 }
 
-// The kit answers every request with this body until told otherwise. The
-// answers are kept for the life of the process: the responder only points
-// to one, so that handing it over costs the kit no copy of the function.
-void UseAnswer(const std::string& body) {
-    static std::list<nxtestkit::Response> answers;
-    const nxtestkit::Response* answer = &answers.emplace_back(nxtestkit::Response::Ok(body));
-    nxtestkit::SetResponder([answer](const nxtestkit::Request&) { return *answer; });
-}
+// The kit answers every request with this body until told otherwise, from
+// its standing response, which takes no lock of the kit's.
+void UseAnswer(const std::string& body) { nxtestkit::SetStandingResponse(nxtestkit::Response::Ok(body)); }
 
 // One call with records on: its result must be 0 and the library must have
 // sent exactly the texts the floor builds.

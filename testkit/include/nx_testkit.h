@@ -75,6 +75,10 @@ NXTESTKIT_API void QueueResponse(Response response);
 // thread of SendRequest without the kit's lock held, so it may use this
 // interface; an empty function removes it.
 NXTESTKIT_API void SetResponder(std::function<Response(const Request&)> responder);
+// For benchmarks: while set, every request is answered with a copy of this
+// response, and the queue and the responder are left alone; answering takes
+// no lock. Change it only while no request runs; Reset() clears it.
+NXTESTKIT_API void SetStandingResponse(std::optional<Response> response);
 
 NXTESTKIT_API std::vector<Request> SentRequests();
 // Whether requests are recorded for SentRequests(); on by default and after

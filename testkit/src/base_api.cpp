@@ -17,10 +17,12 @@ using nxtestkit::detail::State;
 
 namespace {
 
-// The next queued response, else the responder's; nothing when there is neither.
+// The standing response, else the next queued one, else the responder's;
+// nothing when there is none of them.
 // The responder runs without the kit's lock, so it may use the control interface.
 std::optional<Response> NextResponse(const Request& request) {
     KitState& state = State();
+    if (const Response* standing = state.switches.standing) return *standing;
     std::function<Response(const Request&)> responder;
     {
         std::lock_guard<std::mutex> lock(state.mutex);

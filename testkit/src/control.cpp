@@ -1,4 +1,5 @@
 // The kit's control interface (nx_testkit.h).
+#include <memory>
 #include <utility>
 
 #include "kit_state.h"
@@ -48,6 +49,7 @@ void Reset() {
     State().switches.keepLogs = true;
     State().switches.recordRequests = true;
     State().switches.observing = false;
+    SetStandingResponse(std::nullopt);
     // The old script (and the responder's captures) is destroyed outside the lock.
     detail::Script old =
         Locked([](KitState& state) { return std::exchange(state.script, detail::Script{}); });
@@ -59,6 +61,15 @@ void QueueResponse(Response response) {
 
 void SetResponder(std::function<Response(const Request&)> responder) {
     Locked([&responder](KitState& state) { state.script.responder.swap(responder); });
+}
+
+void SetStandingResponse(std::optional<Response> response) {
+    std::unique_ptr<const Response> standing;
+    if (response) standing = std::make_unique<const Response>(std::move(*response));
+    Locked([&standing](KitState& state) {
+        state.switches.standing = standing.get();
+        state.standingResponse.swap(standing);
+    });
 }
 
 std::vector<Request> SentRequests() {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,11 +40,13 @@ struct Script {
 struct alignas(64) Switches {
     std::atomic<bool> keepLogs{true};
     std::atomic<bool> recordRequests{true};
-    std::atomic<bool> observing{false};  // an observer is set: traffic is copied for it
+    std::atomic<bool> observing{false};              // an observer is set: traffic is copied for it
+    std::atomic<const Response*> standing{nullptr};  // KitState::standingResponse
 };
 
 struct KitState {
     Switches switches;  // back to their defaults on Reset()
+    std::unique_ptr<const Response> standingResponse;
     std::mutex mutex;
     // Signalled when a broadcast leaves the receiver or a posted one ends.
     std::condition_variable broadcastDone;

@@ -239,6 +239,26 @@ TEST_F(KitTest, RecordsNoRequestWhileRecordingIsOffButStillAnswers) {
     EXPECT_EQ(SentRequestPairs(), (RequestPairs{{"{}", "after reset"}}));
 }
 
+TEST_F(KitTest, StandingResponseAnswersEveryRequestUntilClearedOrReset) {
+    nxtestkit::QueueResponse(Response::Ok("queued"));
+    nxtestkit::SetResponder([](const Request&) { return Response::Ok("responder"); });
+    nxtestkit::SetStandingResponse(Response::Ok("standing"));
+    RecordingCallBack callback;
+    SendRequest("{}", "1", &callback);
+    SendRequest("{}", "2", &callback);
+    nxtestkit::SetStandingResponse(std::nullopt);
+    SendRequest("{}", "3", &callback);
+    SendRequest("{}", "4", &callback);
+    nxtestkit::SetStandingResponse(Response::Error(907135017));
+    nxtestkit::Reset();
+    SendRequest("{}", "5", &callback);
+    const Answer standing = AnswerOf(Response::Ok("standing"));
+    EXPECT_EQ(callback.answers, (std::vector<Answer>{standing, standing, AnswerOf(Response::Ok("queued")),
+                                                     AnswerOf(Response::Ok("responder"))}));
+    // Answered or not, every request is recorded; Reset forgot the first four.
+    EXPECT_EQ(1u, nxtestkit::SentRequests().size());
+}
+
 TEST_F(KitTest, ObserverSeesTrafficUntilRemovedOrReset) {
     std::vector<nxtestkit::Traffic::Kind> seen;
     const auto observe = [&seen](const nxtestkit::Traffic& traffic) { seen.push_back(traffic.kind); };
