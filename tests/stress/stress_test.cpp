@@ -227,8 +227,6 @@ const Export kExports[] = {
      false},
 };
 constexpr int kExportCount = sizeof(kExports) / sizeof(kExports[0]);
-constexpr int kInitIndex = 0;
-constexpr int kUninitIndex = 1;
 std::array<std::atomic<long>, kExportCount> g_callsByExport{};
 
 void CallExport(int index) {
@@ -238,17 +236,10 @@ void CallExport(int index) {
     ++g_exportCalls;
 }
 
-// Notifications that run under the sign-in lock on a broadcast thread; Uninit
-// is not called from them (it would wait for broadcasts that may be waiting
-// for that lock, as the threading notes say).
-bool MayRunUnderSignInLock(int type) {
-    return type == NOTIFY_SIGNED_IN || type == NOTIFY_SIGN_IN_ERROR || type == NOTIFY_SIGN_IN_CLOSED ||
-           type == NOTIFY_AUTH_CODE_STATE_4;
-}
-
-void CallBackIntoTheLibrary(int type) {
-    int index = std::uniform_int_distribution<int>(0, kExportCount - 1)(Random());
-    if (index == kUninitIndex && MayRunUnderSignInLock(type)) index = kInitIndex;
+// Any export, Uninit included, also from a notification that runs under the
+// sign-in lock while other broadcasts wait for it.
+void CallBackIntoTheLibrary() {
+    const int index = std::uniform_int_distribution<int>(0, kExportCount - 1)(Random());
     t_inCallback = true;
     CallExport(index);
     t_inCallback = false;
@@ -269,7 +260,7 @@ void OnNotification(int type, const char* data, const char* data2) {
         g_faults.Add(std::string("notification 1 with the access code ") + data);
     }
     if (g_callBackIntoLibrary && !t_inCallback && OneIn(t_applicationThread ? 16 : 4)) {
-        CallBackIntoTheLibrary(type);
+        CallBackIntoTheLibrary();
     }
 }
 
