@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NxAccountSdk.h"
@@ -246,6 +247,10 @@ bool CheckAgainstFloor(const char* name, int (*call)(), const RequestTexts& floo
     return true;
 }
 
+// One call of the export, not inlined, so that a profile shows it beside its
+// floor.
+[[gnu::noinline]] int CallExport(const RequestCase& c) { return c.call(); }
+
 double FloorAllocations(const RequestCase& c) {
     const std::uint64_t before = AllocationsOnThisThread();
     benchmark::DoNotOptimize(RunFloor(c));
@@ -256,7 +261,7 @@ void BM_Request(benchmark::State& state, const RequestCase& c) {
     UseAnswer(c.answer);
     const double floorAllocations = FloorAllocations(c);
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(c.call());
+    for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
 }
@@ -291,11 +296,28 @@ void BM_SignInExtendedParamsFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The case the thread series runs.
+const RequestCase& ThreadedCase() {
+    for (const RequestCase& c : kRequestCases) {
+        if (std::string_view(c.name) == "IsSupportAccount") return c;
+    }
+    return kRequestCases[0];
+}
+
 // Requests from several application threads at once; the request path shares
 // no lock, so throughput should grow with the threads.
 void BM_RequestThreads(benchmark::State& state) {
-    if (state.thread_index() == 0) UseAnswer(R"({"isSupport":"Y"})");
-    for (auto _ : state) benchmark::DoNotOptimize(IsSupportAccount("GB"));
+    const RequestCase& c = ThreadedCase();
+    if (state.thread_index() == 0) UseAnswer(c.answer);
+    for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// The floor of the same request in as many threads: the JSON work alone,
+// with nothing shared, shows how far this machine lets threads scale.
+void BM_RequestFloorThreads(benchmark::State& state) {
+    const RequestCase& c = ThreadedCase();
+    for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
@@ -326,12 +348,10 @@ void RegisterRequestBenchmarks() {
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParams", BM_SignInExtendedParams));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsFloor", BM_SignInExtendedParamsFloor));
-    benchmark::RegisterBenchmark("BM_RequestThreads", BM_RequestThreads)
-        ->Threads(1)
-        ->Threads(2)
-        ->Threads(4)
-        ->Threads(8)
-        ->UseRealTime();
+    for (auto* threads : {benchmark::RegisterBenchmark("BM_RequestThreads", BM_RequestThreads),
+                          benchmark::RegisterBenchmark("BM_RequestFloorThreads", BM_RequestFloorThreads)}) {
+        threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+    }
 }
 
 }  // namespace bench

@@ -1,7 +1,10 @@
 """Reading the JSON output of nxaccount_bench (--benchmark_out=FILE).
 
 With repetitions, the median of each benchmark is used; a run without
-repetitions is used as it is.
+repetitions is used as it is. Single-threaded figures are the CPU time of
+the benchmark thread, which other processes on a shared machine disturb
+less than the wall-clock time; the thread series counts requests per second
+of wall-clock time.
 """
 
 import json
@@ -13,7 +16,8 @@ class Result:
     def __init__(self, entry):
         scale = _UNIT_NS[entry.get("time_unit", "ns")]
         self.name = entry["run_name"]
-        self.time_ns = entry["real_time"] * scale
+        self.time_ns = entry["cpu_time"] * scale
+        self.real_time_ns = entry["real_time"] * scale
         self.allocs = entry.get("allocs")
         self.floor_allocs = entry.get("floor_allocs")
         self.items_per_second = entry.get("items_per_second")
@@ -35,6 +39,12 @@ def load(path):
             singles.setdefault(entry["run_name"], Result(entry))
     singles.update(medians)
     return singles, data.get("context", {})
+
+
+def threaded(results, prefix):
+    """(threads, result) pairs of prefix/real_time/threads:N, by threads."""
+    pairs = [(r.threads, r) for n, r in results.items() if n.split("/")[0] == prefix]
+    return sorted(pairs, key=lambda pair: pair[0])
 
 
 def sized(results, prefix):

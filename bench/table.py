@@ -3,9 +3,10 @@
 
 usage: table.py RESULTS.json
 
-Each library benchmark beside its floor (median time, ratio, allocations per
-call), the size series at 16 KiB and 1 MiB, the thread series, and whether
-each target is met.
+Each library benchmark beside its floor (median CPU time, ratio, allocations
+per call), the size series at 16 KiB and 1 MiB, the thread series beside the
+floor's own (the same JSON work with nothing shared: what the machine allows),
+and whether each target is met.
 """
 
 import sys
@@ -54,16 +55,19 @@ def size_rows(by_name, verdicts):
 
 
 def thread_rows(by_name, verdicts):
-    rows = ["| threads | requests per second | speedup |", "|---:|---:|---:|"]
-    series = sorted((r.threads, r) for n, r in by_name.items() if n.startswith("BM_RequestThreads"))
+    rows = ["| threads | requests per second | speedup | floor's speedup |", "|---:|---:|---:|---:|"]
+    series = results.threaded(by_name, "BM_RequestThreads")
+    floors = dict(results.threaded(by_name, "BM_RequestFloorThreads"))
     if not series:
         return []
     one = series[0][1].items_per_second
+    floor_one = floors[1].items_per_second if 1 in floors else None
     for threads, result in series:
-        rows.append("| %d | %.0f | %.2f |" % (threads, result.items_per_second,
-                                              result.items_per_second / one))
+        speedup = result.items_per_second / one
+        floor = floors.get(threads)
+        floor_speedup = "%.2f" % (floor.items_per_second / floor_one) if floor and floor_one else "-"
+        rows.append("| %d | %.0f | %.2f | %s |" % (threads, result.items_per_second, speedup, floor_speedup))
         if threads == 8:
-            speedup = result.items_per_second / one
             verdicts.append(("BM_RequestThreads 8 threads ≥ %.0f× 1 thread" % THREAD_SPEEDUP,
                              speedup >= THREAD_SPEEDUP, "%.2f" % speedup))
     return rows

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "frame/json_builder.h"
@@ -21,6 +23,12 @@ std::int32_t CutTo32(double value) {
     if (value < -kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()));
     return CutTo32(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
 }
+
+// Whether a map's order compares its keys with other types than its own.
+template <typename Map, typename = void>
+struct HasTransparentOrder : std::false_type {};
+template <typename Map>
+struct HasTransparentOrder<Map, std::void_t<typename Map::key_compare::is_transparent>> : std::true_type {};
 
 }  // namespace
 
@@ -61,8 +69,16 @@ std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool) {
 
 const Json* FindMember(const Json& value, const char* name) {
     if (!value.is_object()) return nullptr;
-    const auto member = value.find(name);
-    return member == value.end() ? nullptr : &*member;
+    const Json::object_t& object = value.get_ref<const Json::object_t&>();
+    // The name's length is taken once, not again for each member compared
+    // with it, when the members' order allows a lookup by a string view.
+    if constexpr (HasTransparentOrder<Json::object_t>::value) {
+        const auto member = object.find(std::string_view(name));
+        return member == object.end() ? nullptr : &member->second;
+    } else {
+        const auto member = object.find(name);
+        return member == object.end() ? nullptr : &member->second;
+    }
 }
 
 }  // namespace nx

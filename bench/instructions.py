@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Instructions per call of the library and of its floor, counted by callgrind.
+
+usage: instructions.py BENCH_BINARY Request/<Export>|Broadcast/<Handler>...
+
+Runs each pair of benchmarks (BM_X/<name> and BM_XFloor/<name>) once under
+valgrind --tool=callgrind and divides the instructions spent in the call
+(CallExport or Deliver) and in the floor (RunFloor) inside the benchmark
+loops by the number of calls. Unlike time, the counts do not depend on what
+else the machine runs; they do not show cache misses or waits.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+CALLS = {"Request": "CallExport(", "Broadcast": "Deliver("}
+ENTRY = re.compile(r"\s*([\d,]+) \([^)]*\)\s+\*\s+(.*)")
+CALLER = re.compile(r"\s*([\d,]+) \([^)]*\)\s+<\s+(.*)\((\d[\d,]*)x\)")
+
+
+def number(text):
+    return int(text.replace(",", ""))
+
+
+def per_call(lines, symbol):
+    """Inclusive instructions per call of symbol, over its calls from BM_ loops."""
+    total = calls = 0
+    for index, line in enumerate(lines):
+        entry = ENTRY.match(line)
+        if not entry or symbol not in entry.group(2):
+            continue
+        above = index - 1
+        while above >= 0 and CALLER.match(lines[above]):
+            caller = CALLER.match(lines[above])
+            if "BM_" in caller.group(2):
+                total += number(caller.group(1))
+                calls += number(caller.group(3))
+            above -= 1
+    return total / calls if calls else float("nan")
+
+
+def measure(binary, name):
+    kind, _, what = name.partition("/")
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, binary,
+                        "--benchmark_filter=^BM_%s(Floor)?/%s$" % (kind, what), "--benchmark_min_time=0.01"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tree = subprocess.run(["callgrind_annotate", "--tree=caller", "--inclusive=yes", out], check=True,
+                              capture_output=True, text=True).stdout.split("\n")
+    return per_call(tree, CALLS[kind]), per_call(tree, "RunFloor(")
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.exit(__doc__)
+    print("| call | instructions | floor | ratio |\n|---|---:|---:|---:|")
+    for name in argv[2:]:
+        library, floor = measure(argv[1], name)
+        print("| %s | %.0f | %.0f | %.2f |" % (name, library, floor, library / floor))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
