@@ -104,10 +104,15 @@ bool Scanner::Scalar() {
 
 bool Scanner::key(std::string& name) {
     if (InBody()) return body_->key(name);
+    // Compared as views, so that a name of another length costs no comparison of bytes.
+    using namespace std::string_view_literals;
+    const std::string_view member = name;
     if (headerDepth_ != 0 && depth_ == headerDepth_) {
-        pending_ = name == "action" ? Pending::Action : Pending::None;
+        pending_ = member == "action"sv ? Pending::Action : Pending::None;
     } else if (depth_ == 1) {
-        pending_ = name == "header" ? Pending::Header : name == "body" ? Pending::Body : Pending::None;
+        pending_ = member == "header"sv ? Pending::Header
+                   : member == "body"sv ? Pending::Body
+                                        : Pending::None;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #ifndef NX_FRAME_JSON_BUILDER_H
 #define NX_FRAME_JSON_BUILDER_H
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -30,7 +31,7 @@ public:
     bool start_object(std::size_t) { return Open(Json::value_t::object); }
     bool start_array(std::size_t) { return Open(Json::value_t::array); }
     bool key(std::string& name) {
-        member_ = &open_.back()->get_ref<Json::object_t&>()[name];
+        member_ = &Innermost().get_ref<Json::object_t&>()[name];
         return true;
     }
     bool end_object() { return Close(); }
@@ -45,11 +46,11 @@ private:
     // of the array being filled.
     template <typename Value>
     Json* Add(Value&& value) {
-        if (open_.empty()) {
+        if (depth_ == 0) {
             root_ = Json(std::forward<Value>(value));
             return &root_;
         }
-        Json& container = *open_.back();
+        Json& container = Innermost();
         if (container.is_array()) {
             Json::array_t& array = container.get_ref<Json::array_t&>();
             array.emplace_back(std::forward<Value>(value));
@@ -59,17 +60,30 @@ private:
         return member_;
     }
     bool Open(Json::value_t type) {
-        if (open_.size() >= static_cast<std::size_t>(kMaxJsonNesting)) return false;
-        open_.push_back(Add(type));
+        if (depth_ >= static_cast<std::size_t>(kMaxJsonNesting)) return false;
+        Json* container = Add(type);
+        if (depth_ < near_.size()) {
+            near_[depth_] = container;
+        } else {
+            far_.push_back(container);
+        }
+        ++depth_;
         return true;
     }
     bool Close() {
-        open_.pop_back();
+        --depth_;
+        if (depth_ >= near_.size()) far_.pop_back();
         return true;
     }
+    Json& Innermost() const { return *(depth_ <= near_.size() ? near_[depth_ - 1] : far_.back()); }
 
     Json& root_;
-    std::vector<Json*> open_;  // the arrays and objects not yet closed
+    // The arrays and objects not yet closed, outermost first: the first
+    // levels in place, deeper ones on the heap, so that a usual text costs no
+    // allocation for them.
+    std::array<Json*, 32> near_{};
+    std::vector<Json*> far_;
+    std::size_t depth_ = 0;
     Json* member_ = nullptr;
 };
 

@@ -27,11 +27,11 @@ void WritePieces(LogLevel level, const char* function, int line, const std::stri
             out += piece.size();
         };
         for (const std::string_view* piece = first; piece != last; ++piece) put(*piece);
-        put("(");
+        *out++ = '(';
         put(functionText);
-        put(":");
+        *out++ = ':';
         put(lineText);
-        put(")");
+        *out = ')';
         switch (level) {
             case LogLevel::Info:
                 QVSLOGI("Account", std::move(text));
