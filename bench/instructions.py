@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Instructions per call of the library and of its floor, counted by callgrind.
 
-usage: instructions.py BENCH_BINARY Request/<Export>|Broadcast/<Handler>...
+usage: instructions.py BENCH_BINARY [Request/<Export>|Broadcast/<Handler>...]
+
+Without names, every request and broadcast benchmark is counted.
 
 Runs each pair of benchmarks (BM_X/<name> and BM_XFloor/<name>) once under
 valgrind --tool=callgrind and divides the instructions spent in the call
@@ -54,11 +56,18 @@ def measure(binary, name):
     return per_call(tree, CALLS[kind]), per_call(tree, "RunFloor(")
 
 
+def all_names(binary):
+    listed = subprocess.run([binary, "--benchmark_list_tests=true", "--benchmark_filter=^BM_(Request|Broadcast)/"],
+                            check=True, capture_output=True, text=True).stdout.split()
+    return [name[len("BM_"):] for name in listed]
+
+
 def main(argv):
-    if len(argv) < 3:
+    if len(argv) < 2:
         sys.exit(__doc__)
+    names = argv[2:] or all_names(argv[1])
     print("| call | instructions | floor | ratio |\n|---|---:|---:|---:|")
-    for name in argv[2:]:
+    for name in names:
         library, floor = measure(argv[1], name)
         print("| %s | %.0f | %.0f | %.2f |" % (name, library, floor, library / floor))
 

@@ -11,8 +11,10 @@ bash scripts/install-deps.sh cmake make g++ nlohmann-json3-dev libbenchmark-dev
 cmake --workflow --preset bench
 
 results=build/bench/results.json
-build/bench/bin/nxaccount_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_out="$results" --benchmark_out_format=json "$@"
+# Repetitions interleaved at random, so that a library benchmark and its floor
+# meet the same spells of load on a shared machine.
+build/bench/bin/nxaccount_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 # The plot needs matplotlib; Debian's python3 has it once python3-matplotlib is in.
 export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ beside the scripts
@@ -29,4 +31,8 @@ if [ -z "$python" ]; then
 fi
 "$python" bench/table.py "$results"
 "$python" bench/plot.py "$results" docs/performance-body-size.png
+# Instructions per call, which load does not disturb (callgrind, about a minute).
+if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then
+    "$python" bench/instructions.py build/bench/bin/nxaccount_bench
+fi
 echo "results: $results, plot: docs/performance-body-size.png"
