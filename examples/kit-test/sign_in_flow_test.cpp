@@ -48,7 +48,7 @@ TEST_F(SignInFlowTest, GetsTheAccessCodeAtOnceWhenAnAccountIsSignedIn) {
 TEST_F(SignInFlowTest, GetsTheAccessCodeAfterTheUserLogsIn) {
     nxtestkit::ServiceState state;
     state.signedIn = false;  // the sign-in page opens, and the user logs in there
-    state.followUpDelayMs = 20;
+    state.followUpDelayMs = 200;
     nxtestkit::SimulatedService service(state);
 
     const app::SignInResult result = app::SignInAndWait("10086", 5s);
@@ -64,7 +64,7 @@ TEST_F(SignInFlowTest, ReportsACancelWhenTheUserClosesTheSignInPage) {
     nxtestkit::ServiceState state;
     state.signedIn = false;
     state.signInPage = nxtestkit::SignInPageAction::Close;
-    state.followUpDelayMs = 20;
+    state.followUpDelayMs = 200;
     nxtestkit::SimulatedService service(state);
 
     const app::SignInResult result = app::SignInAndWait("10086", 5s);

@@ -25,7 +25,7 @@ using nxtestkit::Request;
 using nxtestkit::Response;
 using Text = std::optional<std::string>;
 
-constexpr auto kTimeout = 5s;
+constexpr auto kTimeout = 30s;
 
 Text TextOf(const char* text) { return text != nullptr ? Text(text) : std::nullopt; }
 

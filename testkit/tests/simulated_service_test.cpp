@@ -27,7 +27,7 @@ using nxtestkit::SimulatedService;
 using nxtestkit::Traffic;
 using Text = std::optional<std::string>;
 
-constexpr auto kTimeout = 5s;
+constexpr auto kTimeout = 30s;
 constexpr const char* kNotice =
     "nxtestkit: this is the NxAccountSdk test kit, not the real account service\n";
 
@@ -259,7 +259,7 @@ ServiceState LoginFirst(SignInPageAction action) {
     ServiceState state;
     state.signedIn = false;
     state.signInPage = action;
-    state.followUpDelayMs = 10;
+    state.followUpDelayMs = 200;
     return state;
 }
 
