@@ -22,7 +22,7 @@ THREAD_SPEEDUP = 5.0
 def pair_table(by_name, kind, floor_kind, limit, verdicts):
     rows = ["| %s | median | floor | ratio | allocs | floor allocs |" % kind.split("_")[1],
             "|---|---:|---:|---:|---:|---:|"]
-    for name, result in by_name.items():
+    for name, result in sorted(by_name.items()):
         head, _, what = name.partition("/")
         if head != kind:
             continue

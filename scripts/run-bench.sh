@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the bench preset, runs nxaccount_bench (five repetitions, medians),
-# and from its JSON output prints the tables of docs/performance.md and draws
-# docs/performance-body-size.png. Arguments go to the benchmark, for example
+# Builds the bench preset, runs nxaccount_bench REPETITIONS times (five unless
+# set) and takes the medians; from its JSON output prints the tables of
+# docs/performance.md and draws docs/performance-body-size.png, then counts
+# instructions per call with callgrind. Arguments go to the benchmark, e.g.
 #   scripts/run-bench.sh --benchmark_filter='BM_Request/|BM_RequestFloor/'
 # Speed targets are checked here, never in the unit tests.
 set -euo pipefail
@@ -13,7 +14,7 @@ cmake --workflow --preset bench
 results=build/bench/results.json
 # Repetitions interleaved at random, so that a library benchmark and its floor
 # meet the same spells of load on a shared machine.
-build/bench/bin/nxaccount_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+build/bench/bin/nxaccount_bench --benchmark_repetitions="${REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 # The plot needs matplotlib; Debian's python3 has it once python3-matplotlib is in.
