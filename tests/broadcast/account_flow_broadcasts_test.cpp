@@ -17,15 +17,8 @@ constexpr int kGrowUpResult = 6684692;
 
 const char* const kNotifier = "VemiSdkHelper::NotifyCaller";
 
-class AccountFlowBroadcastsTest : public SdkTest {
+class AccountFlowBroadcastsTest : public RecordingSdkTest {
 protected:
-    void SetUp() override {
-        SdkTest::SetUp();
-        InitLibrary();
-        RegisterRecorder();
-        ClearLogs();
-    }
-
     // Delivers a broadcast with this body (messageId added) on the kit's thread.
     static void Deliver(int messageId, nx::Json body) {
         body["messageId"] = messageId;

@@ -57,15 +57,8 @@ nx::Json Patched(nx::Json body, const nx::Json& patch, const char* erase = nullp
     return body;
 }
 
-class SignInBroadcastTest : public SdkTest {
+class SignInBroadcastTest : public RecordingSdkTest {
 protected:
-    void SetUp() override {
-        SdkTest::SetUp();
-        InitLibrary();
-        RegisterRecorder();
-        ClearLogs();
-    }
-
     static void Deliver(const nx::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
 
     // A sign-in that waits for the user's login.

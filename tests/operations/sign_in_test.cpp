@@ -47,15 +47,8 @@ void FillSavedBuffers(const char* text) {
     std::strcpy(g_savedExtendedParams, text);
 }
 
-class SignInTest : public SdkTest {
+class SignInTest : public RecordingSdkTest {
 protected:
-    void SetUp() override {
-        SdkTest::SetUp();
-        InitLibrary();
-        RegisterRecorder();
-        ClearLogs();
-    }
-
     // One sign-in against a fresh script with the one answer.
     static int Run(SignInExport signIn, nxtestkit::Response answer, const char* appId = "app",
                    const char* scope = "scope", const char* extendedParams = "{}") {

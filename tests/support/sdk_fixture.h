@@ -60,4 +60,16 @@ protected:
     static void InitLibrary();
 };
 
+// An initialised library with the recording notify callback registered and
+// the log emptied: where most tests of operations and broadcasts start.
+class RecordingSdkTest : public SdkTest {
+protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        InitLibrary();
+        RegisterRecorder();
+        ClearLogs();
+    }
+};
+
 #endif  // NX_TESTS_SDK_FIXTURE_H
