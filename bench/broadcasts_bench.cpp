@@ -13,9 +13,8 @@
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
-#include "broadcast/callback4broadcast.h"
-#include "frame/sdk_state.h"
-#include "operations/sign_in.h"
+#include "frame/context.h"
+#include "operations/sign_in_session.h"
 
 namespace bench {
 namespace {
@@ -77,8 +76,9 @@ const BroadcastCase kBroadcastCases[] = {
 };
 
 [[gnu::noinline]] void Deliver(const std::string& message, bool pendingSignIn) {
-    if (pendingSignIn) g_signInPending = true;
-    g_broadcastReceiver->CallBack(message.c_str());
+    // Empty texts, kept without an allocation.
+    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
+    nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
 }
 
 // Not inlined, so that a profile shows the floor as one function.

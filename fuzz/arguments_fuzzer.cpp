@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
 #include "fuzz_support.h"
-#include "operations/sign_in.h"
+#include "support/sign_in_helpers.h"
 
 namespace {
 
@@ -129,13 +128,13 @@ int CallSignIn(int (*signIn)(const char*, const char*, const char*), const char*
         fuzz::Fail(std::string(name) + " sent no request and did not return 5");
     }
     // Kept exactly when it waits for the user's login and every text fits.
-    const bool fits =
-        std::strlen(appId) < sizeof g_savedAppId && std::strlen(scope) < sizeof g_savedScope &&
-        (extendedParams == nullptr || std::strlen(extendedParams) < sizeof g_savedExtendedParams);
-    if (g_signInPending != (result == SDK_PENDING)) fuzz::Fail(std::string(name) + ": pending without 6");
-    if (result == SDK_PENDING &&
-        (!fits || std::strcmp(g_savedAppId, appId) != 0 || std::strcmp(g_savedScope, scope) != 0 ||
-         std::strcmp(g_savedExtendedParams, extendedParams ? extendedParams : "") != 0)) {
+    const bool fits = std::strlen(appId) < 40 && std::strlen(scope) < 1024 &&
+                      (extendedParams == nullptr || std::strlen(extendedParams) < 1024);
+    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    if (pending.has_value() != (result == SDK_PENDING)) fuzz::Fail(std::string(name) + ": pending without 6");
+    if (pending && (!fits || pending->params.appId != appId || pending->params.scope != scope ||
+                    pending->params.extendedParams != (extendedParams ? extendedParams : "") ||
+                    pending->params.hasExtendedParams != (extendedParams != nullptr))) {
         fuzz::Fail(std::string(name) + " keeps other parameters than its own");
     }
     return result;

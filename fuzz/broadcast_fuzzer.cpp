@@ -10,13 +10,12 @@
 //   bits 4-6  the answer to the resumed sign-in's request (kAnswers)
 //   bit 7     the body's "accessCode" is replaced by a fresh one, which must
 //             then reach the application and no log line
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "frame/sdk_state.h"
 #include "fuzz_support.h"
-#include "operations/sign_in.h"
+#include "operations/sign_in_session.h"
+#include "support/sign_in_helpers.h"
 
 namespace {
 
@@ -47,20 +46,19 @@ nxtestkit::Response ResumedAnswer(int choice, const std::string& accessCode) {
     }
 }
 
-void KeepPendingSignIn() {
-    std::strcpy(g_savedAppId, kAppId);
-    std::strcpy(g_savedScope, kScope);
-    std::strcpy(g_savedExtendedParams, kExtendedParams);
-    g_signInPending = true;
+void KeepPendingSignIn(signin::SignInKind kind) {
+    signin::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
 }
 
-// A sign-in still pending holds the parameters it was kept with.
-void CheckPendingSignIn(bool wasPending) {
-    if (!g_signInPending) return;
+// A sign-in still pending holds the kind and parameters it was kept with.
+void CheckPendingSignIn(bool wasPending, signin::SignInKind kind) {
+    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    if (!pending) return;
     if (!wasPending) fuzz::Fail("a broadcast left a sign-in pending where none was");
-    if (std::strcmp(g_savedAppId, kAppId) != 0 || std::strcmp(g_savedScope, kScope) != 0 ||
-        std::strcmp(g_savedExtendedParams, kExtendedParams) != 0) {
-        fuzz::Fail("the pending sign-in's parameters changed");
+    const signin::SignInParams& params = pending->params;
+    if (pending->kind != kind || params.appId != kAppId || params.scope != kScope ||
+        params.extendedParams != kExtendedParams) {
+        fuzz::Fail("the pending sign-in's kind or parameters changed");
     }
 }
 
@@ -91,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::BeginInput((flags & 0x08) == 0);
     const bool pending = (flags & 0x01) != 0;
-    if (pending) KeepPendingSignIn();
     const int signInType = (flags >> 1) & 0x03;
-    g_signInType = signInType == 3 ? 0 : signInType;
+    const auto kind = static_cast<signin::SignInKind>(signInType == 3 ? 0 : signInType);
+    signin::TheSignInSession().RecordExportKind(kind);
+    if (pending) KeepPendingSignIn(kind);
 
     std::vector<std::string> accessCodes = {fuzz::FreshAccessCode()};
     nxtestkit::QueueResponse(ResumedAnswer((flags >> 4) & 0x07, accessCodes[0]));
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckNotifications((flags & 0x80) != 0 ? accessCodes : std::vector<std::string>{});
     fuzz::CheckLogs(accessCodes);
     fuzz::CheckRequests();
-    CheckPendingSignIn(pending);
+    CheckPendingSignIn(pending, kind);
     if (nxtestkit::SentRequests().size() > 1) fuzz::Fail("one broadcast sent more than one request");
     return 0;
 }

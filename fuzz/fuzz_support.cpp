@@ -6,9 +6,9 @@
 #include <random>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
-#include "operations/sign_in.h"
+#include "frame/context.h"
 #include "support/documented_values.h"
+#include "support/library_reset.h"
 
 namespace fuzz {
 namespace {
@@ -74,10 +74,10 @@ std::string Input::Rest() {
 }
 
 void BeginInput(bool withCallback) {
+    library_reset::ResetLibrary();
     nxtestkit::Reset();
-    ResetSignInState();
-    if (!g_initialized.load() && Init() != SDK_OK) Fail("Init failed on the test kit's defaults");
-    g_notifyFunction = withCallback ? Record : nullptr;
+    if (Init() != SDK_OK) Fail("Init failed on the test kit's defaults");
+    nx::TheContext().SetNotifyCallback(withCallback ? Record : nullptr);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_notifications.clear();
 }

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
 #include "fuzz_support.h"
-#include "operations/sign_in.h"
+#include "support/sign_in_helpers.h"
 
 namespace {
 
@@ -91,17 +90,18 @@ void CheckDomainBuffer(int result, const std::string& body) {
 // parameters of that sign-in kept; no other operation leaves one.
 void CheckSignInState(const Operation& operation, int result) {
     if (operation.signIn == SignInKind::None) {
-        if (g_signInPending) fuzz::Fail(std::string(operation.name) + " left a sign-in pending");
+        if (sign_in_test::IsPending()) fuzz::Fail(std::string(operation.name) + " left a sign-in pending");
         return;
     }
     const bool withExtendedParams = operation.signIn == SignInKind::WithExtendedParams;
-    if (!g_signInPending) {
+    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    if (!pending) {
         if (result == SDK_PENDING) fuzz::Fail("a sign-in returned 6 and is not pending");
         return;
     }
     if (result != SDK_PENDING) fuzz::Fail("a sign-in is pending after a result other than 6");
-    if (std::strcmp(g_savedAppId, kAppId) != 0 || std::strcmp(g_savedScope, kScope) != 0 ||
-        std::strcmp(g_savedExtendedParams, withExtendedParams ? kExtendedParams : "") != 0) {
+    if (pending->params.appId != kAppId || pending->params.scope != kScope ||
+        pending->params.extendedParams != (withExtendedParams ? kExtendedParams : "")) {
         fuzz::Fail("a pending sign-in kept other parameters");
     }
 }

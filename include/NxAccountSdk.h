@@ -21,9 +21,10 @@
  * Init, GetServiceStatus and every export that initialises the library on
  * demand can fail to initialise it: #SDK_ERR_INIT (3, no process id, no
  * session id or no broadcast receiver), #SDK_ERR_FAILED (9, the base library
- * refused with a status other than 8, or the library is being started or
- * stopped by another thread while the call is made from a broadcast thread)
- * or #SDK_ERR_BASE_INIT (12, the base library refused with status 8). Where
+ * refused with a status other than 8; another thread is stopping the
+ * library; or Uninit, called from a notification during this start,
+ * cancelled it) or #SDK_ERR_BASE_INIT (12, the base library refused with
+ * status 8). Where
  * an export documents "initialisation failures" it returns these unchanged;
  * OpenOOBELogin, VerifyPassword and OpenChildGrowUp return #SDK_ERR_FAILED
  * (9) for all of them.
@@ -50,74 +51,74 @@
  * thread of the base library. Every export may be called from inside the
  * notify callback, on either kind of thread; the notes say what happens.
  * @verbatim
-   Export                    | From the  | Notifications it leads to        | Library lock held  | Blocks on
-                             | callback  | (thread they arrive on)          | while they run     |
-   --------------------------+-----------+----------------------------------+--------------------+-----------
-   Init, GetServiceStatus    | yes (a)   | none                             | -                  | L, I
-   Uninit                    | yes (b)   | none                             | -                  | L, W
-   RegisterNotifyFunction    | yes (c)   | none                             | -                  | nothing
-   SignIn,                   | yes (d)   | 1 or -1: app, inside the call    | none               | S, R, L*
-   AccountPickerSignIn,      |           | after 6, broadcast: 1, -1, 13    | sign-in lock       |
-   SilentSignIn              |           |   (resumed sign-in) and 2        |                    |
-                             |           | broadcast: 0, 3, 4, 5, and 1     | none               |
-                             |           |   from an access-code broadcast  |                    |
-   IsAccountLoggedIn,        | yes       | none                             | -                  | R, L*
-   HasAccountChanged         |           |                                  |                    |
-   GetOAuthDomain,           | yes       | none                             | -                  | R, L*
-   IsSupportAccount          |           |                                  |                    |
-   OpenAccountCenter,        | yes       | later 11: broadcast              | none               | R, L*
-   OpenAccountCenterEx       |           |                                  |                    |
-   OpenRealNameInfo          | yes       | 8: app, inside the call;         | none               | R, L*
-                             |           | later 6, 7: broadcast            | none               |
-   OpenOOBELogin             | yes       | 9: app, inside the call          | none               | R, L*
-   VerifyPassword            | yes       | later 10: broadcast              | none               | R, L*
-   OpenChildGrowUp           | yes       | later 12: broadcast              | none               | R, L*
-   SetLogoutEnable           | yes       | none                             | -                  | R
+   Export                    | From the  | Notifications it leads to             | Blocks on
+                             | callback  | (thread they arrive on)               |
+   --------------------------+-----------+---------------------------------------+-----------
+   Init, GetServiceStatus    | yes (a)   | none                                  | I
+   Uninit                    | yes (b)   | none                                  | I, W
+   RegisterNotifyFunction    | yes (c)   | none                                  | nothing
+   SignIn,                   | yes (d)   | 1 or -1: app, inside the call         | R, I*
+   AccountPickerSignIn,      |           | after 6, broadcast: 1, -1, 13 (the    |
+   SilentSignIn              |           |   resumed sign-in), 2, 0, 3, 4, 5,    |
+                             |           |   and 1 from an access-code broadcast |
+   IsAccountLoggedIn,        | yes       | none                                  | R, I*
+   HasAccountChanged         |           |                                       |
+   GetOAuthDomain,           | yes       | none                                  | R, I*
+   IsSupportAccount          |           |                                       |
+   OpenAccountCenter,        | yes       | later 11: broadcast                   | R, I*
+   OpenAccountCenterEx       |           |                                       |
+   OpenRealNameInfo          | yes       | 8: app, inside the call;              | R, I*
+                             |           | later 6, 7: broadcast                 |
+   OpenOOBELogin             | yes       | 9: app, inside the call               | R, I*
+   VerifyPassword            | yes       | later 10: broadcast                   | R, I*
+   OpenChildGrowUp           | yes       | later 12: broadcast                   | R, I*
+   SetLogoutEnable           | yes       | none                                  | R
    @endverbatim
  * What a call blocks on:
  * - R: its request; the call waits until the base library has answered it.
- * - L: the lifecycle lock, which serialises Init, GetServiceStatus, Uninit
- *   and initialisation on demand; L*: only while the library is not
- *   initialised. On a broadcast thread the lock is only tried (note a).
- * - I: the base library's initialisation.
+ * - I: the base library's initialisation, and on an application thread a
+ *   start or stop of the library in progress on another application thread;
+ *   I*: only while the library is not yet initialised.
  * - W: Uninit waits until every broadcast in progress on another thread has
  *   been handled, its notify callback included.
- * - S: the sign-in lock. A sign-in export takes it briefly to record its
- *   sign-in. A broadcast that resumes a pending sign-in holds it from the
- *   re-sent request until the callback of that sign-in's notification has
- *   returned (notifications 1, -1 and 13 of a resumed sign-in, and 1 without
- *   texts); notification 2 also runs under it. A sign-in export called on
- *   another thread meanwhile waits that long. The lock is recursive: the
- *   thread that holds it may start a sign-in again from the callback.
  *
- * No library lock is ever held on the application's thread while its
- * callback runs. Never hold a lock of your own across an export if your
- * callback takes that lock too: a sign-in export may wait for a callback in
- * progress on the broadcast thread, and Uninit waits for every callback in
- * progress there.
+ * No application thread ever waits for a notify callback, Uninit aside: no
+ * export holds a lock of the library while a callback runs, and none waits
+ * for one in progress. Uninit must wait until delivery has stopped, so never
+ * call Uninit on a thread that your callback waits for (the thread a
+ * callback hands its texts to and waits for, such as a UI thread it sends a
+ * message to): Uninit would wait for the callback, and the callback for it.
+ *
+ * A broadcast thread waits for one thing of the library: a login or a closed
+ * sign-in page that arrives while another broadcast thread resumes a sign-in
+ * waits until that resumed sign-in has ended, its notifications included,
+ * so that the user's steps are handled in order. It stops waiting, and the
+ * broadcast is dropped, once the library is stopping.
  *
  * Notes:
- * - (a) Returns #SDK_OK (0) at once when the library is initialised. From a
- *   broadcast thread, while another thread is starting or stopping the
- *   library, Init and GetServiceStatus return #SDK_ERR_FAILED (9) at once
- *   instead of waiting (that other thread is waiting for this very
- *   broadcast); every export that would initialise on demand then fails
- *   with 9 as well. Otherwise the library is initialised on the calling
- *   thread.
- * - (b) Always returns #SDK_OK (0). On the application's thread the library
- *   is stopped at once; the export that raised the notification finishes and
- *   returns its own result. On a broadcast thread: when another thread is
- *   already stopping the library, Uninit returns at once and that thread
- *   finishes the work; otherwise the library is stopped on the broadcast
- *   thread, and the broadcast in progress ends normally. A broadcast that
- *   waits for the sign-in lock meanwhile gives up once the library is
- *   stopping, so Uninit under that lock does not wait for it forever.
+ * - (a) Returns #SDK_OK (0) at once when the library is initialised. While
+ *   another thread stops the library, Init, GetServiceStatus and every
+ *   export that would initialise on demand return #SDK_ERR_FAILED (9) at
+ *   once and send nothing. From a broadcast the library let in while it was
+ *   starting, they return 0 at once: the base library is initialised.
+ * - (b) Always returns #SDK_OK (0). On an application thread the library is
+ *   stopped before Uninit returns; a start or stop in progress on another
+ *   thread is waited for first. On a broadcast thread: when another thread
+ *   is already stopping the library, Uninit returns at once and that thread
+ *   finishes the work; when another thread is starting it (the broadcast
+ *   arrived during the start), the start is cancelled: that thread stops
+ *   the library again as soon as the base library has been initialised,
+ *   and its Init, or the export that started the library on demand, returns
+ *   #SDK_ERR_FAILED (9); otherwise the library is stopped on the broadcast
+ *   thread, and the broadcast in progress ends normally.
  * - (c) The new callback is called from the next notification on; the call
  *   in progress finishes.
  * - (d) A sign-in started from the callback runs as any other, on the
  *   callback's thread; when it ends with #SDK_PENDING (6) it replaces the
  *   sign-in kept for later, also from the callback of #NOTIFY_SIGN_IN_CLOSED
  *   (2), which the library raises after it has dropped the closed sign-in.
+ *   A sign-in kept for later is resumed as the kind of export that started
+ *   it, whatever sign-in ran since.
  */
 #ifndef NXACCOUNTSDK_H
 #define NXACCOUNTSDK_H
@@ -155,26 +156,26 @@ extern "C" {
  * with a code below.
  */
 enum NxAccountResultCode {
-    SDK_ERR_RESPONSE = -1,       /**< the service's answer cannot be used */
-    SDK_OK = 0,                  /**< success */
-    SDK_ERR_INTERNAL = 1,        /**< request object or sign-in parameter could not be kept */
-    SDK_NOT_SUPPORTED = 2,       /**< account not supported for the country code */
-    SDK_ERR_INIT = 3,            /**< library cannot initialise; answer does not fit the buffer */
-    SDK_ERR_INVALID_PARAM = 5,   /**< an argument is missing or malformed */
-    SDK_PENDING = 6,             /**< outcome arrives later through the notify callback */
-    SDK_ACCT_STATE_2 = 7,        /**< account state 2 in a sign-in answer */
-    SDK_ACCT_STATE_UNKNOWN = 8,  /**< account state outside 0 to 6 in a sign-in answer */
-    SDK_ERR_FAILED = 9,          /**< general failure */
-    SDK_ACCT_STATE_4 = 10,       /**< account state 4 in a sign-in answer */
-    SDK_ACCT_NOT_FIT = 11,       /**< the signed-in account is not the one asked about */
-    SDK_ERR_BASE_INIT = 12,      /**< the base library refused initialisation (status 8) */
-    SDK_ERR_BASE_13 = 13,        /**< base-library error */
-    SDK_ERR_BASE_16 = 16,        /**< base-library error */
-    SDK_ERR_BASE_17 = 17,        /**< base-library error */
-    SDK_ACCT_STATE_6 = 1301,     /**< account state 6 in a sign-in answer */
-    SDK_ACCT_NOT_LOGIN = 2001,   /**< no account is signed in */
-    SDK_ACCT_LOGGING_IN_FIT = 2009,     /**< an account is signing in and fits */
-    SDK_ACCT_LOGGING_IN_NOT_FIT = 2010  /**< an account is signing in and does not fit */
+    SDK_ERR_RESPONSE = -1,             /**< the service's answer cannot be used */
+    SDK_OK = 0,                        /**< success */
+    SDK_ERR_INTERNAL = 1,              /**< request object or sign-in parameter could not be kept */
+    SDK_NOT_SUPPORTED = 2,             /**< account not supported for the country code */
+    SDK_ERR_INIT = 3,                  /**< library cannot initialise; answer does not fit the buffer */
+    SDK_ERR_INVALID_PARAM = 5,         /**< an argument is missing or malformed */
+    SDK_PENDING = 6,                   /**< outcome arrives later through the notify callback */
+    SDK_ACCT_STATE_2 = 7,              /**< account state 2 in a sign-in answer */
+    SDK_ACCT_STATE_UNKNOWN = 8,        /**< account state outside 0 to 6 in a sign-in answer */
+    SDK_ERR_FAILED = 9,                /**< general failure */
+    SDK_ACCT_STATE_4 = 10,             /**< account state 4 in a sign-in answer */
+    SDK_ACCT_NOT_FIT = 11,             /**< the signed-in account is not the one asked about */
+    SDK_ERR_BASE_INIT = 12,            /**< the base library refused initialisation (status 8) */
+    SDK_ERR_BASE_13 = 13,              /**< base-library error */
+    SDK_ERR_BASE_16 = 16,              /**< base-library error */
+    SDK_ERR_BASE_17 = 17,              /**< base-library error */
+    SDK_ACCT_STATE_6 = 1301,           /**< account state 6 in a sign-in answer */
+    SDK_ACCT_NOT_LOGIN = 2001,         /**< no account is signed in */
+    SDK_ACCT_LOGGING_IN_FIT = 2009,    /**< an account is signing in and fits */
+    SDK_ACCT_LOGGING_IN_NOT_FIT = 2010 /**< an account is signing in and does not fit */
 };
 
 /**
@@ -185,8 +186,8 @@ enum NxAccountResultCode {
  */
 enum NxAccountNotifyType {
     /** A sign-in answer with an account state outside 0 to 6 (the sign-in
-     *  export returns 8). App, inside the sign-in export; broadcast, under
-     *  the sign-in lock, for a sign-in resumed after login. */
+     *  export returns 8). App, inside the sign-in export; broadcast, for a
+     *  sign-in resumed after login. */
     NOTIFY_SIGN_IN_ERROR = -1,
     /** Login status 3 reported for this session. Broadcast. */
     NOTIFY_LOGIN_STATUS_3 = 0,
@@ -194,14 +195,12 @@ enum NxAccountNotifyType {
      *  - data is the access code, data2 a JSON text with further account
      *    information ("null" when there is none; for AccountPickerSignIn an
      *    object with "accountAttr"). App, inside the sign-in export that got
-     *    it at once; broadcast, under the sign-in lock, for a sign-in resumed
-     *    after login; broadcast, without a lock, from an access-code
-     *    broadcast.
+     *    it at once; broadcast, for a sign-in resumed after login or from an
+     *    access-code broadcast.
      *  - data and data2 are null: the user logged in while no sign-in of
-     *    this library was pending. Broadcast, under the sign-in lock. */
+     *    this library was pending. Broadcast. */
     NOTIFY_SIGNED_IN = 1,
-    /** The sign-in page was closed while a sign-in was pending. Broadcast,
-     *  under the sign-in lock. */
+    /** The sign-in page was closed while a sign-in was pending. Broadcast. */
     NOTIFY_SIGN_IN_CLOSED = 2,
     /** Login status 0 reported for this session. Broadcast. */
     NOTIFY_LOGIN_STATUS_0 = 3,
@@ -227,8 +226,7 @@ enum NxAccountNotifyType {
     /** The child-growth page ended. data2 as for #NOTIFY_PWD_VERIFY_RESULT.
      *  Broadcast. */
     NOTIFY_GROW_UP_RESULT = 12,
-    /** A sign-in resumed after login ended with account state 4. Broadcast,
-     *  under the sign-in lock. */
+    /** A sign-in resumed after login ended with account state 4. Broadcast. */
     NOTIFY_AUTH_CODE_STATE_4 = 13
 };
 
@@ -273,8 +271,8 @@ typedef void (*NotifyFunction)(int type, const char* data, const char* data2);
  * None. Broadcasts, and so notifications on the broadcast thread, may arrive
  * from the moment it succeeds.
  * @par Threads
- * Serialised with GetServiceStatus and Uninit by the lifecycle lock; see
- * note (a) of the threading table for calls from a broadcast thread.
+ * On an application thread, waits for a start or stop of the library in
+ * progress on another thread; see note (a) of the threading table.
  */
 NXACCOUNT_API int Init(void);
 
@@ -289,9 +287,10 @@ NXACCOUNT_API int Init(void);
  * @par Notifications
  * None; none arrives after it has returned.
  * @par Threads
- * Waits for the lifecycle lock and for broadcasts in progress on other
- * threads, notify callbacks included; see note (b) of the threading table
- * for calls from the callback.
+ * Waits for broadcasts in progress on other threads, notify callbacks
+ * included, and on an application thread for a start or stop in progress
+ * on another thread; see note (b) of the threading table. Never call it on
+ * a thread that your callback waits for.
  */
 NXACCOUNT_API int Uninit(void);
 
@@ -320,7 +319,7 @@ NXACCOUNT_API int GetServiceStatus(void);
  * None. A notification already in progress finishes with the callback it
  * started with.
  * @par Threads
- * Any thread; takes no lock.
+ * Any thread; waits for nothing.
  */
 NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback);
 
@@ -355,15 +354,15 @@ NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback);
  * #NOTIFY_SIGNED_IN (1) with the access code or #NOTIFY_SIGN_IN_ERROR (-1)
  * on the calling thread, before the call returns. After #SDK_PENDING, on the
  * broadcast thread: #NOTIFY_SIGNED_IN with the access code, #NOTIFY_SIGN_IN_ERROR
- * or #NOTIFY_AUTH_CODE_STATE_4 (13) from the resumed sign-in, under the
- * sign-in lock; #NOTIFY_SIGN_IN_CLOSED (2) when the user closes the page,
- * under the sign-in lock; #NOTIFY_SIGNED_IN with the access code from an
- * access-code broadcast, #NOTIFY_AUTH_CODE_ERROR_7 (4),
- * #NOTIFY_AUTH_CODE_ERROR_8 (5), #NOTIFY_LOGIN_STATUS_3 (0) and
- * #NOTIFY_LOGIN_STATUS_0 (3), without a lock.
+ * or #NOTIFY_AUTH_CODE_STATE_4 (13) from the resumed sign-in, which is of
+ * the kind that started it; #NOTIFY_SIGN_IN_CLOSED (2) when the user closes
+ * the page; #NOTIFY_SIGNED_IN with the access code from an access-code
+ * broadcast, #NOTIFY_AUTH_CODE_ERROR_7 (4), #NOTIFY_AUTH_CODE_ERROR_8 (5),
+ * #NOTIFY_LOGIN_STATUS_3 (0) and #NOTIFY_LOGIN_STATUS_0 (3).
  * @par Threads
- * Waits for its request, and for the sign-in lock while another thread
- * delivers a resumed sign-in; initialises on demand.
+ * Waits for its request, never for a callback on another thread; initialises
+ * on demand. Sign-ins may run on several threads at once: each request is of
+ * its own export's kind.
  */
 NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams);
 
@@ -373,15 +372,13 @@ NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* exten
  * of #NOTIFY_SIGNED_IN always is a JSON object with the member "accountAttr"
  * ("1" for a login of type 2, else "0").
  */
-NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope,
-                                      const char* extendedParams);
+NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope, const char* extendedParams);
 
 /**
  * @brief Signs the user in without asking, where the account service allows
  * it. Arguments, results, notifications and threads as for SignIn.
  */
-NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope,
-                               const char* extendedParams);
+NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams);
 
 /**
  * @brief Asks whether an account is signed in.
@@ -482,7 +479,7 @@ NXACCOUNT_API int OpenAccountCenter(void);
  *   17).
  * @par Notifications
  * #NOTIFY_ACCOUNT_CENTER_CLOSED (11) on the broadcast thread when the user
- * closes the account centre, without a lock.
+ * closes the account centre.
  * @par Threads
  * Waits for its request, not for the user; initialises on demand.
  */
@@ -501,8 +498,8 @@ NXACCOUNT_API int OpenAccountCenterEx(const char* exParam);
  *   17).
  * @par Notifications
  * #NOTIFY_REAL_NAME_STATUS_2 (8) on the calling thread, before the call
- * returns, when the answer has status 2. Later, on the broadcast thread
- * without a lock: #NOTIFY_REAL_NAME_AUTH (6) when the user is verified or
+ * returns, when the answer has status 2. Later, on the broadcast thread:
+ * #NOTIFY_REAL_NAME_AUTH (6) when the user is verified or
  * verification is under way, #NOTIFY_REAL_NAME_CLOSED (7) when the page was
  * closed unverified.
  * @par Threads
@@ -540,7 +537,7 @@ NXACCOUNT_API int OpenOOBELogin(void);
  * - request failures (-1, 9, 13, 16, 17).
  * @par Notifications
  * #NOTIFY_PWD_VERIFY_RESULT (10) on the broadcast thread when the check
- * ends, without a lock.
+ * ends.
  * @par Threads
  * Waits for its request, not for the user; initialises on demand.
  */
@@ -551,8 +548,7 @@ NXACCOUNT_API int VerifyPassword(int chkPwdType);
  *
  * @return As VerifyPassword, without #SDK_ERR_INVALID_PARAM.
  * @par Notifications
- * #NOTIFY_GROW_UP_RESULT (12) on the broadcast thread when the page ends,
- * without a lock.
+ * #NOTIFY_GROW_UP_RESULT (12) on the broadcast thread when the page ends.
  * @par Threads
  * Waits for its request, not for the user; initialises on demand.
  */
@@ -578,7 +574,7 @@ NXACCOUNT_API int OpenChildGrowUp(void);
  * @par Notifications
  * None.
  * @par Threads
- * Waits for its request; takes no lock.
+ * Waits for its request.
  */
 NXACCOUNT_API int SetLogoutEnable(const char* param);
 
@@ -588,27 +584,48 @@ NXACCOUNT_API int SetLogoutEnable(const char* param);
  */
 static inline const char* NxAccountResultName(int code) {
     switch (code) {
-        case SDK_ERR_RESPONSE: return "SDK_ERR_RESPONSE";
-        case SDK_OK: return "SDK_OK";
-        case SDK_ERR_INTERNAL: return "SDK_ERR_INTERNAL";
-        case SDK_NOT_SUPPORTED: return "SDK_NOT_SUPPORTED";
-        case SDK_ERR_INIT: return "SDK_ERR_INIT";
-        case SDK_ERR_INVALID_PARAM: return "SDK_ERR_INVALID_PARAM";
-        case SDK_PENDING: return "SDK_PENDING";
-        case SDK_ACCT_STATE_2: return "SDK_ACCT_STATE_2";
-        case SDK_ACCT_STATE_UNKNOWN: return "SDK_ACCT_STATE_UNKNOWN";
-        case SDK_ERR_FAILED: return "SDK_ERR_FAILED";
-        case SDK_ACCT_STATE_4: return "SDK_ACCT_STATE_4";
-        case SDK_ACCT_NOT_FIT: return "SDK_ACCT_NOT_FIT";
-        case SDK_ERR_BASE_INIT: return "SDK_ERR_BASE_INIT";
-        case SDK_ERR_BASE_13: return "SDK_ERR_BASE_13";
-        case SDK_ERR_BASE_16: return "SDK_ERR_BASE_16";
-        case SDK_ERR_BASE_17: return "SDK_ERR_BASE_17";
-        case SDK_ACCT_STATE_6: return "SDK_ACCT_STATE_6";
-        case SDK_ACCT_NOT_LOGIN: return "SDK_ACCT_NOT_LOGIN";
-        case SDK_ACCT_LOGGING_IN_FIT: return "SDK_ACCT_LOGGING_IN_FIT";
-        case SDK_ACCT_LOGGING_IN_NOT_FIT: return "SDK_ACCT_LOGGING_IN_NOT_FIT";
-        default: return "unknown";
+        case SDK_ERR_RESPONSE:
+            return "SDK_ERR_RESPONSE";
+        case SDK_OK:
+            return "SDK_OK";
+        case SDK_ERR_INTERNAL:
+            return "SDK_ERR_INTERNAL";
+        case SDK_NOT_SUPPORTED:
+            return "SDK_NOT_SUPPORTED";
+        case SDK_ERR_INIT:
+            return "SDK_ERR_INIT";
+        case SDK_ERR_INVALID_PARAM:
+            return "SDK_ERR_INVALID_PARAM";
+        case SDK_PENDING:
+            return "SDK_PENDING";
+        case SDK_ACCT_STATE_2:
+            return "SDK_ACCT_STATE_2";
+        case SDK_ACCT_STATE_UNKNOWN:
+            return "SDK_ACCT_STATE_UNKNOWN";
+        case SDK_ERR_FAILED:
+            return "SDK_ERR_FAILED";
+        case SDK_ACCT_STATE_4:
+            return "SDK_ACCT_STATE_4";
+        case SDK_ACCT_NOT_FIT:
+            return "SDK_ACCT_NOT_FIT";
+        case SDK_ERR_BASE_INIT:
+            return "SDK_ERR_BASE_INIT";
+        case SDK_ERR_BASE_13:
+            return "SDK_ERR_BASE_13";
+        case SDK_ERR_BASE_16:
+            return "SDK_ERR_BASE_16";
+        case SDK_ERR_BASE_17:
+            return "SDK_ERR_BASE_17";
+        case SDK_ACCT_STATE_6:
+            return "SDK_ACCT_STATE_6";
+        case SDK_ACCT_NOT_LOGIN:
+            return "SDK_ACCT_NOT_LOGIN";
+        case SDK_ACCT_LOGGING_IN_FIT:
+            return "SDK_ACCT_LOGGING_IN_FIT";
+        case SDK_ACCT_LOGGING_IN_NOT_FIT:
+            return "SDK_ACCT_LOGGING_IN_NOT_FIT";
+        default:
+            return "unknown";
     }
 }
 
@@ -620,22 +637,38 @@ static inline const char* NxAccountResultName(int code) {
  */
 static inline const char* NxAccountNotifyName(int type) {
     switch (type) {
-        case NOTIFY_SIGN_IN_ERROR: return "NOTIFY_SIGN_IN_ERROR";
-        case NOTIFY_LOGIN_STATUS_3: return "NOTIFY_LOGIN_STATUS_3";
-        case NOTIFY_SIGNED_IN: return "NOTIFY_SIGNED_IN";
-        case NOTIFY_SIGN_IN_CLOSED: return "NOTIFY_SIGN_IN_CLOSED";
-        case NOTIFY_LOGIN_STATUS_0: return "NOTIFY_LOGIN_STATUS_0";
-        case NOTIFY_AUTH_CODE_ERROR_7: return "NOTIFY_AUTH_CODE_ERROR_7";
-        case NOTIFY_AUTH_CODE_ERROR_8: return "NOTIFY_AUTH_CODE_ERROR_8";
-        case NOTIFY_REAL_NAME_AUTH: return "NOTIFY_REAL_NAME_AUTH";
-        case NOTIFY_REAL_NAME_CLOSED: return "NOTIFY_REAL_NAME_CLOSED";
-        case NOTIFY_REAL_NAME_STATUS_2: return "NOTIFY_REAL_NAME_STATUS_2";
-        case NOTIFY_OOBE_LOGIN_STATUS_1: return "NOTIFY_OOBE_LOGIN_STATUS_1";
-        case NOTIFY_PWD_VERIFY_RESULT: return "NOTIFY_PWD_VERIFY_RESULT";
-        case NOTIFY_ACCOUNT_CENTER_CLOSED: return "NOTIFY_ACCOUNT_CENTER_CLOSED";
-        case NOTIFY_GROW_UP_RESULT: return "NOTIFY_GROW_UP_RESULT";
-        case NOTIFY_AUTH_CODE_STATE_4: return "NOTIFY_AUTH_CODE_STATE_4";
-        default: return "unknown";
+        case NOTIFY_SIGN_IN_ERROR:
+            return "NOTIFY_SIGN_IN_ERROR";
+        case NOTIFY_LOGIN_STATUS_3:
+            return "NOTIFY_LOGIN_STATUS_3";
+        case NOTIFY_SIGNED_IN:
+            return "NOTIFY_SIGNED_IN";
+        case NOTIFY_SIGN_IN_CLOSED:
+            return "NOTIFY_SIGN_IN_CLOSED";
+        case NOTIFY_LOGIN_STATUS_0:
+            return "NOTIFY_LOGIN_STATUS_0";
+        case NOTIFY_AUTH_CODE_ERROR_7:
+            return "NOTIFY_AUTH_CODE_ERROR_7";
+        case NOTIFY_AUTH_CODE_ERROR_8:
+            return "NOTIFY_AUTH_CODE_ERROR_8";
+        case NOTIFY_REAL_NAME_AUTH:
+            return "NOTIFY_REAL_NAME_AUTH";
+        case NOTIFY_REAL_NAME_CLOSED:
+            return "NOTIFY_REAL_NAME_CLOSED";
+        case NOTIFY_REAL_NAME_STATUS_2:
+            return "NOTIFY_REAL_NAME_STATUS_2";
+        case NOTIFY_OOBE_LOGIN_STATUS_1:
+            return "NOTIFY_OOBE_LOGIN_STATUS_1";
+        case NOTIFY_PWD_VERIFY_RESULT:
+            return "NOTIFY_PWD_VERIFY_RESULT";
+        case NOTIFY_ACCOUNT_CENTER_CLOSED:
+            return "NOTIFY_ACCOUNT_CENTER_CLOSED";
+        case NOTIFY_GROW_UP_RESULT:
+            return "NOTIFY_GROW_UP_RESULT";
+        case NOTIFY_AUTH_CODE_STATE_4:
+            return "NOTIFY_AUTH_CODE_STATE_4";
+        default:
+            return "unknown";
     }
 }
 

@@ -8,10 +8,10 @@
 #include "NxAccountSdk.h"
 #include "broadcast/callback4broadcast.h"
 #include "broadcast/handlers.h"
+#include "frame/context.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
-#include "frame/sdk_state.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void WarnOtherProcess(const char* function, std::int32_t sdkProcessId) {
 
 // Warning of the real-name handlers for a broadcast that names another process.
 void WarnOtherPid(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", g_curProcessId.load()));
+    NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", nx::TheContext().ProcessId()));
 }
 
 // The numbers of a real-name body: "sdkProcessId" and, when withAuthStatus,
@@ -49,7 +49,7 @@ struct RealNameBody {
 
 std::optional<RealNameBody> ReadRealNameBody(const nx::Json& body, bool withAuthStatus,
                                              const char* function) {
-    if (g_notifyFunction.load() == nullptr) return std::nullopt;
+    if (nx::TheContext().NotifyCallback() == nullptr) return std::nullopt;
     const nx::Json* processMember = nx::FindMember(body, "sdkProcessId");
     const nx::Json* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
     if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
@@ -62,17 +62,11 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::Json& body, bool withAuth
         if (!authStatus) return std::nullopt;
         numbers.authStatus = *authStatus;
     }
-    if (!IsProcess(numbers.sdkProcessId, g_curProcessId.load())) {
+    if (!IsProcess(numbers.sdkProcessId, nx::TheContext().ProcessId())) {
         WarnOtherPid(function, numbers.sdkProcessId);
         return std::nullopt;
     }
     return numbers;
-}
-
-// A real-name body given as text: JSON text only, anything else reads as null.
-nx::Json ParseBody(const std::string& bodyText) {
-    std::optional<nx::Json> value = nx::ParseJson(bodyText);
-    return value ? std::move(*value) : nx::Json();
 }
 
 // The outcome of a verification or guardianship page: notification type with
@@ -117,9 +111,6 @@ void DealRealNameVerifying(const nx::Json& body) {
     VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
     NX_LOGI(kFunction, "exit");
 }
-
-void DealUserCloseRealName(const std::string& bodyText) { DealUserCloseRealName(ParseBody(bodyText)); }
-void DealRealNameVerifying(const std::string& bodyText) { DealRealNameVerifying(ParseBody(bodyText)); }
 
 void CallBack4Broadcast::DealPwdVerifyResult(const nx::Json& body) const {
     NotifyFlowResult(body, ProcessId(), NOTIFY_PWD_VERIFY_RESULT, "CallBack4Broadcast::DealPwdVerifyResult");

@@ -14,7 +14,7 @@ constexpr const char* kParseMsg = "CallBack4Broadcast::ParseMsg";
 constexpr const char* kIsMyMessage = "CallBack4Broadcast::IsMyMessage";
 constexpr std::int32_t kSdkModuleId = 0x660000;
 
-struct TextRoute {
+struct FreeRoute {
     std::int32_t messageId;
     void (*handler)(const nx::Json& body);
 };
@@ -24,34 +24,20 @@ struct MemberRoute {
     void (CallBack4Broadcast::*handler)(const nx::Json& body) const;
 };
 
-// Handlers that take the body as text; they are given the body parsed here,
-// so that no text is parsed twice.
-constexpr TextRoute kTextRoutes[] = {
-    {0xC0002, DealLoginMsg},
-    {0x660001, DealSetAuthCode},
-    {0x660003, DealUserCloseLogin},
-    {0x66000B, DealSystemAccountLoginMsg},
-    {0x66000D, DealUserCloseRealName},
-    {0x66000E, DealUserCloseRealName},
+// Handlers that are free functions.
+constexpr FreeRoute kFreeRoutes[] = {
+    {0xC0002, DealLoginMsg},           {0x660001, DealSetAuthCode},
+    {0x660003, DealUserCloseLogin},    {0x66000B, DealSystemAccountLoginMsg},
+    {0x66000D, DealUserCloseRealName}, {0x66000E, DealUserCloseRealName},
     {0x66000F, DealRealNameVerifying},
 };
 
-// Handlers of the receiver that take the parsed body.
+// Handlers of the receiver, which compare with its own process id.
 constexpr MemberRoute kMemberRoutes[] = {
     {0x660012, &CallBack4Broadcast::DealPwdVerifyResult},
     {0x660013, &CallBack4Broadcast::OnCloseAccountCenter},
     {0x660014, &CallBack4Broadcast::DealOpenGrowUpResult},
 };
-
-// The header or body member as a JSON value, without a copy: an object is
-// used where it is, a string by its content, which must itself be JSON text
-// and is parsed into storage. Null for a member of any other type.
-const nx::Json* ReadEnvelopePart(const nx::Json& member, std::optional<nx::Json>& storage) {
-    if (member.is_object()) return &member;
-    if (!member.is_string()) return nullptr;
-    storage = nx::ParseJson(member.get_ref<const std::string&>());
-    return storage ? &*storage : nullptr;
-}
 
 // True for our action; otherwise false, after the warning for the action.
 bool IsOurAction(broadcast::ActionKind action) {
@@ -71,7 +57,8 @@ bool IsOurAction(broadcast::ActionKind action) {
     return false;
 }
 
-// IsMyMessage for a scanned broadcast: the same checks and warnings.
+// Whether the scanned broadcast is ours, by its header's action; a warning
+// for every reason it is not.
 bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
     switch (parts.header) {
         case broadcast::PartKind::Object:
@@ -129,7 +116,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
         NX_LOGI("CallBack4Broadcast::CallBack", "+ OnMsgCallback");
         std::int32_t messageId = 0;
         nx::Json body;
-        if (!ReadMsg(message, nullptr, messageId, body)) {
+        if (!ParseMsg(message, messageId, body)) {
             NX_LOGW("CallBack4Broadcast::CallBack", "parse msg failed");
             return;
         }
@@ -143,7 +130,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
 }
 
 void CallBack4Broadcast::Route(std::int32_t messageId, const nx::Json& body) const {
-    for (const TextRoute& route : kTextRoutes) {
+    for (const FreeRoute& route : kFreeRoutes) {
         if (route.messageId == messageId) return route.handler(body);
     }
     for (const MemberRoute& route : kMemberRoutes) {
@@ -152,13 +139,7 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const nx::Json& body) con
     NX_LOGW("CallBack4Broadcast::CallBack", nx::LogText("ignored msg id is ", messageId));
 }
 
-bool CallBack4Broadcast::ParseMsg(const char* message, std::string& bodyText, std::int32_t& messageId,
-                                  nx::Json& body) const {
-    return ReadMsg(message, &bodyText, messageId, body);
-}
-
-bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std::int32_t& messageId,
-                                 nx::Json& body) const {
+bool CallBack4Broadcast::ParseMsg(const char* message, std::int32_t& messageId, nx::Json& body) const {
     // One pass over the text; of the message only the header's action and
     // the body are built.
     broadcast::ScannedBroadcast parts;
@@ -171,10 +152,6 @@ bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std
         return false;
     }
     if (!TakeBody(parts, body)) return false;
-    if (bodyText != nullptr) {
-        *bodyText =
-            parts.body == broadcast::PartKind::Object ? nx::DumpParsed(body) : std::move(parts.bodyText);
-    }
     if (const nx::Json* toModule = nx::FindMember(body, "toModuleId")) {
         if (*toModule != nx::Json(kSdkModuleId) && *toModule != nx::Json(0)) {
             NX_LOGW(kParseMsg, "msg is not for me, toModuleId is " + nx::DumpParsed(*toModule));
@@ -188,32 +165,4 @@ bool CallBack4Broadcast::ReadMsg(const char* message, std::string* bodyText, std
     }
     messageId = *number;
     return true;
-}
-
-bool CallBack4Broadcast::IsMyMessage(const nx::Json& message) const {
-    const nx::Json* member = nx::FindMember(message, "header");
-    if (member == nullptr) {
-        NX_LOGW(kIsMyMessage, "Error: Can't find header in broadcastMsg.");
-        return false;
-    }
-    std::optional<nx::Json> headerFromText;
-    const nx::Json* header = ReadEnvelopePart(*member, headerFromText);
-    if (header == nullptr) {
-        NX_LOGW(kIsMyMessage, "Error: Can't parse header in broadcastMsg.");
-        return false;
-    }
-    return IsOurAction(broadcast::ActionOf(*header, kAccountAction));
-}
-
-bool CallBack4Broadcast::GetFieldString(const nx::Json& value, const char* name, std::string& text) {
-    const nx::Json& member = value.at(name);
-    if (member.is_string()) {
-        text = member.get_ref<const std::string&>();
-        return true;
-    }
-    if (member.is_object()) {
-        text = nx::DumpParsed(member);
-        return true;
-    }
-    return false;
 }

@@ -4,7 +4,6 @@
 #define NX_BROADCAST_CALLBACK4BROADCAST_H
 
 #include <cstdint>
-#include <string>
 
 #include "base_link/qvscore_base.h"
 #include "frame/json_text.h"
@@ -17,14 +16,6 @@ public:
 
     void CallBack(const char* message) override;
 
-    // True when the broadcast is well-formed, ours and has a message id.
-    bool ParseMsg(const char* message, std::string& bodyText, std::int32_t& messageId,
-                  nx::Json& body) const;
-    bool IsMyMessage(const nx::Json& message) const;
-    // A string member's content or an object member's compact text; false for
-    // any other type, leaving text as it was. The member must exist.
-    static bool GetFieldString(const nx::Json& value, const char* name, std::string& text);
-
     // Account-flow handlers that compare with this receiver's process id.
     void DealPwdVerifyResult(const nx::Json& body) const;
     void OnCloseAccountCenter(const nx::Json& body) const;
@@ -33,9 +24,9 @@ public:
     std::uint32_t ProcessId() const { return processId_; }
 
 private:
-    // ParseMsg, with the body text only when bodyText is not null: the
-    // receiver itself routes the parsed body and never needs its text.
-    bool ReadMsg(const char* message, std::string* bodyText, std::int32_t& messageId, nx::Json& body) const;
+    // True when the broadcast is well-formed, ours and has a message id; the
+    // body is then parsed.
+    bool ParseMsg(const char* message, std::int32_t& messageId, nx::Json& body) const;
     void Route(std::int32_t messageId, const nx::Json& body) const;
 
     std::uint32_t processId_;

@@ -1,29 +1,25 @@
 // Broadcasts of the sign-in flow: login status, access code, page closed.
 #include "broadcast/sign_in_broadcasts.h"
 
-#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "NxAccountSdk.h"
 #include "broadcast/handlers.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/json_text.h"
 #include "frame/log.h"
 #include "frame/notify.h"
-#include "frame/sdk_state.h"
 #include "operations/sign_in.h"
+#include "operations/sign_in_session.h"
 
 namespace {
 
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
 constexpr std::int32_t kProcessLoginType = 2;
-
-// A body given as text: JSON text only, anything else reads as null.
-nx::Json ParseBody(const std::string& body) {
-    std::optional<nx::Json> value = nx::ParseJson(body);
-    return value ? std::move(*value) : nx::Json();
-}
 
 // The one warning for a body member of an unexpected JSON type; the broadcast
 // is then dropped.
@@ -48,36 +44,78 @@ const std::string* ReadText(const nx::Json& member, const char* name, const char
 
 // True, after the warning, when the broadcast concerns another process.
 bool IsOtherProcess(std::uint32_t processId, const char* function) {
-    const std::uint32_t current = g_curProcessId;
+    const std::uint32_t current = nx::TheContext().ProcessId();
     if (processId == current) return false;
     NX_LOGW(function, nx::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
                                   ", g_curProcessId is ", current));
     return true;
 }
 
-// False when the library stops before the sign-in state could be taken.
-bool SetLoginType(std::int32_t loginType) {
-    SignInStateLock lock;
-    if (!lock.owns()) return false;
-    g_loginType = loginType;
-    return true;
-}
-
 void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
 
-// The user has logged in: the pending sign-in is sent again, and the lock is
-// held until its notification has been handled. False when the handling of
-// the broadcast ends here: nothing was pending, or the re-request found
-// account state 4.
-bool ResumePendingSignIn() {
-    SignInStateLock lock;
-    if (!lock.owns()) return false;
-    if (!g_signInPending) {
+// Resumed sign-ins, one at a time among broadcast threads. A login or a
+// closed sign-in page that arrives while another broadcast resumes a sign-in
+// waits for it to end, so that the user's steps are handled in the order they
+// came, as the resumed request can make the sign-in pending again. The turn
+// passes a thread that holds it already, should the base library deliver on
+// the thread of a resumed request. A waiting broadcast gives up once the
+// library stops: Uninit waits for every broadcast in progress. Application
+// threads never take a turn.
+class ResumeTurn {
+public:
+    ResumeTurn() {
+        const std::thread::id self = std::this_thread::get_id();
+        held_ = *nx::TheContext().WaitFor([self](nx::LifecycleRecord& record) -> std::optional<bool> {
+            if (!nx::Context::TakesBroadcasts(record.state)) return false;
+            if (depth_ != 0 && owner_ != self) return std::nullopt;
+            owner_ = self;
+            ++depth_;
+            return true;
+        });
+    }
+    ~ResumeTurn() { Release(); }
+    explicit operator bool() const { return held_; }
+
+    void Release() {
+        if (!std::exchange(held_, false)) return;
+        nx::TheContext().Update([](nx::LifecycleRecord&) {
+            if (--depth_ == 0) owner_ = std::thread::id();
+        });
+    }
+
+    ResumeTurn(const ResumeTurn&) = delete;
+    ResumeTurn& operator=(const ResumeTurn&) = delete;
+
+private:
+    // Under the context's lock.
+    static inline std::thread::id owner_;
+    static inline int depth_ = 0;
+
+    bool held_ = false;
+};
+
+// Sends the pending sign-in again; yields the request's result.
+int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
+    NX_LOGI("GetAuthCode", "enter");
+    const int result = nx::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
+    NX_LOGI("GetAuthCode", nx::LogText("get auth code result:", result));
+    NX_LOGI("GetAuthCode", "exit");
+    return result;
+}
+
+// The user has logged in: the pending sign-in is sent again. False when the
+// handling of the broadcast ends here: the library stopped, nothing was
+// pending, or the re-request found account state 4.
+bool ResumePendingSignIn(std::int32_t loginType) {
+    ResumeTurn turn;
+    if (!turn) return false;
+    std::optional<signin::TakenSignIn> taken = signin::TheSignInSession().Take();
+    if (!taken) {
+        turn.Release();
         Notify(NOTIFY_SIGNED_IN);
         return false;
     }
-    g_signInPending = false;
-    if (GetAuthCode() == SDK_ACCT_STATE_4) {
+    if (ResendPendingSignIn(std::move(*taken), loginType) == SDK_ACCT_STATE_4) {
         Notify(NOTIFY_AUTH_CODE_STATE_4);
         return false;
     }
@@ -95,7 +133,8 @@ bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int
         if (text == nullptr) return false;
         exMsg = *text;
     }
-    const std::string info = AccountInfoText(exMsg, g_signInType, loginType);
+    const std::string info =
+        AccountInfoText(exMsg, signin::TheSignInSession().KindForAccessCode(), loginType);
     VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
@@ -126,7 +165,7 @@ bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32
 
 void DealLoginMsg(const nx::Json& body) {
     NX_LOGI("DealLoginMsg", "enter");
-    if (!g_initialized) {
+    if (!nx::TheContext().TakesBroadcasts()) {
         NX_LOGW("DealLoginMsg", "have not init sdk");
         return;
     }
@@ -134,14 +173,13 @@ void DealLoginMsg(const nx::Json& body) {
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealLoginMsg", loginType, processId)) return;
     if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealLoginMsg")) return;
-    if (!SetLoginType(loginType)) return;
-    DealLoginMsgImpl(body);
+    DealLoginMsgImpl(body, loginType);
     NX_LOGI("DealLoginMsg", "exit");
 }
 
 void DealSystemAccountLoginMsg(const nx::Json& body) {
     NX_LOGI("DealSystemAccountLoginMsg", "enter");
-    if (!g_initialized || g_notifyFunction.load() == nullptr) return;
+    if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
     const nx::Json* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW("DealSystemAccountLoginMsg", "Can't find sdkProcessId in broadcastMsg");
@@ -149,15 +187,15 @@ void DealSystemAccountLoginMsg(const nx::Json& body) {
     }
     const std::optional<std::int32_t> processId =
         ReadNumber(*pid, "sdkProcessId", true, "DealSystemAccountLoginMsg");
-    if (!processId || static_cast<std::uint32_t>(*processId) != g_curProcessId) return;
-    if (!SetLoginType(1)) return;
-    DealLoginMsgImpl(body);
+    if (!processId || static_cast<std::uint32_t>(*processId) != nx::TheContext().ProcessId()) return;
+    // A login through the system account resumes a sign-in as login type 1.
+    DealLoginMsgImpl(body, 1);
     NX_LOGI("DealSystemAccountLoginMsg", "exit");
 }
 
-void DealLoginMsgImpl(const nx::Json& body) {
+void DealLoginMsgImpl(const nx::Json& body, std::int32_t loginType) {
     NX_LOGI("DealLoginMsgImpl", "enter");
-    if (!g_initialized) return;
+    if (!nx::TheContext().TakesBroadcasts()) return;
     const nx::Json* sessionMember = nx::FindMember(body, "winSessionId");
     const nx::Json* errorMember = nx::FindMember(body, "errorCode");
     const nx::Json* statusMember = nx::FindMember(body, "status");
@@ -168,7 +206,7 @@ void DealLoginMsgImpl(const nx::Json& body) {
     const std::optional<std::int32_t> sessionId =
         ReadNumber(*sessionMember, "winSessionId", true, "DealLoginMsgImpl");
     if (!sessionId) return;
-    const std::uint32_t ownSession = g_winSessionId;
+    const std::uint32_t ownSession = nx::TheContext().SessionId();
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
         NX_LOGW("DealLoginMsgImpl",
                 nx::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
@@ -185,7 +223,7 @@ void DealLoginMsgImpl(const nx::Json& body) {
     if (!status) return;
     switch (*status) {
         case 1:
-            if (!ResumePendingSignIn()) return;
+            if (!ResumePendingSignIn(loginType)) return;
             break;
         case 3:
             Notify(NOTIFY_LOGIN_STATUS_3);
@@ -199,24 +237,12 @@ void DealLoginMsgImpl(const nx::Json& body) {
     NX_LOGI("DealLoginMsgImpl", "exit");
 }
 
-int GetAuthCode() {
-    NX_LOGI("GetAuthCode", "enter");
-    SignInStateLock lock;
-    if (!lock.owns()) return SDK_ERR_FAILED;
-    const int result = nx::GuardedCall(
-        [&]() -> int { return SignInImpl(g_savedAppId, g_savedScope, g_savedExtendedParams); });
-    NX_LOGI("GetAuthCode", nx::LogText("get auth code result:", result));
-    NX_LOGI("GetAuthCode", "exit");
-    return result;
-}
-
 void DealSetAuthCode(const nx::Json& body) {
     NX_LOGI("DealSetAuthCode", "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
     if (IsOtherProcess(processId, "DealSetAuthCode")) return;
-    if (!SetLoginType(loginType)) return;
     const nx::Json* errorMember = nx::FindMember(body, "errorCode");
     const nx::Json* accessCode = nx::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
@@ -244,20 +270,19 @@ void DealSetAuthCode(const nx::Json& body) {
 }
 
 void DealUserCloseLogin(const nx::Json& body) {
-    if (g_notifyFunction.load() == nullptr) return;
+    if (nx::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealUserCloseLogin", loginType, processId)) return;
     if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealUserCloseLogin")) return;
-    SignInStateLock lock;
-    if (!lock.owns() || !g_signInPending) return;
-    // Cleared before the application hears of it, so that a sign-in it starts
+    std::optional<signin::TakenSignIn> closed;
+    {
+        // After a resumed sign-in in progress, which may make it pending again.
+        ResumeTurn turn;
+        if (!turn) return;
+        closed = signin::TheSignInSession().Take();
+    }
+    // Taken before the application hears of it, so that a sign-in it starts
     // again from inside the notification stays pending.
-    g_signInPending = false;
-    Notify(NOTIFY_SIGN_IN_CLOSED);
+    if (closed) Notify(NOTIFY_SIGN_IN_CLOSED);
 }
-
-void DealLoginMsg(const std::string& body) { DealLoginMsg(ParseBody(body)); }
-void DealSetAuthCode(const std::string& body) { DealSetAuthCode(ParseBody(body)); }
-void DealUserCloseLogin(const std::string& body) { DealUserCloseLogin(ParseBody(body)); }
-void DealSystemAccountLoginMsg(const std::string& body) { DealSystemAccountLoginMsg(ParseBody(body)); }

@@ -14,12 +14,8 @@ bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32
                           std::uint32_t& processId);
 
 // A login status of this Windows session: a successful login resumes the
-// pending sign-in; the other states reach the application as notifications.
-void DealLoginMsgImpl(const nx::Json& body);
-
-// Sends the kept sign-in request again, under g_signInMutex; yields its
-// result. A result of 6 keeps the parameters and marks the sign-in pending
-// again.
-int GetAuthCode();
+// pending sign-in with the login's type; the other states reach the
+// application as notifications.
+void DealLoginMsgImpl(const nx::Json& body, std::int32_t loginType);
 
 #endif  // NX_BROADCAST_SIGN_IN_BROADCASTS_H

@@ -1,6 +1,6 @@
-// Whether the calling thread is inside the broadcast receiver. Lifecycle
-// calls made from there must not wait for Uninit, which itself waits for the
-// broadcast in flight.
+// Whether the calling thread is inside the broadcast receiver. Calls made
+// from there must never wait for a start or a stop on another thread, which
+// may themselves wait for the broadcast in flight.
 #ifndef NX_FRAME_BROADCAST_THREAD_H
 #define NX_FRAME_BROADCAST_THREAD_H
 

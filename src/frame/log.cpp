@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base_link/qvscore_base.h"
+#include "frame/platform.h"
 
 namespace nx {
 namespace {
@@ -58,3 +59,5 @@ void WriteLog(LogLevel level, const char* function, int line, const LogText& mes
 }
 
 }  // namespace nx
+
+void OnLibraryLoad() { initQvsLog(10, 10); }

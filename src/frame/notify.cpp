@@ -3,13 +3,13 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
-#include "frame/sdk_state.h"
 
 void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) {
     NX_LOGI("VemiSdkHelper::NotifyCaller", "enter");
-    const NotifyFunction callback = g_notifyFunction.load();
+    const NotifyFunction callback = nx::TheContext().NotifyCallback();
     if (callback == nullptr) {
         NX_LOGW("VemiSdkHelper::NotifyCaller", "notify callback is nul");
         return;
@@ -26,7 +26,7 @@ extern "C" NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
             NX_LOGW("RegisterNotifyFunction", "invalid parameter");
             return SDK_ERR_INVALID_PARAM;
         }
-        g_notifyFunction.store(callback);
+        nx::TheContext().SetNotifyCallback(callback);
         NX_LOGI("RegisterNotifyFunction", "exit");
         return SDK_OK;
     });

@@ -1,7 +1,12 @@
 #include "frame/result_codes.h"
 
+#include <unordered_map>
+
 #include "NxAccountSdk.h"
 
+namespace {
+
+// Filled once at load, never changed, so read without a lock.
 const std::unordered_map<std::int32_t, std::int32_t> BaseErrCodeMap = {
     {0, SDK_OK},
     {907135002, SDK_ERR_FAILED},
@@ -17,6 +22,8 @@ const std::unordered_map<std::int32_t, std::int32_t> BaseErrCodeMap = {
     {907135016, SDK_ERR_BASE_13},
     {907135017, SDK_ERR_BASE_16},
 };
+
+}  // namespace
 
 std::int32_t TranslateBaseErrCode(std::int32_t baseCode) {
     const auto row = BaseErrCodeMap.find(baseCode);

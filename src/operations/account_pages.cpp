@@ -5,11 +5,11 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
-#include "frame/sdk_state.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -28,11 +28,11 @@ std::optional<std::int32_t> ReadStatus(const nx::Json& body, const char* functio
 class OpenAccountCenterInterface : public BaseInterface {
 public:
     explicit OpenAccountCenterInterface(std::string exParam)
-        : BaseInterface(Header(), "OpenAccountCenterInterface"), exParam_(std::move(exParam)) {}
+        : BaseInterface(envelope::RequestKind::AccountCenter, "OpenAccountCenterInterface"),
+          exParam_(std::move(exParam)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::ACCOUNT_CENTER_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::AccountCenter);
         body["sdkProcessId"] = platform::CurrentProcessId();
         body["appId"] = envelope::ReadClientId();
         // Passed on to the page as text, and only when it is one JSON value.
@@ -48,12 +48,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("AccountCenter");
-        return header;
-    }
-
     std::string exParam_;
 };
 
@@ -62,14 +56,13 @@ class OpenRealNameInfoInterface : public BaseInterface {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
     OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : BaseInterface(Header(), "OpenRealNameInfoInterface"),
+        : BaseInterface(envelope::RequestKind::OpenRealNameInfo, "OpenRealNameInfoInterface"),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::OPEN_REAL_NAME_INFO_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::OpenRealNameInfo);
         body["sdkProcessId"] = processId_;
         body["appID"] = appId_;
         body["sourceApp"] = sourceApp_;
@@ -85,12 +78,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("OpenRealNameInfo");
-        return header;
-    }
-
     std::uint32_t processId_;
     const char* appId_;
     const char* sourceApp_;
@@ -100,11 +87,11 @@ private:
 class OpenOOBELoginInterface : public BaseInterface {
 public:
     explicit OpenOOBELoginInterface(std::uint32_t processId)
-        : BaseInterface(Header(), "OpenOOBELoginInterface"), processId_(processId) {}
+        : BaseInterface(envelope::RequestKind::OpenOOBELogin, "OpenOOBELoginInterface"),
+          processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::OPEN_OOBE_LOGIN_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin);
         body["sdkProcessId"] = processId_;
         return nx::DumpJson(body);
     }
@@ -117,12 +104,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("OpenOOBELogin");
-        return header;
-    }
-
     std::uint32_t processId_;
 };
 
@@ -140,7 +121,7 @@ extern "C" NXACCOUNT_API int OpenAccountCenter(void) {
 extern "C" NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenAccountCenterEx", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         return operations::RunRequest<OpenAccountCenterInterface>("OpenAccountCenterEx",
                                                                   exParam == nullptr ? "" : exParam);
@@ -150,21 +131,21 @@ extern "C" NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
 extern "C" NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenRealNameInfo", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         if (appID == nullptr || sourceApp == nullptr) {
             NX_LOGW("OpenRealNameInfo", "invalid parameter");
             return SDK_ERR_INVALID_PARAM;
         }
-        return operations::RunRequest<OpenRealNameInfoInterface>("OpenRealNameInfo", g_curProcessId.load(),
-                                                                 appID, sourceApp);
+        return operations::RunRequest<OpenRealNameInfoInterface>(
+            "OpenRealNameInfo", nx::TheContext().ProcessId(), appID, sourceApp);
     });
 }
 
 extern "C" NXACCOUNT_API int OpenOOBELogin(void) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenOOBELogin", "enter");
-        if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
-        return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", g_curProcessId.load());
+        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
+        return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", nx::TheContext().ProcessId());
     });
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
-#include "frame/sdk_state.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -21,11 +21,11 @@ class HasAccountChangedInterface : public BaseInterface {
 public:
     // The text is referred to, not copied: the request runs within the call.
     explicit HasAccountChangedInterface(const char* userId)
-        : BaseInterface(Header(), "HasAccountChangedInterface"), userId_(userId) {}
+        : BaseInterface(envelope::RequestKind::HasAccountChanged, "HasAccountChangedInterface"),
+          userId_(userId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::HAS_ACCOUNT_CHANGED_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::HasAccountChanged);
         body["userId"] = userId_;
         return nx::DumpJson(body);
     }
@@ -58,12 +58,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("HasAccountChanged");
-        return header;
-    }
-
     const char* userId_;
 };
 
@@ -83,7 +77,7 @@ int HasAccountChangedImpl(const char* userId) {
 extern "C" NXACCOUNT_API int HasAccountChanged(const char* userId) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("HasAccountChanged", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         if (userId == nullptr || *userId == '\0') {
             NX_LOGW("HasAccountChanged", "invalid parameter");
@@ -102,7 +96,7 @@ extern "C" NXACCOUNT_API int HasAccountChanged(const char* userId) {
 extern "C" NXACCOUNT_API int IsAccountLoggedIn(void) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("IsAccountLoggedIn", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         const int result = HasAccountChangedImpl("");
         NX_LOGI("IsAccountLoggedIn", "exit");

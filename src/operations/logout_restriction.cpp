@@ -3,9 +3,9 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
-#include "frame/sdk_state.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -24,13 +24,13 @@ nx::Json MemberOrNull(const nx::Json& value, const char* name) {
 class SetLogoutEnableInterface : public BaseInterface {
 public:
     explicit SetLogoutEnableInterface(std::string param)
-        : BaseInterface(Header(), "SetLogoutEnableInterface"), param_(std::move(param)) {}
+        : BaseInterface(envelope::RequestKind::SetLogoutEnable, "SetLogoutEnableInterface"),
+          param_(std::move(param)) {}
 
     std::optional<std::string> BuildMsgBody() override {
         const std::optional<nx::Json> param = nx::ParseJson(param_);
         if (!param || !(param->is_object() || param->is_null())) return std::nullopt;
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::SET_LOGOUT_ENABLE_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::SetLogoutEnable);
         body["appID"] = AppId(*param);
         body["name"] = MemberOrNull(*param, "name");
         body["description"] = MemberOrNull(*param, "description");
@@ -49,12 +49,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("SetLogoutEnable");
-        return header;
-    }
-
     // The parameter's own "appID" when "useDebugAppID" is present and is not
     // the JSON string "false"; the application's client id otherwise.
     static nx::Json AppId(const nx::Json& param) {
@@ -73,7 +67,7 @@ extern "C" NXACCOUNT_API int SetLogoutEnable(const char* param) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("SetLogoutEnable", "enter");
         // Unlike the other operations this one does not initialise on demand.
-        if (!g_initialized.load()) return SDK_ERR_FAILED;
+        if (!nx::TheContext().IsRunning()) return SDK_ERR_FAILED;
         if (param == nullptr) return SDK_ERR_INVALID_PARAM;
         return operations::RunRequest<SetLogoutEnableInterface>("SetLogoutEnable", param);
     });

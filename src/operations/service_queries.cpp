@@ -6,9 +6,9 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
-#include "frame/sdk_state.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -18,11 +18,11 @@ namespace {
 // Asks for the OAuth domain; a successful answer leaves a non-empty domain.
 class GetOauthDomainInterface : public BaseInterface {
 public:
-    GetOauthDomainInterface() : BaseInterface(Header(), "GetOauthDomainInterface") {}
+    GetOauthDomainInterface()
+        : BaseInterface(envelope::RequestKind::GetOAuthDomain, "GetOauthDomainInterface") {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::GET_OAUTH_DOMAIN_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
         return nx::DumpJson(body);
     }
 
@@ -44,12 +44,6 @@ public:
     const std::string& Domain() const { return domain_; }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("GetOAuthDomain");
-        return header;
-    }
-
     std::string domain_;
 };
 
@@ -57,11 +51,11 @@ private:
 class IsSupportAccountInterface : public BaseInterface {
 public:
     explicit IsSupportAccountInterface(std::string countryCode)
-        : BaseInterface(Header(), "IsSupportAccountInterface"), countryCode_(std::move(countryCode)) {}
+        : BaseInterface(envelope::RequestKind::IsSupportAccount, "IsSupportAccountInterface"),
+          countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = nx::Json::object();
-        envelope::SetRoutingMembers(body, envelope::IS_SUPPORT_ACCOUNT_IDS);
+        nx::Json body = envelope::RoutedBody(envelope::RequestKind::IsSupportAccount);
         body["api"] = "IsSupportAccount";
         body["countryCode"] = countryCode_;
         return nx::DumpJson(body);
@@ -84,12 +78,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("IsSupportAccount");
-        return header;
-    }
-
     std::string countryCode_;
 };
 
@@ -118,7 +106,7 @@ bool IsCountryCode(std::string_view text) {
 extern "C" NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("GetOAuthDomain", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         if (buffer == nullptr || length <= 0) {
             NX_LOGW("GetOAuthDomain", "invalid parameter");
@@ -146,7 +134,7 @@ extern "C" NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
 extern "C" NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("IsSupportAccount", "enter");
-        const int initResult = InitSdk();
+        const int initResult = nx::TheContext().StartOnDemand();
         if (initResult != SDK_OK) return initResult;
         if (countryCode == nullptr || *countryCode == '\0') {
             NX_LOGW("IsSupportAccount", "invalid parameter");

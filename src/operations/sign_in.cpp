@@ -1,82 +1,76 @@
 #include "operations/sign_in.h"
 
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <new>
+#include <cstddef>
+#include <utility>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
-#include "frame/sdk_state.h"
+#include "operations/request_support.h"
 #include "request/envelope.h"
 
-std::atomic<std::int32_t> g_signInType{0};
-std::atomic<std::int32_t> g_loginType{0};
-std::atomic<bool> g_signInPending{false};
-char g_savedAppId[40] = {};
-char g_savedScope[1024] = {};
-char g_savedExtendedParams[1024] = {};
+using signin::SignInKind;
+using signin::SignInParams;
 
 namespace {
 
-constexpr std::int32_t kAccessCodeReplyId = envelope::SIGN_IN_IDS.replyMessageId;
+constexpr std::int32_t kAccessCodeReplyId = envelope::RowOf(envelope::RequestKind::SignIn).ids.replyMessageId;
 
-// The header of each sign-in kind, serialised on its first request.
-const envelope::RequestHeader& HeaderOf(std::int32_t signInType) {
-    switch (signInType) {
-        case SIGN_IN_TYPE_ACCOUNT_PICKER: {
-            static const envelope::RequestHeader header("AccountPickerSignIn");
-            return header;
-        }
-        case SIGN_IN_TYPE_SILENT: {
-            static const envelope::RequestHeader header("SilentSignIn");
-            return header;
-        }
-        default: {
-            static const envelope::RequestHeader header("SignIn");
-            return header;
-        }
+// Each kind sends a header of its own.
+envelope::RequestKind RequestKindOf(SignInKind kind) {
+    switch (kind) {
+        case SignInKind::AccountPicker:
+            return envelope::RequestKind::AccountPickerSignIn;
+        case SignInKind::Silent:
+            return envelope::RequestKind::SilentSignIn;
+        case SignInKind::Normal:
+            break;
     }
+    return envelope::RequestKind::SignIn;
 }
 
-// Copies the text and its terminator when both fit; otherwise empties the
-// buffer and fails.
-template <std::size_t N>
-bool BoundedCopy(char (&buffer)[N], const std::string& text) {
-    if (text.size() >= N) {
-        buffer[0] = '\0';
-        return false;
-    }
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return true;
-}
+// A kept sign-in holds an appId of 39 bytes at most, and a scope and
+// extendedParams of 1023 bytes each: the limits the header documents.
+constexpr std::size_t kAppIdCapacity = 40;
+constexpr std::size_t kTextCapacity = 1024;
 
-// Keeps the parameters of a sign-in that waits for the user's login, for the
-// re-request after the login broadcast. A sign-in without extendedParams
-// empties the kept ones, so that a re-request never sends those of an earlier
-// sign-in.
-int KeepPendingSignIn(const SignInParams& params, bool hasExtendedParams) {
-    SignInStateLock lock;
-    if (!lock.owns()) return SDK_ERR_INTERNAL;
-    if (!BoundedCopy(g_savedAppId, params.appId)) {
+bool Fits(const std::string& text, std::size_t capacity) { return text.size() < capacity; }
+
+// Keeps a sign-in that waits for the user's login, for the re-request after
+// the login broadcast. One that cannot be kept leaves an earlier pending
+// sign-in as it was.
+int KeepPendingSignIn(SignInKind kind, SignInParams params) {
+    if (!Fits(params.appId, kAppIdCapacity)) {
         NX_LOGW("SignInImpl", "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (!BoundedCopy(g_savedScope, params.scope)) {
+    if (!Fits(params.scope, kTextCapacity)) {
         NX_LOGW("SignInImpl", "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (!hasExtendedParams) {
-        g_savedExtendedParams[0] = '\0';
-    } else if (!BoundedCopy(g_savedExtendedParams, params.extendedParams)) {
+    if (params.hasExtendedParams && !Fits(params.extendedParams, kTextCapacity)) {
         NX_LOGW("SignInImpl", "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    g_signInPending = true;
+    signin::TheSignInSession().Keep({kind, std::move(params)});
     return SDK_PENDING;
+}
+
+// The steps of a sign-in from the initialisation on: the request's result.
+int RunSignInRequest(SignInKind kind, std::int32_t loginType, const SignInParams& params) {
+    const int initResult = nx::TheContext().StartOnDemand();
+    if (initResult != SDK_OK) return initResult;
+    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, params);
+    if (!request) {
+        NX_LOGW("SignInImpl", "alloc memory failed");
+        return SDK_ERR_INTERNAL;
+    }
+    const int result = request->DoInvoke();
+    if (result != SDK_PENDING) NX_LOGW("SignInImpl", nx::LogText("not need save param -- ", result));
+    return result;
 }
 
 // The members of extendedParams that go into the body: its object (JSON null
@@ -97,19 +91,13 @@ int MemberMissing(const char* name) {
 
 bool IsTextOrAbsent(const nx::Json* member) { return member == nullptr || member->is_string(); }
 
-// The sign-in exports differ only in the kind and login type they record.
-int RunSignIn(const char* function, std::int32_t signInType, std::int32_t loginType, const char* appId,
-              const char* scope, const char* extendedParams) {
+// The sign-in exports differ only in the kind and login type they send.
+int RunSignInExport(const char* function, SignInKind kind, std::int32_t loginType, const char* appId,
+                    const char* scope, const char* extendedParams) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI(function, "enter");
-        {
-            SignInStateLock lock;
-            // Only from a broadcast while the library stops.
-            if (!lock.owns()) return SDK_ERR_FAILED;
-            g_signInType = signInType;
-            g_loginType = loginType;
-        }
-        const int result = SignInImpl(appId, scope, extendedParams);
+        signin::TheSignInSession().RecordExportKind(kind);
+        const int result = SignInImpl(kind, loginType, appId, scope, extendedParams);
         NX_LOGI(function, "exit");
         return result;
     });
@@ -117,22 +105,12 @@ int RunSignIn(const char* function, std::int32_t signInType, std::int32_t loginT
 
 }  // namespace
 
-void ResetSignInState() {
-    SignInStateLock lock;
-    g_signInType = 0;
-    g_loginType = 0;
-    g_signInPending = false;
-    g_savedAppId[0] = '\0';
-    g_savedScope[0] = '\0';
-    g_savedExtendedParams[0] = '\0';
-}
-
-std::string AccountInfoText(std::string_view exMsg, std::int32_t signInType, std::int32_t loginType) {
+std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
     nx::Json info = nullptr;
     if (!exMsg.empty()) {
         if (std::optional<nx::Json> parsed = nx::ParseJson(exMsg)) info = std::move(*parsed);
     }
-    if (signInType == SIGN_IN_TYPE_ACCOUNT_PICKER) {
+    if (kind == SignInKind::AccountPicker) {
         // Only an object (or nothing) can carry the attribute.
         if (!info.is_object()) info = nx::Json::object();
         info["accountAttr"] = loginType == 2 ? "1" : "0";
@@ -140,9 +118,9 @@ std::string AccountInfoText(std::string_view exMsg, std::int32_t signInType, std
     return nx::DumpParsed(info);
 }
 
-SignInInterface::SignInInterface(std::int32_t signInType, std::int32_t loginType, SignInParams params)
-    : BaseInterface(HeaderOf(signInType), "SignInInterface"),
-      signInType_(signInType),
+SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInParams params)
+    : BaseInterface(RequestKindOf(kind), "SignInInterface"),
+      kind_(kind),
       loginType_(loginType),
       appId_(std::move(params.appId)),
       scope_(std::move(params.scope)),
@@ -151,19 +129,20 @@ SignInInterface::SignInInterface(std::int32_t signInType, std::int32_t loginType
 std::optional<std::string> SignInInterface::BuildMsgBody() {
     const std::string clientId = envelope::ReadClientId();
     if (appId_.empty()) appId_ = clientId;
-    nx::Json body = nx::Json::object();
+    nx::Json body;
     if (std::optional<nx::Json> members = ExtendedMembers(extendedParams_)) {
         body = std::move(*members);
     } else {
         NX_LOGW("SignInInterface::BuildMsgBody", "clear ex param");
         extendedParams_.clear();
+        body = nx::Json::object();
     }
     body["api"] = "GetAccessCode";
     body["sdkProcessId"] = platform::CurrentProcessId();
     body["appId"] = appId_;
     body["scope"] = scope_;
-    envelope::SetRoutingMembers(body, envelope::SIGN_IN_IDS);
-    body["accountSignInType"] = signInType_;
+    envelope::SetRoutingMembers(body, RequestKindOf(kind_));
+    body["accountSignInType"] = static_cast<std::int32_t>(kind_);
     body["accountLoginType"] = loginType_;
     return nx::DumpJson(body);
 }
@@ -201,7 +180,7 @@ int SignInInterface::ReportAccessCode(const nx::Json& body) {
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
     const char* code = accessCode ? accessCode->get_ref<const std::string&>().c_str() : "";
     const std::string_view extra = exMsg ? std::string_view(exMsg->get_ref<const std::string&>()) : "";
-    exMsg_ = AccountInfoText(extra, signInType_, loginType_);
+    exMsg_ = AccountInfoText(extra, kind_, loginType_);
     VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code, exMsg_.c_str());
     return SDK_OK;
 }
@@ -228,37 +207,33 @@ int SignInInterface::CheckResultCode(std::int32_t accountState) const {
     }
 }
 
-int SignInImpl(const char* appId, const char* scope, const char* extendedParams) {
+int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+               const char* extendedParams) {
     if (appId == nullptr || scope == nullptr) {
         NX_LOGW("SignInImpl", "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    const int initResult = InitSdk();
-    if (initResult != SDK_OK) return initResult;
-    SignInParams params{appId, scope, extendedParams ? extendedParams : ""};
-    const auto request = std::unique_ptr<SignInInterface>(
-        new (std::nothrow) SignInInterface(g_signInType, g_loginType, params));
-    if (!request) {
-        NX_LOGW("SignInImpl", "alloc memory failed");
-        return SDK_ERR_INTERNAL;
-    }
-    const int result = request->DoInvoke();
-    if (result != SDK_PENDING) {
-        NX_LOGW("SignInImpl", nx::LogText("not need save param -- ", result));
-        return result;
-    }
-    return KeepPendingSignIn(params, extendedParams != nullptr);
+    SignInParams params{appId, scope, extendedParams ? extendedParams : "", extendedParams != nullptr};
+    const int result = RunSignInRequest(kind, loginType, params);
+    if (result != SDK_PENDING) return result;
+    return KeepPendingSignIn(kind, std::move(params));
+}
+
+int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
+    const int result = RunSignInRequest(taken.signIn.kind, loginType, taken.signIn.params);
+    if (result == SDK_PENDING) signin::TheSignInSession().PutBack(std::move(taken));
+    return result;
 }
 
 extern "C" NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return RunSignIn("SignIn", SIGN_IN_TYPE_NORMAL, 1, appId, scope, extendedParams);
+    return RunSignInExport("SignIn", SignInKind::Normal, 1, appId, scope, extendedParams);
 }
 
 extern "C" NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope,
                                                  const char* extendedParams) {
-    return RunSignIn("AccountPickerSignIn", SIGN_IN_TYPE_ACCOUNT_PICKER, 0, appId, scope, extendedParams);
+    return RunSignInExport("AccountPickerSignIn", SignInKind::AccountPicker, 0, appId, scope, extendedParams);
 }
 
 extern "C" NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return RunSignIn("SilentSignIn", SIGN_IN_TYPE_SILENT, 1, appId, scope, extendedParams);
+    return RunSignInExport("SilentSignIn", SignInKind::Silent, 1, appId, scope, extendedParams);
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
-#include "frame/sdk_state.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -32,9 +32,8 @@ int ReadVemiErrType(const nx::Json& body, const char* function) {
 }
 
 // The body members of both flows besides "chkPwdType".
-nx::Json FlowBody(envelope::MessageIds ids, std::uint32_t processId) {
-    nx::Json body = nx::Json::object();
-    envelope::SetRoutingMembers(body, ids);
+nx::Json FlowBody(envelope::RequestKind kind, std::uint32_t processId) {
+    nx::Json body = envelope::RoutedBody(kind);
     body["sdkProcessId"] = processId;
     body["appId"] = envelope::ReadClientId();
     return body;
@@ -44,10 +43,12 @@ nx::Json FlowBody(envelope::MessageIds ids, std::uint32_t processId) {
 class VerifyPasswordInterface : public BaseInterface {
 public:
     VerifyPasswordInterface(std::uint32_t processId, std::int32_t checkType)
-        : BaseInterface(Header(), "VerifyPasswordInterface"), processId_(processId), checkType_(checkType) {}
+        : BaseInterface(envelope::RequestKind::VerifyPassword, "VerifyPasswordInterface"),
+          processId_(processId),
+          checkType_(checkType) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = FlowBody(envelope::VERIFY_PASSWORD_IDS, processId_);
+        nx::Json body = FlowBody(envelope::RequestKind::VerifyPassword, processId_);
         body["chkPwdType"] = checkType_;
         return nx::DumpJson(body);
     }
@@ -57,12 +58,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("VerifyPassword");
-        return header;
-    }
-
     std::uint32_t processId_;
     std::int32_t checkType_;
 };
@@ -71,10 +66,11 @@ private:
 class OpenChildGrowUpInterface : public BaseInterface {
 public:
     explicit OpenChildGrowUpInterface(std::uint32_t processId)
-        : BaseInterface(Header(), "OpenChildGrowUpInterface"), processId_(processId) {}
+        : BaseInterface(envelope::RequestKind::OpenChildGrowUp, "OpenChildGrowUpInterface"),
+          processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        return nx::DumpJson(FlowBody(envelope::OPEN_CHILD_GROW_UP_IDS, processId_));
+        return nx::DumpJson(FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_));
     }
 
     int HandleResult(const nx::Json& body) override {
@@ -82,12 +78,6 @@ public:
     }
 
 private:
-    // Every request of this class sends the same header.
-    static const envelope::RequestHeader& Header() {
-        static const envelope::RequestHeader header("OpenChildGrowUp");
-        return header;
-    }
-
     std::uint32_t processId_;
 };
 
@@ -96,13 +86,13 @@ private:
 extern "C" NXACCOUNT_API int VerifyPassword(int chkPwdType) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("VerifyPassword", "enter");
-        if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
+        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
         // Taken as unsigned, so that every negative value fails too.
         if (static_cast<unsigned int>(chkPwdType) > 1) {
             NX_LOGW("VerifyPassword", "chk pwd type wrong -- " + std::to_string(chkPwdType));
             return SDK_ERR_INVALID_PARAM;
         }
-        return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", g_curProcessId.load(),
+        return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", nx::TheContext().ProcessId(),
                                                                chkPwdType);
     });
 }
@@ -110,7 +100,8 @@ extern "C" NXACCOUNT_API int VerifyPassword(int chkPwdType) {
 extern "C" NXACCOUNT_API int OpenChildGrowUp(void) {
     return nx::GuardedCall([&]() -> int {
         NX_LOGI("OpenChildGrowUp", "enter");
-        if (InitSdk() != SDK_OK) return SDK_ERR_FAILED;
-        return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp", g_curProcessId.load());
+        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
+        return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp",
+                                                                nx::TheContext().ProcessId());
     });
 }

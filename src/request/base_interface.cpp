@@ -23,11 +23,8 @@ std::int32_t DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-BaseInterface::BaseInterface(const std::string& apiName, const char* className)
-    : ownHeader_(std::in_place, apiName), header_(&*ownHeader_), className_(className) {}
-
-BaseInterface::BaseInterface(const envelope::RequestHeader& header, const char* className)
-    : header_(&header), className_(className) {}
+BaseInterface::BaseInterface(envelope::RequestKind kind, const char* className)
+    : kind_(kind), className_(className) {}
 
 BaseInterface::~BaseInterface() = default;
 

@@ -14,11 +14,9 @@
 
 class BaseInterface : public BaseSDKCallBack {
 public:
-    // className names the derived class in log lines. The header is built
-    // for this one request.
-    BaseInterface(const std::string& apiName, const char* className);
-    // The header is a constant of the request class, serialised once.
-    BaseInterface(const envelope::RequestHeader& header, const char* className);
+    // The request kind gives the header; className names the derived class
+    // in log lines.
+    BaseInterface(envelope::RequestKind kind, const char* className);
 
     void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
     virtual ~BaseInterface();
@@ -27,7 +25,7 @@ public:
     virtual std::optional<std::string> BuildMsgBody();
     virtual int HandleResult(const nx::Json& body) = 0;
 
-    const std::string& BuildMsgHeader() const { return header_->Text(); }
+    const std::string& BuildMsgHeader() const { return envelope::HeaderOf(kind_); }
     // Sends the request once and yields its result code.
     int DoInvoke();
     int PrsRespHeader();
@@ -40,8 +38,7 @@ private:
     std::string respBody_;
     std::int32_t baseRetCode_ = 0;
     std::string respHeader_;
-    std::optional<envelope::RequestHeader> ownHeader_;
-    const envelope::RequestHeader* header_;  // ownHeader_ or the class's constant
+    envelope::RequestKind kind_;
     const char* className_;
 };
 

@@ -1,8 +1,10 @@
-// The parts of every request that do not depend on the operation: the module
-// and message numbers, the header, and the application's client id.
+// The parts of every request that do not depend on the operation: the table
+// of request kinds with their API names and message numbers, the header of
+// each kind, the routing members of the body, and the application's client id.
 #ifndef NX_REQUEST_ENVELOPE_H
 #define NX_REQUEST_ENVELOPE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,40 +15,64 @@ namespace envelope {
 constexpr std::int32_t ACCOUNT_MODULE_ID = 0x80000;  // the account service
 constexpr std::int32_t SDK_MODULE_ID = 0x660000;     // this library
 
-// Message numbers of the requests and of the answers they ask for.
+// Message numbers of a request and of the answer it asks for.
 struct MessageIds {
     std::int32_t messageId;
     std::int32_t replyMessageId;
 };
 
-constexpr MessageIds SIGN_IN_IDS{0x8002a, 0x660001};
-constexpr MessageIds HAS_ACCOUNT_CHANGED_IDS{0x8002c, 0x660007};
-constexpr MessageIds ACCOUNT_CENTER_IDS{0x80032, 0x660008};
-constexpr MessageIds IS_SUPPORT_ACCOUNT_IDS{0x80036, 0x660009};
-constexpr MessageIds GET_OAUTH_DOMAIN_IDS{0x80037, 0x66000a};
-constexpr MessageIds OPEN_REAL_NAME_INFO_IDS{0x8004a, 0x66000c};
-constexpr MessageIds OPEN_OOBE_LOGIN_IDS{0x80050, 0x660010};
-constexpr MessageIds SET_LOGOUT_ENABLE_IDS{0x80052, 0x660011};
-constexpr MessageIds VERIFY_PASSWORD_IDS{0x80055, 0x660012};
-constexpr MessageIds OPEN_CHILD_GROW_UP_IDS{0x8005f, 0x660014};
+// Every request the library sends. The three sign-in kinds share their
+// message numbers and differ in API name.
+enum class RequestKind {
+    SignIn,
+    AccountPickerSignIn,
+    SilentSignIn,
+    HasAccountChanged,
+    AccountCenter,
+    IsSupportAccount,
+    GetOAuthDomain,
+    OpenRealNameInfo,
+    OpenOOBELogin,
+    SetLogoutEnable,
+    VerifyPassword,
+    OpenChildGrowUp,
+};
+
+struct RequestRow {
+    RequestKind kind;
+    const char* apiName;  // "api_name" without "Account."
+    MessageIds ids;
+};
+
+inline constexpr RequestRow REQUEST_ROWS[] = {
+    {RequestKind::SignIn, "SignIn", {0x8002a, 0x660001}},
+    {RequestKind::AccountPickerSignIn, "AccountPickerSignIn", {0x8002a, 0x660001}},
+    {RequestKind::SilentSignIn, "SilentSignIn", {0x8002a, 0x660001}},
+    {RequestKind::HasAccountChanged, "HasAccountChanged", {0x8002c, 0x660007}},
+    {RequestKind::AccountCenter, "AccountCenter", {0x80032, 0x660008}},
+    {RequestKind::IsSupportAccount, "IsSupportAccount", {0x80036, 0x660009}},
+    {RequestKind::GetOAuthDomain, "GetOAuthDomain", {0x80037, 0x66000a}},
+    {RequestKind::OpenRealNameInfo, "OpenRealNameInfo", {0x8004a, 0x66000c}},
+    {RequestKind::OpenOOBELogin, "OpenOOBELogin", {0x80050, 0x660010}},
+    {RequestKind::SetLogoutEnable, "SetLogoutEnable", {0x80052, 0x660011}},
+    {RequestKind::VerifyPassword, "VerifyPassword", {0x80055, 0x660012}},
+    {RequestKind::OpenChildGrowUp, "OpenChildGrowUp", {0x8005f, 0x660014}},
+};
+
+constexpr const RequestRow& RowOf(RequestKind kind) { return REQUEST_ROWS[static_cast<std::size_t>(kind)]; }
 
 // The request header for an API name ("Account." is prefixed here).
 std::string BuildHeader(const std::string& apiName);
 
-// The header of one API name, serialised once. It depends on nothing but the
-// name, so a request class keeps one as a constant for the life of the
-// process and every request of the class sends the same text.
-class RequestHeader {
-public:
-    explicit RequestHeader(const std::string& apiName) : text_(BuildHeader(apiName)) {}
-    const std::string& Text() const { return text_; }
+// The header of a request kind. It depends on nothing but the API name, so
+// each is serialised once, on first use, and then only read.
+const std::string& HeaderOf(RequestKind kind);
 
-private:
-    std::string text_;
-};
-
-// Sets "toModuleId", "fromModuleId", "messageId" and "replyMessageId".
-void SetRoutingMembers(nx::Json& body, MessageIds ids);
+// Sets the four routing members of the kind: "toModuleId", "fromModuleId",
+// "messageId" and "replyMessageId".
+void SetRoutingMembers(nx::Json& body, RequestKind kind);
+// A body object holding only those.
+nx::Json RoutedBody(RequestKind kind);
 
 // The application's id as GetClientId writes it into a zero-filled 40-byte
 // buffer: up to the first zero byte, or all 40 bytes when there is none.

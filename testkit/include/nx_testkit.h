@@ -94,6 +94,14 @@ NXTESTKIT_API void SetClientId(std::string clientId);
 // BaseSDKInitWithSerStatus's result; 0 by default.
 NXTESTKIT_API void SetInitStatus(int status);
 
+// Where a start hook runs: inside BaseSDKInitWithSerStatus, or inside
+// RegistBroadcastCallBack once the receiver is registered.
+enum class StartStep { Init, Registered };
+// Runs on the thread of that call, without the kit's lock held, so that it
+// may deliver a broadcast while the library is starting. An empty function
+// removes it; Reset() removes it too.
+NXTESTKIT_API void SetStartHook(std::function<void(StartStep)> hook);
+
 NXTESTKIT_API int InitCount();      // BaseSDKInitWithSerStatus calls
 NXTESTKIT_API int UninitCount();    // BaseSDKUnInit calls
 NXTESTKIT_API int RegisterCount();  // RegistBroadcastCallBack calls

@@ -114,9 +114,16 @@ int GetClientId(char* buffer, int size) {
 int BaseSDKInitWithSerStatus() {
     AnnounceTestKitOnce();
     KitState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.script.initCount;
-    return state.script.initStatus;
+    int status = 0;
+    std::function<void(nxtestkit::StartStep)> hook;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ++state.script.initCount;
+        status = state.script.initStatus;
+        hook = state.script.startHook;
+    }
+    if (hook) hook(nxtestkit::StartStep::Init);
+    return status;
 }
 
 int BaseSDKUnInit() {
@@ -131,9 +138,14 @@ int BaseSDKUnInit() {
 
 int RegistBroadcastCallBack(BaseSDKBroadcastCallBack* callback) {
     KitState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.script.registerCount;
-    state.receiver = callback;
+    std::function<void(nxtestkit::StartStep)> hook;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ++state.script.registerCount;
+        state.receiver = callback;
+        hook = state.script.startHook;
+    }
+    if (hook) hook(nxtestkit::StartStep::Registered);
     return 0;
 }
 

@@ -84,6 +84,10 @@ void SetInitStatus(int status) {
     Locked([status](KitState& state) { state.script.initStatus = status; });
 }
 
+void SetStartHook(std::function<void(StartStep)> hook) {
+    Locked([&hook](KitState& state) { state.script.startHook.swap(hook); });
+}
+
 int InitCount() {
     return Locked([](KitState& state) { return state.script.initCount; });
 }

@@ -25,6 +25,7 @@ struct Script {
     std::deque<Response> responses;
     std::function<Response(const Request&)> responder;
     std::function<void(const Traffic&)> observer;
+    std::function<void(StartStep)> startHook;
     std::vector<Request> requests;
     std::vector<LogLine> logs;
     std::string clientId = kDefaultClientId;

@@ -8,20 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "NxAccountSdk.h"
 #include "allocation_hooks.h"
-#include "broadcast/callback4broadcast.h"
+#include "frame/context.h"
 #include "frame/json_text.h"
-#include "frame/sdk_state.h"
 #include "nx_testkit.h"
-#include "operations/sign_in.h"
+#include "operations/sign_in_session.h"
 #include "support/documented_values.h"
 #include "support/fake_platform.h"
+#include "support/library_reset.h"
+#include "support/sign_in_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -69,7 +69,8 @@ struct Case {
 };
 
 int Deliver(const std::string& text) {
-    if (g_broadcastReceiver) g_broadcastReceiver->CallBack(text.c_str());
+    if (const nx::Context::Receiver& receiver = nx::TheContext().ReceiverSlot())
+        receiver->CallBack(text.c_str());
     return SDK_OK;
 }
 
@@ -174,7 +175,7 @@ std::vector<Case> AllCases() {
                        {"errorCode", 0},
                        {"accessCode", "alloc-code"},
                        {"exMsg", R"({"nick":"n"})"}},
-                      {NOTIFY_SIGNED_IN}, false, "", SIGN_IN_TYPE_ACCOUNT_PICKER),
+                      {NOTIFY_SIGNED_IN}, false, "", 1),
         BroadcastCase("AccessCodeError7",
                       {{"messageId", 6684673},
                        {"accountLoginType", 0},
@@ -245,32 +246,29 @@ bool LogHas(const std::string& text) {
 }
 
 void Prepare(const Case& c) {
-    Uninit();
+    library_reset::ResetLibrary();
     nxtestkit::Reset();
     fake_platform::Reset();
-    ResetSignInState();
-    g_notifyFunction = Record;
+    nx::TheContext().SetNotifyCallback(Record);
     g_notified.clear();
     g_notifyFaults.clear();
     if (c.initialised) {
         ASSERT_EQ(SDK_OK, Init());
     }
     for (const std::string& answer : c.answers) nxtestkit::QueueResponse(nxtestkit::Response::Ok(answer));
-    if (c.pendingSignIn) {
-        std::strcpy(g_savedAppId, kAppId);
-        std::strcpy(g_savedScope, kScope);
-        std::strcpy(g_savedExtendedParams, kExtendedParams);
-        g_signInPending = true;
-    }
-    g_signInType = c.signInType;
+    const auto kind = static_cast<signin::SignInKind>(c.signInType);
+    if (c.pendingSignIn) signin::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
+    signin::TheSignInSession().RecordExportKind(kind);
     nxtestkit::ClearLogs();
 }
 
 // A kept sign-in holds the parameters of the one sign-in there is.
 bool SignInStateConsistent() {
-    if (!g_signInPending) return true;
-    return std::strcmp(g_savedAppId, kAppId) == 0 && std::strcmp(g_savedScope, kScope) == 0 &&
-           (std::strcmp(g_savedExtendedParams, kExtendedParams) == 0 || g_savedExtendedParams[0] == '\0');
+    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    if (!pending) return true;
+    const signin::SignInParams& params = pending->params;
+    return params.appId == kAppId && params.scope == kScope &&
+           (params.extendedParams == kExtendedParams || !params.hasExtendedParams);
 }
 
 class AllocationFailure : public ::testing::TestWithParam<std::size_t> {
@@ -304,12 +302,12 @@ protected:
         EXPECT_TRUE(g_notifyFaults.empty()) << where << ": " << g_notifyFaults.front();
         EXPECT_TRUE(SignInStateConsistent()) << where << ": a kept sign-in with other parameters";
         if (!c.pendingSignIn && !(c.signInExport && result == SDK_PENDING)) {
-            EXPECT_FALSE(g_signInPending) << where << ": a sign-in pending without result 6";
+            EXPECT_FALSE(sign_in_test::IsPending()) << where << ": a sign-in pending without result 6";
         }
         if (c.signInExport && result == SDK_PENDING) {
-            EXPECT_TRUE(g_signInPending) << where << ": result 6 and no sign-in kept";
+            EXPECT_TRUE(sign_in_test::IsPending()) << where << ": result 6 and no sign-in kept";
         }
-        EXPECT_EQ(g_initialized.load(), g_broadcastReceiver != nullptr)
+        EXPECT_EQ(nx::TheContext().IsRunning(), nx::TheContext().ReceiverSlot() != nullptr)
             << where << ": initialised and receiver disagree";
         if (tally.failures == 0) {
             EXPECT_EQ(c.result, result) << c.name << " without allocation failure";

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
 
@@ -278,7 +278,7 @@ TEST_F(AccountFlowBroadcastsTest, RealNameVerifyingNotifiesWhateverTheStatus) {
 }
 
 TEST_F(AccountFlowBroadcastsTest, WithoutCallbackRealNameStopsAndOthersWarnThroughTheNotifier) {
-    g_notifyFunction = nullptr;
+    nx::TheContext().SetNotifyCallback(nullptr);
     const nx::Json good = {{"sdkProcessId", 4242}, {"authStatus", 1}, {"message", "m"}};
     struct Case {
         int messageId;

@@ -1,13 +1,14 @@
 // The receiver reads a broadcast in one pass over its text, building only the
 // header's action and the body. Every message here is also read the plain
 // way (the whole text parsed, then header and body taken from the value):
-// both readings must agree on the outcome, the body, its text and the
+// both readings must agree on the outcome, the message id, the body and the
 // warnings.
+#include "broadcast/broadcast_scan.h"
+
 #include <string>
 #include <vector>
 
-#include "broadcast/callback4broadcast.h"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
 #include "support/sdk_fixture.h"
 
 namespace {
@@ -20,7 +21,6 @@ struct Reading {
     bool accepted = false;
     std::int32_t messageId = 0;
     nx::Json body;
-    std::string bodyText;
     std::vector<Line> warnings;
 };
 
@@ -55,7 +55,6 @@ Reading ReadPlainly(const std::string& text) {
     const std::optional<nx::Json> body = PartValue(*bodyMember);
     if (!body) return reject(kParse, "Error: Can't parse body in broadcastMsg.", false);
     reading.body = *body;
-    reading.bodyText = bodyMember->is_string() ? bodyMember->get<std::string>() : body->dump();
     const nx::Json* id = nx::FindMember(*body, "messageId");
     const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
     if (!number) return reject(kParse, "Error: Can't find messageId in broadcastMsg.", false);
@@ -130,11 +129,39 @@ std::vector<std::string> Messages() {
     return messages;
 }
 
+// The body as the one pass leaves it for the handlers.
+nx::Json ScannedBody(const std::string& text) {
+    broadcast::ScannedBroadcast parts;
+    if (!broadcast::ScanBroadcast(text, kOurs, parts)) return nx::Json();
+    if (parts.body == broadcast::PartKind::Object) return parts.bodyValue;
+    if (parts.body != broadcast::PartKind::Text) return nx::Json();
+    return nx::ParseJson(parts.bodyText).value_or(nx::Json());
+}
+
 class BroadcastScanTest : public SdkTest {
 protected:
     void SetUp() override {
         SdkTest::SetUp();
         InitLibrary();
+    }
+
+    // The reading of the receiver itself: its warnings up to the routing,
+    // and the message id it routes by.
+    static Reading ReadThroughReceiver(const std::string& message) {
+        ClearLogs();
+        nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
+        Reading reading;
+        for (const Line& line : Logs()) {
+            const std::string routed = "MessageId: ";
+            if (line.level == 'I' && line.message.compare(0, routed.size(), routed) == 0) {
+                reading.accepted = true;
+                reading.messageId = std::stoi(line.message.substr(routed.size()));
+            }
+            if (line.level != 'W' || line.message == "parse msg failed") continue;
+            if (line.function == kParse || line.function == kMine) reading.warnings.push_back(line);
+        }
+        if (reading.accepted) reading.body = ScannedBody(message);
+        return reading;
     }
 };
 
@@ -145,18 +172,13 @@ TEST_F(BroadcastScanTest, OnePassReadsEveryMessageAsThePlainReadingDoes) {
     int accepted = 0;
     for (const std::string& message : messages) {
         const Reading expected = ReadPlainly(message);
-        ClearLogs();
-        Reading actual;
-        actual.accepted =
-            g_broadcastReceiver->ParseMsg(message.c_str(), actual.bodyText, actual.messageId, actual.body);
-        actual.warnings = Warnings();
+        const Reading actual = ReadThroughReceiver(message);
         EXPECT_EQ(expected.accepted, actual.accepted) << message;
         EXPECT_EQ(expected.warnings, actual.warnings) << message;
         if (!expected.accepted || !actual.accepted) continue;
         ++accepted;
         EXPECT_EQ(expected.messageId, actual.messageId) << message;
         EXPECT_EQ(expected.body, actual.body) << message;
-        EXPECT_EQ(expected.bodyText, actual.bodyText) << message;
     }
     // The corpus reaches both ends: some messages are taken, most refused.
     EXPECT_GT(accepted, 20);
@@ -176,11 +198,8 @@ TEST_F(BroadcastScanTest, NestingLimitCountsTheWholeMessage) {
               ReadPlainly(deeper).warnings);
     for (const std::string& message : {fits, deeper}) {
         const Reading expected = ReadPlainly(message);
-        ClearLogs();
-        Reading actual;
-        actual.accepted =
-            g_broadcastReceiver->ParseMsg(message.c_str(), actual.bodyText, actual.messageId, actual.body);
-        EXPECT_EQ(expected.warnings, Warnings());
+        const Reading actual = ReadThroughReceiver(message);
+        EXPECT_EQ(expected.warnings, actual.warnings);
         EXPECT_EQ(expected.accepted, actual.accepted);
         EXPECT_EQ(expected.body, actual.body);
     }

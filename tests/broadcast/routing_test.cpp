@@ -1,6 +1,5 @@
 #include "NxAccountSdk.h"
 #include "broadcast/callback4broadcast.h"
-#include "frame/sdk_state.h"
 #include "support/sdk_fixture.h"
 
 namespace {
@@ -40,34 +39,50 @@ TEST_F(RoutingTest, RejectsEachMalformedBroadcastWithItsWarnings) {
         {"not json", "{\"header\":", {Parse("Error: broadcastMsg is not json!"), kFailed}},
         {"two values", "{} {}", {Parse("Error: broadcastMsg is not json!"), kFailed}},
         {"array", "[1,2]", {Mine("Error: Can't find header in broadcastMsg."), kNotMine, kFailed}},
-        {"no header", R"({"body":{}})", {Mine("Error: Can't find header in broadcastMsg."), kNotMine, kFailed}},
-        {"header number", R"({"header":1,"body":{}})",
+        {"no header",
+         R"({"body":{}})",
+         {Mine("Error: Can't find header in broadcastMsg."), kNotMine, kFailed}},
+        {"header number",
+         R"({"header":1,"body":{}})",
          {Mine("Error: Can't parse header in broadcastMsg."), kNotMine, kFailed}},
-        {"header string not json", R"({"header":"{action","body":{}})",
+        {"header string not json",
+         R"({"header":"{action","body":{}})",
          {Mine("Error: Can't parse header in broadcastMsg."), kNotMine, kFailed}},
-        {"header without action", R"({"header":{"act":"x"},"body":{}})",
+        {"header without action",
+         R"({"header":{"act":"x"},"body":{}})",
          {Mine("Error: Can't find action in broadcastMsg."), kNotMine, kFailed}},
-        {"header string array", R"({"header":"[1]","body":{}})",
+        {"header string array",
+         R"({"header":"[1]","body":{}})",
          {Mine("Error: Can't find action in broadcastMsg."), kNotMine, kFailed}},
-        {"action number", R"({"header":{"action":7},"body":{}})",
+        {"action number",
+         R"({"header":{"action":7},"body":{}})",
          {Mine("Error: Can't parse action in broadcastMsg."), kNotMine, kFailed}},
-        {"action other case", R"({"header":{"action":"com.lumora.qvs.AccountBroadcast"},"body":{}})",
+        {"action other case",
+         R"({"header":{"action":"com.lumora.qvs.AccountBroadcast"},"body":{}})",
          {Mine("This message is not mine."), kNotMine, kFailed}},
-        {"action longer", R"({"header":{"action":"com.lumora.qvs.accountBroadcast "},"body":{}})",
+        {"action longer",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast "},"body":{}})",
          {Mine("This message is not mine."), kNotMine, kFailed}},
-        {"no body", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"}})",
+        {"no body",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"}})",
          {Parse("Error: Can't find body in broadcastMsg."), kFailed}},
-        {"body array", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":[1]})",
+        {"body array",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":[1]})",
          {Parse("Error: Can't parse body in broadcastMsg."), kFailed}},
-        {"body string not json", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":"{x"})",
+        {"body string not json",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":"{x"})",
          {Parse("Error: Can't parse body in broadcastMsg."), kFailed}},
-        {"no message id", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"a":1}})",
+        {"no message id",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"a":1}})",
          {Parse("Error: Can't find messageId in broadcastMsg."), kFailed}},
-        {"body string array", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":"[1]"})",
+        {"body string array",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":"[1]"})",
          {Parse("Error: Can't find messageId in broadcastMsg."), kFailed}},
-        {"message id string", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":"1"}})",
+        {"message id string",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":"1"}})",
          {Parse("Error: Can't find messageId in broadcastMsg."), kFailed}},
-        {"message id null", R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":null}})",
+        {"message id null",
+         R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":null}})",
          {Parse("Error: Can't find messageId in broadcastMsg."), kFailed}},
     };
     for (const RejectCase& c : cases) {
@@ -91,7 +106,8 @@ TEST_F(RoutingTest, UnknownMessageIdIsLoggedAndIgnored) {
 }
 
 TEST_F(RoutingTest, EveryRoutedIdReachesAHandler) {
-    for (const int id : {786434, 6684673, 6684675, 6684683, 6684685, 6684686, 6684687, 6684690, 6684691, 6684692}) {
+    for (const int id :
+         {786434, 6684673, 6684675, 6684683, 6684685, 6684686, 6684687, 6684690, 6684691, 6684692}) {
         ClearLogs();
         Deliver(Broadcast({{"messageId", id}}));
         const std::vector<Line> lines = LogsOf(kCallBack);
@@ -104,13 +120,14 @@ TEST_F(RoutingTest, EveryRoutedIdReachesAHandler) {
 
 TEST_F(RoutingTest, MessageIdAcceptsEveryNumberFormAndBooleans) {
     const std::pair<const char*, const char*> rows[] = {
-        {"6684673.9", "MessageId: 6684673"}, {"-1.5", "MessageId: -1"},  {"true", "MessageId: 1"},
+        {"6684673.9", "MessageId: 6684673"}, {"-1.5", "MessageId: -1"},      {"true", "MessageId: 1"},
         {"false", "MessageId: 0"},           {"4294967297", "MessageId: 1"}, {"1e300", "MessageId: -1"},
     };
     for (const auto& [id, line] : rows) {
         ClearLogs();
-        Deliver(std::string(R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":)") + id +
-                "}}");
+        Deliver(
+            std::string(R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":)") +
+            id + "}}");
         const std::vector<Line> lines = LogsOf(kCallBack);
         ASSERT_GE(lines.size(), 2u) << id;
         EXPECT_EQ(line, lines[1].message) << id;
@@ -119,48 +136,35 @@ TEST_F(RoutingTest, MessageIdAcceptsEveryNumberFormAndBooleans) {
 
 TEST_F(RoutingTest, ToModuleIdOnlyWarnsWhenNeitherOursNorZero) {
     const std::pair<const char*, bool> rows[] = {
-        {"6684672", false}, {"6684672.0", false}, {"0", false}, {"0.0", false},
+        {"6684672", false}, {"6684672.0", false},  {"0", false},   {"0.0", false},
         {"524288", true},   {"\"6684672\"", true}, {"null", true},
     };
     for (const auto& [toModule, warns] : rows) {
         ClearLogs();
-        Deliver(std::string(R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":1,)") +
-                R"("toModuleId":)" + toModule + "}}");
+        Deliver(
+            std::string(R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},"body":{"messageId":1,)") +
+            R"("toModuleId":)" + toModule + "}}");
         std::vector<Line> expected;
-        if (warns) expected.push_back({'W', std::string("msg is not for me, toModuleId is ") + toModule, kParse});
+        if (warns)
+            expected.push_back({'W', std::string("msg is not for me, toModuleId is ") + toModule, kParse});
         expected.push_back({'W', "ignored msg id is 1", kCallBack});
         EXPECT_EQ(expected, Warnings()) << toModule;
     }
 }
 
-TEST_F(RoutingTest, ObjectAndStringFormsGiveTheSameBodyText) {
-    const nx::Json body = {{"zeta", 1}, {"alpha", "\xc3\xa9"}, {"messageId", 2}};
-    std::string text;
-    int32_t id = 0;
-    nx::Json parsed;
-    const std::string objectForm = Broadcast(body);
-    ASSERT_TRUE(g_broadcastReceiver->ParseMsg(objectForm.c_str(), text, id, parsed));
-    EXPECT_EQ("{\"alpha\":\"\xc3\xa9\",\"messageId\":2,\"zeta\":1}", text);
-    EXPECT_EQ(2, id);
-    EXPECT_EQ(body, parsed);
-
-    const std::string spaced = "{ \"messageId\" : 2 , \"zeta\":1, \"alpha\":\"\\u00e9\" }";
-    const std::string stringForm = nx::Json{{"header", R"({"action":"com.lumora.qvs.accountBroadcast"})"},
-                                            {"body", spaced}}.dump();
-    ASSERT_TRUE(g_broadcastReceiver->ParseMsg(stringForm.c_str(), text, id, parsed));
-    EXPECT_EQ(spaced, text);
-    EXPECT_EQ(body, parsed);
-}
-
-TEST_F(RoutingTest, GetFieldStringTakesStringsAndObjectsOnly) {
-    const nx::Json value = {{"s", "te\"xt"}, {"o", {{"b", 1}, {"a", nullptr}}}, {"n", 1}, {"a", {1}}};
-    std::string text = "untouched";
-    EXPECT_TRUE(CallBack4Broadcast::GetFieldString(value, "s", text));
-    EXPECT_EQ("te\"xt", text);
-    EXPECT_TRUE(CallBack4Broadcast::GetFieldString(value, "o", text));
-    EXPECT_EQ(R"({"a":null,"b":1})", text);
-    text = "untouched";
-    EXPECT_FALSE(CallBack4Broadcast::GetFieldString(value, "n", text));
-    EXPECT_FALSE(CallBack4Broadcast::GetFieldString(value, "a", text));
-    EXPECT_EQ("untouched", text);
+TEST_F(RoutingTest, ObjectAndStringFormsReachTheHandlerAlike) {
+    RegisterRecorder();
+    const nx::Json body = {
+        {"messageId", 6684690}, {"sdkProcessId", 4242}, {"message", {{"zeta", 1}, {"alpha", "\xc3\xa9"}}}};
+    Deliver(Broadcast(body));
+    const std::string spaced =
+        "{ \"messageId\" : 6684690 , \"sdkProcessId\":4242, \"message\":{\"zeta\":1, \"alpha\":\"\\u00e9\"} "
+        "}";
+    Deliver(nx::Json{{"header", R"({"action":"com.lumora.qvs.accountBroadcast"})"}, {"body", spaced}}.dump());
+    const std::vector<Notification> calls = Notifications();
+    ASSERT_EQ(2u, calls.size());
+    for (const Notification& call : calls) {
+        EXPECT_EQ(NOTIFY_PWD_VERIFY_RESULT, call.type);
+        EXPECT_EQ("{\"alpha\":\"\xc3\xa9\",\"zeta\":1}", call.data2.value_or("<null>"));
+    }
 }

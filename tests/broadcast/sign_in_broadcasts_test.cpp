@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
-#include "operations/sign_in.h"
+#include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
 #include "support/sign_in_helpers.h"
@@ -65,7 +64,7 @@ protected:
     static void StartPendingSignIn(const Kind& kind = kSignIn, const char* extendedParams = "{\"x\":1}") {
         nxtestkit::QueueResponse(StateAnswer(1));
         ASSERT_EQ(SDK_PENDING, kind.signIn("app-7", "scope-7", extendedParams));
-        ASSERT_TRUE(g_signInPending);
+        ASSERT_TRUE(IsPending());
     }
 
     // The notifications since the last call (or since the test began).
@@ -90,17 +89,20 @@ private:
 TEST_F(SignInBroadcastTest, LoginResumesThePendingSignInOnTheBroadcastThread) {
     struct Case {
         const Kind& kind;
-        int loginType;  // of the login broadcast
+        nx::Json loginType;  // of the login broadcast
+        int sentLoginType;
         std::string data2;
     };
     const Case cases[] = {
-        {kSignIn, 3, R"({"n":1})"},
-        {kAccountPicker, 2, R"({"accountAttr":"1","n":1})"},
-        {kAccountPicker, 1, R"({"accountAttr":"0","n":1})"},
-        {kSilent, 0, R"({"n":1})"},
+        {kSignIn, 3, 3, R"({"n":1})"},
+        {kAccountPicker, 2, 2, R"({"accountAttr":"1","n":1})"},
+        {kAccountPicker, 2.0, 2, R"({"accountAttr":"1","n":1})"},
+        {kAccountPicker, 1, 1, R"({"accountAttr":"0","n":1})"},
+        {kSilent, 0, 0, R"({"n":1})"},
+        {kSilent, 4.8, 4, R"({"n":1})"},
     };
     for (const Case& c : cases) {
-        ResetSignInState();
+        DropPendingSignIn();
         nxtestkit::Reset();
         NewNotifications();
         StartPendingSignIn(c.kind);
@@ -115,7 +117,8 @@ TEST_F(SignInBroadcastTest, LoginResumesThePendingSignInOnTheBroadcastThread) {
         const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
         ASSERT_EQ(2u, sent.size()) << c.kind.name;
         EXPECT_EQ(sent[0].header, sent[1].header) << c.kind.name;
-        const nx::Json resent = Patched(nx::Json::parse(sent[0].body), {{"accountLoginType", c.loginType}});
+        const nx::Json resent =
+            Patched(nx::Json::parse(sent[0].body), {{"accountLoginType", c.sentLoginType}});
         EXPECT_EQ(resent.dump(), sent[1].body) << c.kind.name;
 
         const std::vector<Notification> calls = Notifications();
@@ -124,8 +127,7 @@ TEST_F(SignInBroadcastTest, LoginResumesThePendingSignInOnTheBroadcastThread) {
         EXPECT_EQ(sendingThread, calls.back().thread) << c.kind.name;
         EXPECT_NE(std::this_thread::get_id(), calls.back().thread) << c.kind.name;
 
-        EXPECT_FALSE(g_signInPending) << c.kind.name;
-        EXPECT_EQ(c.loginType, g_loginType.load()) << c.kind.name;
+        EXPECT_FALSE(IsPending()) << c.kind.name;
         EXPECT_EQ((std::vector<Line>{{'I', "enter", "GetAuthCode"},
                                      {'I', "get auth code result:0", "GetAuthCode"},
                                      {'I', "exit", "GetAuthCode"}}),
@@ -166,23 +168,26 @@ TEST_F(SignInBroadcastTest, ResumedSignInEndsAsItsAnswerSays) {
         {"no answer", nxtestkit::Response::NoCallBack(), SDK_ERR_RESPONSE, {}, false, true},
     };
     for (const Case& c : cases) {
-        ResetSignInState();
+        DropPendingSignIn();
         StartPendingSignIn();
         NewNotifications();
         nxtestkit::QueueResponse(c.answer);
         ClearLogs();
         Deliver(LoginStatus(1));
         EXPECT_EQ(c.notified, NewNotifications()) << c.name;
-        EXPECT_EQ(c.pendingAgain, g_signInPending.load()) << c.name;
+        const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+        ASSERT_EQ(c.pendingAgain, pending.has_value()) << c.name;
         const std::vector<Line> getAuthCode = LogsOf("GetAuthCode");
         ASSERT_EQ(3u, getAuthCode.size()) << c.name;
         EXPECT_EQ("get auth code result:" + std::to_string(c.result), getAuthCode[1].message) << c.name;
         EXPECT_EQ(c.implExits, EndsWithExit(kImpl)) << c.name;
         EXPECT_TRUE(EndsWithExit(kLogin)) << c.name;
-        // Kept again, each onto itself.
-        EXPECT_STREQ("app-7", g_savedAppId) << c.name;
-        EXPECT_STREQ("scope-7", g_savedScope) << c.name;
-        EXPECT_STREQ("{\"x\":1}", g_savedExtendedParams) << c.name;
+        if (pending) {
+            // Kept again as it was.
+            EXPECT_EQ("app-7", pending->params.appId) << c.name;
+            EXPECT_EQ("scope-7", pending->params.scope) << c.name;
+            EXPECT_EQ("{\"x\":1}", pending->params.extendedParams) << c.name;
+        }
     }
 }
 
@@ -220,7 +225,6 @@ TEST_F(SignInBroadcastTest, LoginIsFilteredByProcessSessionAndErrorCode) {
         const char* erase;
         std::vector<Line> warnings;
         bool handled;
-        int loginTypeAfter;
     };
     const std::vector<Line> none;
     const Line missing{'W', "Can't find winSessionId or errorCode or status in broadcastMsg", kImpl};
@@ -229,56 +233,44 @@ TEST_F(SignInBroadcastTest, LoginIsFilteredByProcessSessionAndErrorCode) {
          {{"accountLoginType", 2}, {"sdkProcessId", 999}},
          nullptr,
          {{'W', "sdkProcessId is 999, g_curProcessId is 4242", kLogin}},
-         false,
-         7},
+         false},
         {"type 2, process id negative",
          {{"accountLoginType", 2}, {"sdkProcessId", -5}},
          nullptr,
          {{'W', "sdkProcessId is -5, g_curProcessId is 4242", kLogin}},
-         false,
-         7},
-        {"type 2, this process", {{"accountLoginType", 2}, {"sdkProcessId", 4242}}, nullptr, none, true, 2},
+         false},
+        {"type 2, this process", {{"accountLoginType", 2}, {"sdkProcessId", 4242}}, nullptr, none, true},
         {"type 2, this process as float",
          {{"accountLoginType", 2.0}, {"sdkProcessId", 4242.0}},
          nullptr,
          none,
-         true,
-         2},
-        {"type 1, other process", {{"accountLoginType", 1}, {"sdkProcessId", 999}}, nullptr, none, true, 1},
-        {"type 4.8, other process",
-         {{"accountLoginType", 4.8}, {"sdkProcessId", 999}},
-         nullptr,
-         none,
-         true,
-         4},
-        {"no login type", nx::Json::object(), nullptr, none, true, 1},
+         true},
+        {"type 1, other process", {{"accountLoginType", 1}, {"sdkProcessId", 999}}, nullptr, none, true},
+        {"type 4.8, other process", {{"accountLoginType", 4.8}, {"sdkProcessId", 999}}, nullptr, none, true},
+        {"no login type", nx::Json::object(), nullptr, none, true},
         {"other session",
          {{"winSessionId", 2}},
          nullptr,
          {{'W', "for other win user information -- 2", kImpl}},
-         false,
-         1},
-        {"session as boolean", {{"winSessionId", true}}, nullptr, none, true, 1},
+         false},
+        {"session as boolean", {{"winSessionId", true}}, nullptr, none, true},
         {"errorCode 5",
          {{"errorCode", 5}, {"accountLoginType", 3}, {"sdkProcessId", 1}},
          nullptr,
          {{'W', "errorCode is 5", kImpl}},
-         false,
-         3},
-        {"errorCode -1", {{"errorCode", -1}}, nullptr, {{'W', "errorCode is 4294967295", kImpl}}, false, 1},
-        {"no status", nx::Json::object(), "status", {missing}, false, 1},
-        {"no errorCode", nx::Json::object(), "errorCode", {missing}, false, 1},
-        {"no winSessionId", nx::Json::object(), "winSessionId", {missing}, false, 1},
+         false},
+        {"errorCode -1", {{"errorCode", -1}}, nullptr, {{'W', "errorCode is 4294967295", kImpl}}, false},
+        {"no status", nx::Json::object(), "status", {missing}, false},
+        {"no errorCode", nx::Json::object(), "errorCode", {missing}, false},
+        {"no winSessionId", nx::Json::object(), "winSessionId", {missing}, false},
     };
     for (const Case& c : cases) {
-        g_loginType = 7;
         ClearLogs();
         Deliver(Patched(LoginStatus(3), c.patch, c.erase));
         EXPECT_EQ(c.warnings, Warnings()) << c.name;
         EXPECT_EQ(c.handled ? std::vector<Notified>{Bare(NOTIFY_LOGIN_STATUS_3)} : std::vector<Notified>{},
                   NewNotifications())
             << c.name;
-        EXPECT_EQ(c.loginTypeAfter, g_loginType.load()) << c.name;
     }
 }
 
@@ -312,7 +304,6 @@ TEST_F(SignInBroadcastTest, SystemAccountLoginOfThisProcessIsALoginOfType1) {
          false},
     };
     for (const Case& c : cases) {
-        g_loginType = 2;
         ClearLogs();
         const nx::Json body =
             Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"accountLoginType", 2}});
@@ -321,15 +312,31 @@ TEST_F(SignInBroadcastTest, SystemAccountLoginOfThisProcessIsALoginOfType1) {
         EXPECT_EQ(c.handled ? std::vector<Notified>{Bare(NOTIFY_LOGIN_STATUS_3)} : std::vector<Notified>{},
                   NewNotifications())
             << c.name;
-        EXPECT_EQ(c.handled ? 1 : 2, g_loginType.load()) << c.name;
     }
 }
 
-TEST_F(SignInBroadcastTest, LoginBroadcastsNeedAnInitialisedLibrary) {
-    g_initialized = false;
+TEST_F(SignInBroadcastTest, SystemAccountLoginResumesThePendingSignInAsLoginType1) {
+    StartPendingSignIn(kAccountPicker);
+    nxtestkit::QueueResponse(CodeAnswer("AC-2"));
+    NewNotifications();
+    Deliver(Patched(LoginStatus(1),
+                    {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}, {"accountLoginType", 2}}));
+    const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(1, nx::Json::parse(sent[1].body).at("accountLoginType"));
+    EXPECT_EQ((std::vector<Notified>{{NOTIFY_SIGNED_IN, "AC-2", R"({"accountAttr":"0"})"}}),
+              NewNotifications());
+}
+
+TEST_F(SignInBroadcastTest, LoginBroadcastsNeedARunningLibrary) {
+    // As while Uninit waits for the broadcasts in progress.
+    const auto moveTo = [](nx::LifecycleState state) {
+        nx::TheContext().Update([state](nx::LifecycleRecord& record) { record.state = state; });
+    };
+    moveTo(nx::LifecycleState::Stopping);
     Deliver(LoginStatus(3));
     Deliver(Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}}));
-    g_initialized = true;
+    moveTo(nx::LifecycleState::Running);
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kLogin}, {'W', "have not init sdk", kLogin}}),
               LogsOf(kLogin));
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kSystem}}), LogsOf(kSystem));
@@ -338,12 +345,10 @@ TEST_F(SignInBroadcastTest, LoginBroadcastsNeedAnInitialisedLibrary) {
 }
 
 TEST_F(SignInBroadcastTest, SystemAccountLoginNeedsANotifyCallback) {
-    g_notifyFunction = nullptr;
-    g_loginType = 2;
+    nx::TheContext().SetNotifyCallback(nullptr);
     Deliver(Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}}));
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kSystem}}), LogsOf(kSystem));
     EXPECT_TRUE(LogsOf(kImpl).empty());
-    EXPECT_EQ(2, g_loginType.load());
 }
 
 TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
@@ -354,7 +359,6 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
         const char* erase;
         std::vector<Notified> notified;
         std::vector<Line> warnings;
-        int loginTypeAfter;
     };
     const std::vector<Line> none;
     const Line missing{'W', "Can't find errorCode or accessCode in broadcastMsg", kSetAuthCode};
@@ -364,111 +368,85 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
          nx::Json::object(),
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
-         none,
-         0},
+         none},
         {"picker, login type 2",
          kAccountPicker,
          {{"accountLoginType", 2}},
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"1"})"}},
-         none,
-         2},
+         none},
         {"picker, exMsg object",
          kAccountPicker,
          {{"exMsg", "{ \"z\" : 1 }"}},
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0","z":1})"}},
-         none,
-         0},
+         none},
         {"picker, exMsg array",
          kAccountPicker,
          {{"exMsg", "[1]"}},
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
-         none,
-         0},
+         none},
         {"picker, exMsg not json",
          kAccountPicker,
          {{"exMsg", "{z"}},
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
-         none,
-         0},
-        {"sign-in, no exMsg",
-         kSignIn,
-         nx::Json::object(),
-         nullptr,
-         {{NOTIFY_SIGNED_IN, "AC", "null"}},
-         none,
-         0},
-        {"sign-in, empty exMsg",
-         kSignIn,
-         {{"exMsg", ""}},
-         nullptr,
-         {{NOTIFY_SIGNED_IN, "AC", "null"}},
-         none,
-         0},
+         none},
+        {"sign-in, no exMsg", kSignIn, nx::Json::object(), nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
+        {"sign-in, empty exMsg", kSignIn, {{"exMsg", ""}}, nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
         {"silent, exMsg object",
          kSilent,
          {{"exMsg", "{\"b\":1,\"a\":[]}"}},
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"a":[],"b":1})"}},
-         none,
-         0},
+         none},
         {"picker, errorCode 7",
          kAccountPicker,
          {{"errorCode", 7}},
          nullptr,
          {Bare(NOTIFY_AUTH_CODE_ERROR_7)},
-         none,
-         0},
+         none},
         {"picker, errorCode 8",
          kAccountPicker,
          {{"errorCode", 8.0}, {"exMsg", "{}"}},
          nullptr,
          {Bare(NOTIFY_AUTH_CODE_ERROR_8)},
-         none,
-         0},
-        {"errorCode 3", kSignIn, {{"errorCode", 3}}, nullptr, {}, {{'W', "errorCode is 3", kSetAuthCode}}, 0},
+         none},
+        {"errorCode 3", kSignIn, {{"errorCode", 3}}, nullptr, {}, {{'W', "errorCode is 3", kSetAuthCode}}},
         {"errorCode true",
          kSignIn,
          {{"errorCode", true}},
          nullptr,
          {},
-         {{'W', "errorCode is 1", kSetAuthCode}},
-         0},
+         {{'W', "errorCode is 1", kSetAuthCode}}},
         {"no login type",
          kSignIn,
          nx::Json::object(),
          "accountLoginType",
          {},
-         {{'W', "sdkProcessId is 0, g_curProcessId is 4242", kSetAuthCode}},
-         1},
+         {{'W', "sdkProcessId is 0, g_curProcessId is 4242", kSetAuthCode}}},
         {"other process",
          kSignIn,
          {{"sdkProcessId", 77}},
          nullptr,
          {},
-         {{'W', "sdkProcessId is 77, g_curProcessId is 4242", kSetAuthCode}},
-         1},
-        {"no accessCode", kSignIn, {{"accountLoginType", 5}}, "accessCode", {}, {missing}, 5},
-        {"no errorCode", kSignIn, nx::Json::object(), "errorCode", {}, {missing}, 0},
+         {{'W', "sdkProcessId is 77, g_curProcessId is 4242", kSetAuthCode}}},
+        {"no accessCode", kSignIn, {{"accountLoginType", 5}}, "accessCode", {}, {missing}},
+        {"no errorCode", kSignIn, nx::Json::object(), "errorCode", {}, {missing}},
     };
     for (const Case& c : cases) {
-        ResetSignInState();
-        nxtestkit::QueueResponse(StateAnswer(2));
-        ASSERT_EQ(SDK_ACCT_STATE_2, c.kind.signIn("app", "scope", "{}"));
-        g_signInPending = true;
+        DropPendingSignIn();
+        StartPendingSignIn(c.kind);
         NewNotifications();
         ClearLogs();
         Deliver(Patched(AccessCodeBroadcast("AC"), c.patch, c.erase));
         EXPECT_EQ(c.notified, NewNotifications()) << c.name;
         EXPECT_EQ(c.warnings, Warnings()) << c.name;
-        EXPECT_EQ(c.loginTypeAfter, g_loginType.load()) << c.name;
         EXPECT_EQ(c.notified.size() == 1 && c.notified[0].type == NOTIFY_SIGNED_IN,
                   EndsWithExit(kSetAuthCode))
             << c.name;
-        EXPECT_TRUE(g_signInPending) << c.name << ": the access code leaves the pending sign-in alone";
+        EXPECT_TRUE(IsPending()) << c.name << ": the access code leaves the pending sign-in alone";
     }
 }
 
@@ -514,7 +492,7 @@ TEST_F(SignInBroadcastTest, MembersOfTheWrongTypeDropTheBroadcast) {
                   LogsOf("CallBack4Broadcast::CallBack").back())
             << c.body;
         EXPECT_TRUE(NewNotifications().empty()) << c.body;
-        EXPECT_TRUE(g_signInPending) << c.body;
+        EXPECT_TRUE(IsPending()) << c.body;
     }
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
 }
@@ -525,7 +503,7 @@ TEST_F(SignInBroadcastTest, ClosingTheSignInPageTwiceNotifiesOnce) {
     ClearLogs();
     Deliver({{"messageId", kCloseLoginId}});
     EXPECT_EQ(std::vector<Notified>{Bare(NOTIFY_SIGN_IN_CLOSED)}, NewNotifications());
-    EXPECT_FALSE(g_signInPending);
+    EXPECT_FALSE(IsPending());
     Deliver({{"messageId", kCloseLoginId}});
     EXPECT_TRUE(NewNotifications().empty());
     EXPECT_TRUE(LogsOf(kClose).empty());
@@ -547,14 +525,15 @@ TEST_F(SignInBroadcastTest, SignInStartedFromThePageClosedNotificationStaysPendi
     nxtestkit::QueueResponse(StateAnswer(1));
     Deliver({{"messageId", kCloseLoginId}});
     EXPECT_EQ(2u, nxtestkit::SentRequests().size());
-    EXPECT_TRUE(g_signInPending);
-    EXPECT_STREQ("app-8", g_savedAppId);
+    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ("app-8", pending->params.appId);
 }
 
 namespace {
 
-// Inside the access code of a resumed sign-in (the sign-in lock held), lets a
-// second broadcast queue up for that lock, then stops the library.
+// Inside the access code of a resumed sign-in, lets a second broadcast queue
+// up behind it, then stops the library.
 void StopWhileAnotherBroadcastWaits(int type, const char*, const char*) {
     if (type != NOTIFY_SIGNED_IN) return;
     nxtestkit::PostBroadcast(
@@ -565,21 +544,19 @@ void StopWhileAnotherBroadcastWaits(int type, const char*, const char*) {
 
 }  // namespace
 
-TEST_F(SignInBroadcastTest, UninitUnderTheSignInLockDoesNotWaitForeverForAnotherBroadcast) {
+TEST_F(SignInBroadcastTest, UninitFromAResumedSignInDoesNotWaitForeverForABroadcastBehindIt) {
     StartPendingSignIn();
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(StopWhileAnotherBroadcastWaits));
     nxtestkit::QueueResponse(CodeAnswer("code-1234567"));
-    std::future<bool> delivered = std::async(std::launch::async, [] {
-        return nxtestkit::DeliverBroadcast(Broadcast(LoginStatus(1)));
-    });
+    std::future<bool> delivered =
+        std::async(std::launch::async, [] { return nxtestkit::DeliverBroadcast(Broadcast(LoginStatus(1))); });
     ASSERT_EQ(std::future_status::ready, delivered.wait_for(std::chrono::seconds(20)))
         << "Uninit and the waiting broadcast deadlocked";
     EXPECT_TRUE(delivered.get());
     nxtestkit::WaitForBroadcasts();
-    EXPECT_FALSE(g_initialized);
+    EXPECT_FALSE(nx::TheContext().IsRunning());
     EXPECT_FALSE(nxtestkit::HasReceiver());
-    EXPECT_EQ(std::vector<Line>{Line({'W', "sdk is stopping, sign-in state not taken", "SignInStateLock"})},
-              LogsOf("SignInStateLock"));
+    EXPECT_EQ(1, nxtestkit::UninitCount());
 }
 
 TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
@@ -596,7 +573,7 @@ TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
         {{{"accountLoginType", 1}, {"sdkProcessId", 999}}, true, {}},
     };
     for (const Case& c : cases) {
-        ResetSignInState();
+        DropPendingSignIn();
         StartPendingSignIn();
         NewNotifications();
         ClearLogs();
@@ -604,67 +581,18 @@ TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
         EXPECT_EQ(c.closes ? std::vector<Notified>{Bare(NOTIFY_SIGN_IN_CLOSED)} : std::vector<Notified>{},
                   NewNotifications())
             << c.body;
-        EXPECT_EQ(!c.closes, g_signInPending.load()) << c.body;
+        EXPECT_EQ(!c.closes, IsPending()) << c.body;
         EXPECT_EQ(c.warnings, Warnings()) << c.body;
     }
 }
 
 TEST_F(SignInBroadcastTest, ClosingWithoutNotifyCallbackKeepsTheSignInPending) {
     StartPendingSignIn();
-    g_notifyFunction = nullptr;
+    nx::TheContext().SetNotifyCallback(nullptr);
     ClearLogs();
     Deliver({{"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 999}});
-    EXPECT_TRUE(g_signInPending);
+    EXPECT_TRUE(IsPending());
     EXPECT_TRUE(Warnings().empty());
-}
-
-namespace {
-
-// Whether another thread could take g_signInMutex while the application's
-// callback ran.
-std::atomic<int> g_probedCalls{0};
-std::atomic<bool> g_lockedElsewhere{false};
-
-void ProbeSignInLock(int, const char*, const char*) {
-    bool taken = false;
-    std::thread([&taken] {
-        taken = g_signInMutex.try_lock();
-        if (taken) g_signInMutex.unlock();
-    }).join();
-    g_lockedElsewhere = !taken;
-    ++g_probedCalls;
-}
-
-}  // namespace
-
-TEST_F(SignInBroadcastTest, SignInLockIsHeldWhileResumingAndClosingOnly) {
-    struct Case {
-        const char* name;
-        bool pending;
-        nx::Json body;
-        nxtestkit::Response answer;  // to a re-request
-        bool held;
-    };
-    const nx::Json close = {{"messageId", kCloseLoginId}};
-    const Case cases[] = {
-        {"resumed sign-in", true, LoginStatus(1), CodeAnswer("AC"), true},
-        {"resumed sign-in in state 4", true, LoginStatus(1), StateAnswer(4), true},
-        {"login while nothing pending", false, LoginStatus(1), CodeAnswer("AC"), true},
-        {"page closed", true, close, CodeAnswer("AC"), true},
-        {"access-code broadcast", true, AccessCodeBroadcast("AC"), CodeAnswer("AC"), false},
-        {"login status 3", true, LoginStatus(3), CodeAnswer("AC"), false},
-    };
-    for (const Case& c : cases) {
-        ResetSignInState();
-        if (c.pending) StartPendingSignIn();
-        ASSERT_EQ(SDK_OK, RegisterNotifyFunction(ProbeSignInLock));
-        g_probedCalls = 0;
-        nxtestkit::QueueResponse(c.answer);
-        Deliver(c.body);
-        EXPECT_EQ(1, g_probedCalls.load()) << c.name;
-        EXPECT_EQ(c.held, g_lockedElsewhere.load()) << c.name;
-        nxtestkit::Reset();
-    }
 }
 
 namespace {
@@ -704,7 +632,7 @@ TEST_F(SignInBroadcastTest, CallbackMayStartASignInAgainFromTheBroadcastThread) 
         {"access-code broadcast", AccessCodeBroadcast("AC"), false},
     };
     for (const auto& [name, body, resumes] : cases) {
-        ResetSignInState();
+        DropPendingSignIn();
         StartPendingSignIn();
         ASSERT_EQ(SDK_OK, RegisterNotifyFunction(SignInAgainOnce));
         g_reentered = false;

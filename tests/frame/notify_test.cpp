@@ -1,6 +1,7 @@
-#include "NxAccountSdk.h"
 #include "frame/notify.h"
-#include "frame/sdk_state.h"
+
+#include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "support/sdk_fixture.h"
 
 namespace {

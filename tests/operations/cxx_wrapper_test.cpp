@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "NxAccountSdk.hpp"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
 
@@ -145,11 +145,11 @@ TEST_F(CxxWrapperTest, ObjectRunsInitAndUninitAroundItsLifetime) {
         nxaccount::Sdk sdk;
         EXPECT_EQ(Result::Ok, sdk.InitResult());
         EXPECT_TRUE(static_cast<bool>(sdk));
-        EXPECT_TRUE(g_initialized.load());
+        EXPECT_TRUE(nx::TheContext().IsRunning());
         EXPECT_EQ(1, nxtestkit::InitCount());
         EXPECT_EQ(0, nxtestkit::UninitCount());
     }
-    EXPECT_FALSE(g_initialized.load());
+    EXPECT_FALSE(nx::TheContext().IsRunning());
     EXPECT_EQ(1, nxtestkit::UninitCount());
     EXPECT_FALSE(nxtestkit::HasReceiver());
 }
@@ -159,7 +159,7 @@ TEST_F(CxxWrapperTest, FailedInitIsKeptWithoutThrowing) {
     nxaccount::Sdk sdk;
     EXPECT_EQ(Result::ErrBaseInit, sdk.InitResult());
     EXPECT_FALSE(static_cast<bool>(sdk));
-    EXPECT_FALSE(g_initialized.load());
+    EXPECT_FALSE(nx::TheContext().IsRunning());
 }
 
 TEST_F(CxxWrapperTest, ThrowingOnFailureIsOptInAndCarriesTheResult) {
@@ -296,7 +296,7 @@ TEST_F(CxxWrapperTest, DestructorClearsTheHandlerItSetAfterUninit) {
     }
     EXPECT_EQ(1, nxtestkit::UninitCount());
     // The trampoline stays registered but has nobody to call.
-    EXPECT_NE(nullptr, g_notifyFunction.load());
+    EXPECT_NE(nullptr, nx::TheContext().NotifyCallback());
     AnswerOobeLoginWithStatus1();
     EXPECT_EQ(SDK_OK, OpenOOBELogin());
     EXPECT_EQ(1, calls);

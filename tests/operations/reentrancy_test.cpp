@@ -1,11 +1,11 @@
 // The threading and re-entrancy table of the public header, checked: every
 // export is called from inside the notify callback, on the application's
 // thread (a notification raised inside an export) and on the broadcast thread
-// (with and without the sign-in lock held), and from a broadcast that runs
-// while another thread stops the library. Each call must come back with its
-// documented result; the locks the table names must be held, or not, as it
-// says. Every wait is bounded: a call that does not come back is reported as
-// a deadlock and stops the binary rather than hanging it.
+// (among them a resumed sign-in and a closed sign-in page), and from a
+// broadcast that runs while another thread stops the library. Each call must
+// come back with its documented result. Every wait is bounded: a call that
+// does not come back is reported as a deadlock and stops the binary rather
+// than hanging it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,8 +20,8 @@
 #include <tuple>
 
 #include "NxAccountSdk.h"
+#include "frame/context.h"
 #include "frame/json_text.h"
-#include "frame/sdk_state.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
 
@@ -59,17 +59,6 @@ void WaitUntil(const std::string& what, const std::function<bool()>& condition) 
     RunBounded(what, [&condition] {
         while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-}
-
-// Whether a thread other than the calling one holds the mutex.
-template <typename Mutex>
-bool HeldElsewhere(Mutex& mutex) {
-    bool held = false;
-    std::thread([&] {
-        held = !mutex.try_lock();
-        if (!held) mutex.unlock();
-    }).join();
-    return held;
 }
 
 std::string ApiNameOf(const nxtestkit::Request& request) {
@@ -168,8 +157,7 @@ struct Probe {
     int result = 0;
     std::string output;
     std::thread::id thread;
-    bool signInLockHeld = false;
-    bool lifecycleLockHeld = false;
+    nx::LifecycleState state = nx::LifecycleState::Stopped;  // when the callback re-entered
 };
 Probe* g_probe = nullptr;
 
@@ -179,8 +167,7 @@ void ProbeCallback(int type, const char* /*data*/, const char* /*data2*/) {
     probe.entered = true;
     if (probe.beforeCall) probe.beforeCall();
     probe.thread = std::this_thread::get_id();
-    probe.signInLockHeld = HeldElsewhere(g_signInMutex);
-    probe.lifecycleLockHeld = HeldElsewhere(g_lifecycleMutex);
+    probe.state = nx::TheContext().State();
     probe.result = probe.exportCall->call(probe.output);
     ++probe.runs;
 }
@@ -190,7 +177,6 @@ struct Trigger {
     const char* name;
     int type;
     bool onBroadcastThread;
-    bool underSignInLock;
     const char* ownApiName;         // the API name of the requests the trigger itself sends, or null
     std::function<void()> prepare;  // on the test's thread, before the callback is armed
     std::function<void()> fire;     // on a thread of its own; checks its own outcome
@@ -214,27 +200,27 @@ void StartPendingSignIn() {
 }
 
 const Trigger kTriggers[] = {
-    {"SignInAnswer", NOTIFY_SIGNED_IN, false, false, "Account.SignIn", [] {},
+    {"SignInAnswer", NOTIFY_SIGNED_IN, false, "Account.SignIn", [] {},
      [] {
          nxtestkit::QueueResponse(nxtestkit::Response::Ok(kAccessCodeAnswer));
          EXPECT_EQ(SDK_OK, SignIn("app", "scope", nullptr));
      }},
-    {"OOBELoginAnswer", NOTIFY_OOBE_LOGIN_STATUS_1, false, false, "Account.OpenOOBELogin", [] {},
+    {"OOBELoginAnswer", NOTIFY_OOBE_LOGIN_STATUS_1, false, "Account.OpenOOBELogin", [] {},
      [] {
          nxtestkit::QueueResponse(nxtestkit::Response::Ok(R"({"status":1})"));
          EXPECT_EQ(SDK_OK, OpenOOBELogin());
      }},
-    {"AccountCenterClosed", NOTIFY_ACCOUNT_CENTER_CLOSED, true, false, nullptr, [] {},
+    {"AccountCenterClosed", NOTIFY_ACCOUNT_CENTER_CLOSED, true, nullptr, [] {},
      [] {
          EXPECT_TRUE(nxtestkit::DeliverBroadcast(
              AccountBroadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}})));
      }},
-    {"ResumedSignIn", NOTIFY_SIGNED_IN, true, true, "Account.SignIn", StartPendingSignIn,
+    {"ResumedSignIn", NOTIFY_SIGNED_IN, true, "Account.SignIn", StartPendingSignIn,
      [] {
          nxtestkit::QueueResponse(nxtestkit::Response::Ok(kAccessCodeAnswer));
          EXPECT_TRUE(nxtestkit::DeliverBroadcast(LoginStatusBroadcast()));
      }},
-    {"SignInPageClosed", NOTIFY_SIGN_IN_CLOSED, true, true, nullptr, StartPendingSignIn,
+    {"SignInPageClosed", NOTIFY_SIGN_IN_CLOSED, true, nullptr, StartPendingSignIn,
      [] {
          EXPECT_TRUE(nxtestkit::DeliverBroadcast(AccountBroadcast({{"messageId", 6684675}})));
      }},
@@ -273,7 +259,7 @@ protected:
     // has left it running.
     static void ExpectLibraryState(const ExportCall& exportCall) {
         const bool stopped = std::string(exportCall.name) == "Uninit";
-        EXPECT_EQ(!stopped, g_initialized.load());
+        EXPECT_EQ(!stopped, nx::TheContext().IsRunning());
         EXPECT_EQ(stopped ? 1 : 0, nxtestkit::UninitCount());
     }
 
@@ -307,8 +293,7 @@ TEST_P(ReentryFromCallbackTest, ReturnsItsDocumentedResultOnTheDocumentedThreadW
     } else {
         EXPECT_EQ(caller, probe_.thread);
     }
-    EXPECT_EQ(trigger.underSignInLock, probe_.signInLockHeld);
-    EXPECT_FALSE(probe_.lifecycleLockHeld);
+    EXPECT_EQ(nx::LifecycleState::Running, probe_.state);
     if (std::string(exportCall.name) == "GetOAuthDomain") {
         EXPECT_EQ(kDomain, probe_.output);
     }
@@ -325,13 +310,13 @@ INSTANTIATE_TEST_SUITE_P(EveryExport, ReentryFromCallbackTest,
                          });
 
 // A broadcast callback that re-enters while another thread runs Uninit, which
-// holds the lifecycle lock and waits for that very broadcast: the call must
-// come back at once instead of waiting for the lock.
+// waits for that very broadcast: the call must come back at once instead of
+// waiting for the stop to end.
 TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
     const ExportCall& exportCall = kExports[GetParam()];
     const int before = exportCall.apiName ? RequestsTo(exportCall.apiName) : 0;
     probe_.beforeCall = [] {
-        WaitUntil("Uninit clearing the initialised flag", [] { return !g_initialized.load(); });
+        WaitUntil("Uninit beginning the stop", [] { return !nx::TheContext().IsRunning(); });
     };
     Arm(NOTIFY_ACCOUNT_CENTER_CLOSED, exportCall);
 
@@ -346,12 +331,11 @@ TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
     EXPECT_EQ(SDK_OK, uninitResult);
     ASSERT_EQ(1, probe_.runs.load());
     EXPECT_EQ(exportCall.resultWhileStopping, probe_.result);
-    EXPECT_TRUE(probe_.lifecycleLockHeld);
-    EXPECT_FALSE(probe_.signInLockHeld);
+    EXPECT_EQ(nx::LifecycleState::Stopping, probe_.state);
     if (exportCall.apiName) {
         EXPECT_EQ(before, RequestsTo(exportCall.apiName)) << "nothing may be sent";
     }
-    EXPECT_FALSE(g_initialized.load());
+    EXPECT_FALSE(nx::TheContext().IsRunning());
     EXPECT_EQ(1, nxtestkit::UninitCount());
 }
 

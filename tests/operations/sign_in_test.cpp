@@ -1,9 +1,12 @@
 #include "operations/sign_in.h"
 
-#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
+#include "operations/sign_in_session.h"
 #include "support/fake_platform.h"
 #include "support/operation_helpers.h"
 #include "support/sdk_fixture.h"
@@ -41,11 +44,9 @@ std::string OnlySentBody() {
     return sent.empty() ? std::string() : sent.back().body;
 }
 
-void FillSavedBuffers(const char* text) {
-    std::strcpy(g_savedAppId, text);
-    std::strcpy(g_savedScope, text);
-    std::strcpy(g_savedExtendedParams, text);
-}
+// The kind the library takes an access-code broadcast to belong to while
+// nothing is pending: the latest sign-in export's.
+int LatestExportKind() { return static_cast<int>(signin::TheSignInSession().KindForAccessCode()); }
 
 class SignInTest : public RecordingSdkTest {
 protected:
@@ -75,8 +76,7 @@ TEST_F(SignInTest, SendsEachKindsHeaderAndBodyByteForByte) {
                       R"("zeta":true})",
                   sent[0].body)
             << kind.name;
-        EXPECT_EQ(kind.signInType, g_signInType.load()) << kind.name;
-        EXPECT_EQ(kind.loginType, g_loginType.load()) << kind.name;
+        EXPECT_EQ(kind.signInType, LatestExportKind()) << kind.name;
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(SignInTest, ProcessIdIsReadWhenTheBodyIsBuilt) {
     nx::Json expected = BaseBody("app", "scope");
     expected["sdkProcessId"] = 5150;
     EXPECT_EQ(expected.dump(), OnlySentBody());
-    EXPECT_EQ(fake_platform::kProcessId, g_curProcessId.load());
+    EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
 }
 
 TEST_F(SignInTest, EmptyAppIdSendsTheClientId) {
@@ -143,18 +143,18 @@ TEST_F(SignInTest, TextThatIsNotUtf8IsNotSent) {
         EXPECT_TRUE(nxtestkit::SentRequests().empty());
         EXPECT_EQ((std::vector<Line>{{'W', "invalid parameter", "BaseInterface::DoInvoke"}, NotSaved(5)}),
                   Warnings());
-        EXPECT_FALSE(g_signInPending);
+        EXPECT_FALSE(IsPending());
     }
 }
 
-TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheTypesAreSet) {
+TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheKindIsRecorded) {
     ASSERT_EQ(SDK_OK, Uninit());
     nxtestkit::Reset();
     const std::pair<const char*, const char*> cases[] = {{nullptr, "scope"}, {"app", nullptr}};
     for (const Kind& kind : kKinds) {
         for (const auto& [appId, scope] : cases) {
-            g_signInType = 9;
-            g_loginType = 9;
+            const int other = (kind.signInType + 1) % 3;
+            signin::TheSignInSession().RecordExportKind(static_cast<signin::SignInKind>(other));
             ClearLogs();
             EXPECT_EQ(SDK_ERR_INVALID_PARAM, kind.signIn(appId, scope, "{}")) << kind.name;
             EXPECT_EQ(
@@ -162,13 +162,12 @@ TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheTypesAreS
                     {'I', "enter", kind.name}, {'W', "invalid parameter", kImpl}, {'I', "exit", kind.name}}),
                 Logs())
                 << kind.name;
-            EXPECT_EQ(kind.signInType, g_signInType.load()) << kind.name;
-            EXPECT_EQ(kind.loginType, g_loginType.load()) << kind.name;
+            EXPECT_EQ(kind.signInType, LatestExportKind()) << kind.name;
         }
     }
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
     EXPECT_EQ(0, nxtestkit::InitCount());
-    EXPECT_FALSE(g_initialized);
+    EXPECT_FALSE(nx::TheContext().IsRunning());
 }
 
 TEST_F(SignInTest, InitialisesOnDemandAndReturnsItsFailureUnchanged) {
@@ -187,7 +186,7 @@ TEST_F(SignInTest, RequestThatCannotBeCreatedGives1) {
     EXPECT_EQ(SDK_ERR_INTERNAL, result);
     EXPECT_EQ((std::vector<Line>{{'W', "alloc memory failed", kImpl}}), Warnings());
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
-    EXPECT_FALSE(g_signInPending);
+    EXPECT_FALSE(IsPending());
 }
 
 TEST_F(SignInTest, LogsEveryStepOfASignInThatGetsTheCode) {
@@ -228,12 +227,12 @@ TEST_F(SignInTest, MapsEachAccountStateToItsResult) {
     };
     for (const Case& c : cases) {
         const std::string label = c.errorCode.dump();
-        ResetSignInState();
+        DropPendingSignIn();
         ClearLogs();
         const std::size_t before = Notifications().size();
         nx::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", c.errorCode}, {"accessCode", "x"}};
         EXPECT_EQ(c.result, Run(SignIn, Answer(body))) << label;
-        EXPECT_EQ(c.pending, g_signInPending.load()) << label;
+        EXPECT_EQ(c.pending, IsPending()) << label;
         std::vector<Line> warnings = {RetCode(c.result)};
         if (!c.pending) warnings.push_back(NotSaved(c.result));
         EXPECT_EQ(warnings, Warnings()) << label;
@@ -290,7 +289,7 @@ TEST_F(SignInTest, AccessCodeIsHandedOverInsideTheCallWithTheAccountInformation)
         EXPECT_EQ(c.data2, calls.back().data2.value_or("<null>")) << label;
         EXPECT_EQ(std::this_thread::get_id(), calls.back().thread) << label;
         EXPECT_EQ(std::vector<Line>{NotSaved(0)}, Warnings()) << label;
-        EXPECT_FALSE(g_signInPending) << label;
+        EXPECT_FALSE(IsPending()) << label;
     }
 }
 
@@ -352,27 +351,49 @@ TEST_F(SignInTest, AnswerMembersOfTheWrongTypeGive9) {
     EXPECT_TRUE(Notifications().empty());
 }
 
-TEST_F(SignInTest, PendingSignInKeepsItsParametersUntilTheNextOne) {
+namespace {
+
+// The pending sign-in's kind and texts; "<none>" for extendedParams not given.
+struct Kept {
+    int kind;
+    std::string appId, scope, extendedParams;
+
+    bool operator==(const Kept& other) const {
+        return kind == other.kind && appId == other.appId && scope == other.scope &&
+               extendedParams == other.extendedParams;
+    }
+};
+
+void PrintTo(const Kept& kept, std::ostream* out) {
+    *out << kept.kind << " \"" << kept.appId << "\" \"" << kept.scope << "\" \"" << kept.extendedParams
+         << "\"";
+}
+
+std::optional<Kept> KeptSignIn() {
+    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    if (!pending) return std::nullopt;
+    const signin::SignInParams& params = pending->params;
+    return Kept{static_cast<int>(pending->kind), params.appId, params.scope,
+                params.hasExtendedParams ? params.extendedParams : "<none>"};
+}
+
+}  // namespace
+
+TEST_F(SignInTest, PendingSignInKeepsItsKindAndParametersUntilTheNextOne) {
     ASSERT_EQ(SDK_PENDING, Run(AccountPickerSignIn, StateAnswer(1), "app-1", "scope-1", "{\"k\":1}"));
-    EXPECT_TRUE(g_signInPending);
-    EXPECT_STREQ("app-1", g_savedAppId);
-    EXPECT_STREQ("scope-1", g_savedScope);
-    EXPECT_STREQ("{\"k\":1}", g_savedExtendedParams);
+    EXPECT_EQ((Kept{1, "app-1", "scope-1", "{\"k\":1}"}), KeptSignIn());
 
     // Any other result leaves the pending sign-in as it was.
     ASSERT_EQ(SDK_OK, Run(SignIn, CodeAnswer("c"), "app-2", "scope-2", "{}"));
-    EXPECT_TRUE(g_signInPending);
-    EXPECT_STREQ("app-1", g_savedAppId);
+    EXPECT_EQ((Kept{1, "app-1", "scope-1", "{\"k\":1}"}), KeptSignIn());
 
     // A pending sign-in without extendedParams keeps none.
     ASSERT_EQ(SDK_PENDING, Run(SilentSignIn, StateAnswer(3), "app-3", "scope-3", nullptr));
-    EXPECT_STREQ("app-3", g_savedAppId);
-    EXPECT_STREQ("scope-3", g_savedScope);
-    EXPECT_STREQ("", g_savedExtendedParams);
+    EXPECT_EQ((Kept{2, "app-3", "scope-3", "<none>"}), KeptSignIn());
 
     // Text that is not sent is still kept as given.
     ASSERT_EQ(SDK_PENDING, Run(SignIn, StateAnswer(1), "app-4", "scope-4", "not json"));
-    EXPECT_STREQ("not json", g_savedExtendedParams);
+    EXPECT_EQ((Kept{0, "app-4", "scope-4", "not json"}), KeptSignIn());
 }
 
 TEST_F(SignInTest, ParametersThatDoNotFitAreNotKept) {
@@ -381,72 +402,46 @@ TEST_F(SignInTest, ParametersThatDoNotFitAreNotKept) {
         std::string appId, scope, extendedParams;
         int result;
         std::vector<Line> warnings;
-        const char *savedAppId, *savedScope, *savedExtendedParams;
     };
     const std::string id39(39, 'a'), id40(40, 'a'), text1023(1023, 's'), text1024(1024, 's');
     const std::vector<Line> fits = {RetCode(6)};
     const Case cases[] = {
-        {"appId of 39 bytes", id39, "s", "{}", SDK_PENDING, fits, id39.c_str(), "s", "{}"},
+        {"appId of 39 bytes", id39, "s", "{}", SDK_PENDING, fits},
         {"appId of 40 bytes",
          id40,
          "s",
          "{}",
          SDK_ERR_INTERNAL,
-         {RetCode(6), {'W', "appId strcpy_s error", kImpl}},
-         "",
-         "old",
-         "old"},
-        {"scope of 1023 bytes", "a", text1023, "{}", SDK_PENDING, fits, "a", text1023.c_str(), "{}"},
+         {RetCode(6), {'W', "appId strcpy_s error", kImpl}}},
+        {"scope of 1023 bytes", "a", text1023, "{}", SDK_PENDING, fits},
         {"scope of 1024 bytes",
          "a",
          text1024,
          "{}",
          SDK_ERR_INTERNAL,
-         {RetCode(6), {'W', "scope strcpy_s error", kImpl}},
-         "a",
-         "",
-         "old"},
-        {"extendedParams of 1023 bytes",
-         "a",
-         "s",
-         text1023,
-         SDK_PENDING,
-         {kClearExParam, RetCode(6)},
-         "a",
-         "s",
-         text1023.c_str()},
+         {RetCode(6), {'W', "scope strcpy_s error", kImpl}}},
+        {"extendedParams of 1023 bytes", "a", "s", text1023, SDK_PENDING, {kClearExParam, RetCode(6)}},
         {"extendedParams of 1024 bytes",
          "a",
          "s",
          text1024,
          SDK_ERR_INTERNAL,
-         {kClearExParam, RetCode(6), {'W', "extendedParams strcpy_s error", kImpl}},
-         "a",
-         "s",
-         ""},
+         {kClearExParam, RetCode(6), {'W', "extendedParams strcpy_s error", kImpl}}},
     };
+    const Kept earlier{2, "old-app", "old-scope", "{\"old\":1}"};
     for (const Case& c : cases) {
-        ResetSignInState();
-        FillSavedBuffers("old");
+        ASSERT_EQ(SDK_PENDING, Run(SilentSignIn, StateAnswer(1), "old-app", "old-scope", "{\"old\":1}"));
         ClearLogs();
         EXPECT_EQ(c.result,
                   Run(SignIn, StateAnswer(1), c.appId.c_str(), c.scope.c_str(), c.extendedParams.c_str()))
             << c.name;
         EXPECT_EQ(c.warnings, Warnings()) << c.name;
-        EXPECT_EQ(c.result == SDK_PENDING, g_signInPending.load()) << c.name;
-        EXPECT_STREQ(c.savedAppId, g_savedAppId) << c.name;
-        EXPECT_STREQ(c.savedScope, g_savedScope) << c.name;
-        EXPECT_STREQ(c.savedExtendedParams, g_savedExtendedParams) << c.name;
+        // A sign-in that cannot be kept leaves the earlier one whole.
+        const Kept kept = c.result == SDK_PENDING ? Kept{0, c.appId, c.scope, c.extendedParams} : earlier;
+        EXPECT_EQ(kept, KeptSignIn()) << c.name;
         // The request itself carries the texts in full.
         const nx::Json sent = nx::Json::parse(OnlySentBody());
         EXPECT_EQ(c.appId, sent.at("appId")) << c.name;
         EXPECT_EQ(c.scope, sent.at("scope")) << c.name;
     }
-}
-
-TEST_F(SignInTest, FailedCopyLeavesAnEarlierPendingSignInPending) {
-    ASSERT_EQ(SDK_PENDING, Run(SignIn, StateAnswer(1), "app", "scope", "{}"));
-    ASSERT_EQ(SDK_ERR_INTERNAL, Run(SignIn, StateAnswer(1), std::string(40, 'a').c_str(), "scope", "{}"));
-    EXPECT_TRUE(g_signInPending);
-    EXPECT_STREQ("", g_savedAppId);
 }

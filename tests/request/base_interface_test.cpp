@@ -1,5 +1,6 @@
-#include "NxAccountSdk.h"
 #include "request/base_interface.h"
+
+#include "NxAccountSdk.h"
 #include "request/envelope.h"
 #include "support/sdk_fixture.h"
 
@@ -8,8 +9,9 @@ namespace {
 // A request whose answer handling only records what it was given.
 class ProbeRequest : public BaseInterface {
 public:
-    explicit ProbeRequest(std::optional<std::string> bodyText = std::nullopt)
-        : BaseInterface("Probe", "ProbeRequest"), bodyText_(std::move(bodyText)) {}
+    explicit ProbeRequest(std::optional<std::string> bodyText = std::nullopt,
+                          envelope::RequestKind kind = envelope::RequestKind::GetOAuthDomain)
+        : BaseInterface(kind, "ProbeRequest"), bodyText_(std::move(bodyText)) {}
 
     std::optional<std::string> BuildMsgBody() override {
         if (!bodyText_) return BaseInterface::BuildMsgBody();
@@ -24,14 +26,6 @@ public:
 
 private:
     std::optional<std::string> bodyText_;
-};
-
-// A request class that keeps its header as a constant, as the operations do.
-class SharedHeaderRequest : public BaseInterface {
-public:
-    explicit SharedHeaderRequest(const envelope::RequestHeader& header)
-        : BaseInterface(header, "SharedHeaderRequest") {}
-    int HandleResult(const nx::Json&) override { return 0; }
 };
 
 using BaseInterfaceTest = SdkTest;
@@ -63,62 +57,112 @@ TEST_F(BaseInterfaceTest, SendsHeaderAndDefaultBody) {
     EXPECT_EQ(77, request.DoInvoke());
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ(envelope::BuildHeader("Probe"), sent[0].header);
+    EXPECT_EQ(envelope::BuildHeader("GetOAuthDomain"), sent[0].header);
     EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", sent[0].body);
 }
 
-TEST_F(BaseInterfaceTest, RequestsOnASharedHeaderEachSendItsText) {
-    const envelope::RequestHeader header("Probe");
-    EXPECT_EQ(envelope::BuildHeader("Probe"), header.Text());
-    for (int i = 0; i < 2; ++i) {
-        nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
-        SharedHeaderRequest request(header);
-        EXPECT_EQ(0, request.DoInvoke());
-    }
-    const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
-    ASSERT_EQ(2u, sent.size());
-    for (const nxtestkit::Request& request : sent) {
-        EXPECT_EQ(header.Text(), request.header);
-        EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", request.body);
+TEST_F(BaseInterfaceTest, EveryRequestOfAKindSendsTheHeaderOfItsApiName) {
+    for (const envelope::RequestRow& row : envelope::REQUEST_ROWS) {
+        nxtestkit::Reset();
+        for (int i = 0; i < 2; ++i) {
+            nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
+            ProbeRequest request(std::nullopt, row.kind);
+            EXPECT_EQ(77, request.DoInvoke()) << row.apiName;
+        }
+        const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+        ASSERT_EQ(2u, sent.size()) << row.apiName;
+        for (const nxtestkit::Request& request : sent) {
+            EXPECT_EQ(envelope::BuildHeader(row.apiName), request.header) << row.apiName;
+        }
     }
 }
 
 TEST_F(BaseInterfaceTest, TurnsEachKindOfAnswerIntoItsResult) {
     const ResponseCase cases[] = {
-        {"base error with row", nxtestkit::Response::Error(907135017), 16,
-         {{'W', "base ret code is 907135017", kDoInvoke}}, false},
-        {"base error without row", nxtestkit::Response::Error(907135001), 9,
-         {{'W', "base ret code is 907135001", kDoInvoke}}, false},
-        {"base error ignores texts", [] { auto r = Answer(R"({"error_code":"0"})", "{}"); r.retCode = -3; return r; }(),
-         9, {{'W', "base ret code is -3", kDoInvoke}}, false},
-        {"no call back", nxtestkit::Response::NoCallBack(), -1,
-         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}}, false},
-        {"empty header", Answer("", "{}"), -1,
-         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}}, false},
-        {"header not json", Answer("{error_code:0}", "{}"), -1,
-         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}}, false},
-        {"error_code a number", Answer(R"({"error_code":0})", "{}"), -1,
-         {{'W', "not find error_code", kHeader}, {'W', "parse header ret -1", kDoInvoke}}, false},
-        {"header an array", Answer(R"(["error_code"])", "{}"), -1,
-         {{'W', "not find error_code", kHeader}, {'W', "parse header ret -1", kDoInvoke}}, false},
+        {"base error with row",
+         nxtestkit::Response::Error(907135017),
+         16,
+         {{'W', "base ret code is 907135017", kDoInvoke}},
+         false},
+        {"base error without row",
+         nxtestkit::Response::Error(907135001),
+         9,
+         {{'W', "base ret code is 907135001", kDoInvoke}},
+         false},
+        {"base error ignores texts",
+         [] {
+             auto r = Answer(R"({"error_code":"0"})", "{}");
+             r.retCode = -3;
+             return r;
+         }(),
+         9,
+         {{'W', "base ret code is -3", kDoInvoke}},
+         false},
+        {"no call back",
+         nxtestkit::Response::NoCallBack(),
+         -1,
+         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}},
+         false},
+        {"empty header",
+         Answer("", "{}"),
+         -1,
+         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}},
+         false},
+        {"header not json",
+         Answer("{error_code:0}", "{}"),
+         -1,
+         {{'W', "resp header is not json", kHeader}, {'W', "parse header ret -1", kDoInvoke}},
+         false},
+        {"error_code a number",
+         Answer(R"({"error_code":0})", "{}"),
+         -1,
+         {{'W', "not find error_code", kHeader}, {'W', "parse header ret -1", kDoInvoke}},
+         false},
+        {"header an array",
+         Answer(R"(["error_code"])", "{}"),
+         -1,
+         {{'W', "not find error_code", kHeader}, {'W', "parse header ret -1", kDoInvoke}},
+         false},
         {"error_code without digits", Answer(R"({"error_code":"abc"})", "{}"), 77, {}, true},
-        {"error_code mapped", Answer(R"({"error_code":"907135006"})", "{}"), 17,
-         {{'W', "base err code is 907135006", kHeader}, {'W', "parse header ret 17", kDoInvoke}}, false},
-        {"error_code negative", Answer(R"({"error_code":"-5"})", "{}"), 9,
-         {{'W', "base err code is -5", kHeader}, {'W', "parse header ret 9", kDoInvoke}}, false},
-        {"error_code decimal prefix", Answer(R"({"error_code":" \t+907135017xyz"})", "{}"), 16,
-         {{'W', "base err code is 907135017", kHeader}, {'W', "parse header ret 16", kDoInvoke}}, false},
-        {"error_code beyond 32 bits", Answer(R"({"error_code":"99999999999"})", "{}"), 9,
-         {{'W', "base err code is 2147483647", kHeader}, {'W', "parse header ret 9", kDoInvoke}}, false},
-        {"body not json", Answer(R"({"error_code":"0"})", "{"), 9,
-         {{'W', "resp body is not json", "BaseInterface::PrsRespBody"}}, false},
-        {"body empty", Answer(R"({"error_code":"0"})", ""), 9,
-         {{'W', "resp body is not json", "BaseInterface::PrsRespBody"}}, false},
-        {"body null", Answer(R"({"error_code":"0"})", std::nullopt), 9,
+        {"error_code mapped",
+         Answer(R"({"error_code":"907135006"})", "{}"),
+         17,
+         {{'W', "base err code is 907135006", kHeader}, {'W', "parse header ret 17", kDoInvoke}},
+         false},
+        {"error_code negative",
+         Answer(R"({"error_code":"-5"})", "{}"),
+         9,
+         {{'W', "base err code is -5", kHeader}, {'W', "parse header ret 9", kDoInvoke}},
+         false},
+        {"error_code decimal prefix",
+         Answer(R"({"error_code":" \t+907135017xyz"})", "{}"),
+         16,
+         {{'W', "base err code is 907135017", kHeader}, {'W', "parse header ret 16", kDoInvoke}},
+         false},
+        {"error_code beyond 32 bits",
+         Answer(R"({"error_code":"99999999999"})", "{}"),
+         9,
+         {{'W', "base err code is 2147483647", kHeader}, {'W', "parse header ret 9", kDoInvoke}},
+         false},
+        {"body not json",
+         Answer(R"({"error_code":"0"})", "{"),
+         9,
+         {{'W', "resp body is not json", "BaseInterface::PrsRespBody"}},
+         false},
+        {"body empty",
+         Answer(R"({"error_code":"0"})", ""),
+         9,
+         {{'W', "resp body is not json", "BaseInterface::PrsRespBody"}},
+         false},
+        {"body null",
+         Answer(R"({"error_code":"0"})", std::nullopt),
+         9,
          {{'W', "msg is nul, cb inf is ProbeRequest", "BaseInterface::CallBack"},
           {'W', "resp body is not json", "BaseInterface::PrsRespBody"}},
          false},
-        {"all texts null", nxtestkit::Response{}, -1,
+        {"all texts null",
+         nxtestkit::Response{},
+         -1,
          {{'W', "msg is nul, cb inf is ProbeRequest", "BaseInterface::CallBack"},
           {'W', "msg is nul, cb inf is ProbeRequest", "BaseInterface::CallBack"},
           {'W', "msg is nul, cb inf is ProbeRequest", "BaseInterface::CallBack"},
@@ -148,7 +192,8 @@ TEST_F(BaseInterfaceTest, LogsEnterAndReqEndAroundTheAnswer) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     ProbeRequest request;
     request.DoInvoke();
-    EXPECT_EQ((std::vector<Line>{{'I', "enter", "BaseInterface::CallBack"}, {'I', "req end", kDoInvoke}}), Logs());
+    EXPECT_EQ((std::vector<Line>{{'I', "enter", "BaseInterface::CallBack"}, {'I', "req end", kDoInvoke}}),
+              Logs());
 }
 
 TEST_F(BaseInterfaceTest, BodyWithInvalidUtf8IsNotSent) {

@@ -1,14 +1,16 @@
-#include <gtest/gtest.h>
-
-#include "nx_testkit.h"
 #include "request/envelope.h"
 
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "nx_testkit.h"
+
 TEST(EnvelopeTest, SignInHeaderByteForByte) {
-    EXPECT_EQ(
-        R"({"apiLevel":"6","api_name":"Account.SignIn","app_id":"1000999","kitSdkVersion":"6.6.0.300",)"
-        R"("pkg_name":"com.lumora.account","sdk_version":"5.0.4","session_id":"","srv_name":"Account",)"
-        R"("transaction_id":"","version":"4.0"})",
-        envelope::BuildHeader("SignIn"));
+    EXPECT_EQ(R"({"apiLevel":"6","api_name":"Account.SignIn","app_id":"1000999","kitSdkVersion":"6.6.0.300",)"
+              R"("pkg_name":"com.lumora.account","sdk_version":"5.0.4","session_id":"","srv_name":"Account",)"
+              R"("transaction_id":"","version":"4.0"})",
+              envelope::BuildHeader("SignIn"));
 }
 
 TEST(EnvelopeTest, HeadersDifferOnlyInApiName) {
@@ -19,10 +21,40 @@ TEST(EnvelopeTest, HeadersDifferOnlyInApiName) {
 }
 
 TEST(EnvelopeTest, RoutingMembersAreDecimalIntegers) {
-    nx::Json body = nx::Json::object();
-    envelope::SetRoutingMembers(body, envelope::SIGN_IN_IDS);
     EXPECT_EQ(R"({"fromModuleId":6684672,"messageId":524330,"replyMessageId":6684673,"toModuleId":524288})",
-              body.dump());
+              envelope::RoutedBody(envelope::RequestKind::SignIn).dump());
+}
+
+TEST(EnvelopeTest, EveryKindHasItsApiNameAndMessageNumbers) {
+    struct Row {
+        envelope::RequestKind kind;
+        const char* apiName;
+        int messageId;
+        int replyMessageId;
+    };
+    using envelope::RequestKind;
+    const Row rows[] = {
+        {RequestKind::SignIn, "SignIn", 524330, 6684673},
+        {RequestKind::AccountPickerSignIn, "AccountPickerSignIn", 524330, 6684673},
+        {RequestKind::SilentSignIn, "SilentSignIn", 524330, 6684673},
+        {RequestKind::HasAccountChanged, "HasAccountChanged", 524332, 6684679},
+        {RequestKind::AccountCenter, "AccountCenter", 524338, 6684680},
+        {RequestKind::IsSupportAccount, "IsSupportAccount", 524342, 6684681},
+        {RequestKind::GetOAuthDomain, "GetOAuthDomain", 524343, 6684682},
+        {RequestKind::OpenRealNameInfo, "OpenRealNameInfo", 524362, 6684684},
+        {RequestKind::OpenOOBELogin, "OpenOOBELogin", 524368, 6684688},
+        {RequestKind::SetLogoutEnable, "SetLogoutEnable", 524370, 6684689},
+        {RequestKind::VerifyPassword, "VerifyPassword", 524373, 6684690},
+        {RequestKind::OpenChildGrowUp, "OpenChildGrowUp", 524383, 6684692},
+    };
+    ASSERT_EQ(std::size(rows), std::size(envelope::REQUEST_ROWS));
+    for (const Row& row : rows) {
+        EXPECT_STREQ(row.apiName, envelope::RowOf(row.kind).apiName);
+        EXPECT_EQ(envelope::BuildHeader(row.apiName), envelope::HeaderOf(row.kind));
+        const nx::Json body = envelope::RoutedBody(row.kind);
+        EXPECT_EQ(row.messageId, body.at("messageId")) << row.apiName;
+        EXPECT_EQ(row.replyMessageId, body.at("replyMessageId")) << row.apiName;
+    }
 }
 
 TEST(EnvelopeTest, ClientIdIsReadUpToItsTerminatorOrWhole) {

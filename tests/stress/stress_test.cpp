@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "NxAccountSdk.h"
@@ -91,6 +92,13 @@ std::array<std::atomic<long>, 15> g_notificationsByType{};  // index: type + 1
 std::atomic<bool> g_callBackIntoLibrary{true};
 thread_local bool t_applicationThread = false;
 thread_local bool t_inCallback = false;
+// The sign-in export running on this thread, if the innermost export is one:
+// the API name and sign-in type its own request must carry.
+struct SignInKind {
+    const char* apiName;
+    int signInType;
+};
+thread_local const SignInKind* t_signIn = nullptr;
 
 void CheckResult(const char* name, int result, bool passesServiceErrType = false) {
     if (documented::IsResultCode(result)) return;
@@ -101,7 +109,16 @@ void CheckResult(const char* name, int result, bool passesServiceErrType = false
 // The account service's answer to any request: the members every operation
 // reads, with values that take each operation down one of its roads, and
 // now and then a failure of the base library or a body that is no JSON.
-nxtestkit::Response Answer(const nxtestkit::Request&) {
+nxtestkit::Response Answer(const nxtestkit::Request& request) {
+    if (t_signIn != nullptr) {
+        const std::string apiName = std::string("\"api_name\":\"Account.") + t_signIn->apiName + "\"";
+        const std::string type = "\"accountSignInType\":" + std::to_string(t_signIn->signInType) + ",";
+        if (request.header.find(apiName) == std::string::npos ||
+            request.body.find(type) == std::string::npos) {
+            g_faults.Add(std::string(t_signIn->apiName) +
+                         " sent a request of another kind: " + request.header);
+        }
+    }
     if (OneIn(12)) {
         const int errors[] = {907135017, 907135006, 5};
         return nxtestkit::Response::Error(Pick(errors));
@@ -177,7 +194,12 @@ struct Export {
     const char* name;
     int (*call)();
     bool passesServiceErrType;
+    const SignInKind* signIn = nullptr;
 };
+
+const SignInKind kSignInKind{"SignIn", 0};
+const SignInKind kPickerKind{"AccountPickerSignIn", 1};
+const SignInKind kSilentKind{"SilentSignIn", 2};
 
 // Every export, with arguments chosen anew on each call.
 const Export kExports[] = {
@@ -186,9 +208,9 @@ const Export kExports[] = {
     {"GetServiceStatus", [] { return GetServiceStatus(); }, false},
     {"RegisterNotifyFunction", [] { return RegisterNotifyFunction(OneIn(8) ? nullptr : OnNotification); },
      false},
-    {"SignIn", [] { return SignInWithSomeArguments(SignIn); }, false},
-    {"AccountPickerSignIn", [] { return SignInWithSomeArguments(AccountPickerSignIn); }, false},
-    {"SilentSignIn", [] { return SignInWithSomeArguments(SilentSignIn); }, false},
+    {"SignIn", [] { return SignInWithSomeArguments(SignIn); }, false, &kSignInKind},
+    {"AccountPickerSignIn", [] { return SignInWithSomeArguments(AccountPickerSignIn); }, false, &kPickerKind},
+    {"SilentSignIn", [] { return SignInWithSomeArguments(SilentSignIn); }, false, &kSilentKind},
     {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }, false},
     {"HasAccountChanged",
      [] {
@@ -231,7 +253,10 @@ std::array<std::atomic<long>, kExportCount> g_callsByExport{};
 
 void CallExport(int index) {
     const Export& entry = kExports[index];
-    CheckResult(entry.name, entry.call(), entry.passesServiceErrType);
+    const SignInKind* const outer = std::exchange(t_signIn, entry.signIn);
+    const int result = entry.call();
+    t_signIn = outer;
+    CheckResult(entry.name, result, entry.passesServiceErrType);
     ++g_callsByExport[index];
     ++g_exportCalls;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
 #include "nx_testkit.h"
 #include "request/envelope.h"
 
@@ -45,14 +45,14 @@ inline void ExpectInitialisesOnDemand(const ExportCall& call, int refusedResult)
     nxtestkit::Reset();
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     call.call();
-    EXPECT_TRUE(g_initialized.load()) << call.name;
+    EXPECT_TRUE(nx::TheContext().IsRunning()) << call.name;
     EXPECT_EQ(1u, nxtestkit::SentRequests().size()) << call.name;
 
     Uninit();
     nxtestkit::Reset();
     nxtestkit::SetInitStatus(8);
     EXPECT_EQ(refusedResult, call.call()) << call.name;
-    EXPECT_FALSE(g_initialized.load()) << call.name;
+    EXPECT_FALSE(nx::TheContext().IsRunning()) << call.name;
     EXPECT_EQ(1, nxtestkit::InitCount()) << call.name;
     EXPECT_TRUE(nxtestkit::SentRequests().empty()) << call.name;
 }

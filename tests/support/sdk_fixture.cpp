@@ -3,9 +3,8 @@
 #include <mutex>
 
 #include "NxAccountSdk.h"
-#include "frame/sdk_state.h"
-#include "operations/sign_in.h"
 #include "support/fake_platform.h"
+#include "support/library_reset.h"
 
 namespace {
 
@@ -36,9 +35,12 @@ bool SplitLogText(const std::string& text, std::string& message, std::string& fu
 
 char LevelLetter(nxtestkit::LogLevel level) {
     switch (level) {
-        case nxtestkit::LogLevel::Info: return 'I';
-        case nxtestkit::LogLevel::Warning: return 'W';
-        case nxtestkit::LogLevel::Error: return 'E';
+        case nxtestkit::LogLevel::Info:
+            return 'I';
+        case nxtestkit::LogLevel::Warning:
+            return 'W';
+        case nxtestkit::LogLevel::Error:
+            return 'E';
     }
     return '?';
 }
@@ -50,12 +52,9 @@ void PrintTo(const Line& line, std::ostream* out) {
 }
 
 void SdkTest::SetUp() {
-    Uninit();
+    library_reset::ResetLibrary();
     nxtestkit::Reset();
     fake_platform::Reset();
-    // The sign-in state outlives Uninit, as in a loaded library.
-    ResetSignInState();
-    g_notifyFunction = nullptr;
     std::lock_guard<std::mutex> lock(g_recordMutex);
     g_notifications.clear();
 }

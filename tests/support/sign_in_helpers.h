@@ -2,11 +2,14 @@
 #ifndef NX_TESTS_SIGN_IN_HELPERS_H
 #define NX_TESTS_SIGN_IN_HELPERS_H
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "NxAccountSdk.h"
 #include "frame/json_text.h"
 #include "nx_testkit.h"
+#include "operations/sign_in_session.h"
 #include "support/fake_platform.h"
 
 namespace sign_in_test {
@@ -18,7 +21,7 @@ constexpr int kSystemLoginId = 6684683;
 
 using SignInExport = int (*)(const char*, const char*, const char*);
 
-// A sign-in export with the kind and login type it records.
+// A sign-in export with the kind and login type it sends.
 struct Kind {
     const char* name;  // also the request's API name
     SignInExport signIn;
@@ -30,6 +33,22 @@ inline const Kind kSignIn{"SignIn", SignIn, 0, 1};
 inline const Kind kAccountPicker{"AccountPickerSignIn", AccountPickerSignIn, 1, 0};
 inline const Kind kSilent{"SilentSignIn", SilentSignIn, 2, 1};
 inline const Kind kKinds[] = {kSignIn, kAccountPicker, kSilent};
+
+// The pending sign-in, left pending; nothing when none is. Read the way the
+// login broadcast reads it, and put back.
+inline std::optional<signin::PendingSignIn> PendingSignIn() {
+    signin::SignInSession& session = signin::TheSignInSession();
+    std::optional<signin::TakenSignIn> taken = session.Take();
+    if (!taken) return std::nullopt;
+    signin::PendingSignIn pending = taken->signIn;
+    session.PutBack(std::move(*taken));
+    return pending;
+}
+
+inline bool IsPending() { return PendingSignIn().has_value(); }
+
+// Drops the pending sign-in, if any.
+inline void DropPendingSignIn() { signin::TheSignInSession().Take(); }
 
 // The account service's answer: header {"error_code":"0"}, an empty extra
 // text and the body.

@@ -2,14 +2,17 @@
 #include <future>
 
 #include "NxAccountSdk.h"
+#include "api/lifecycle.h"
 #include "broadcast/callback4broadcast.h"
-#include "frame/sdk_state.h"
+#include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
 
 namespace {
 
 using LifecycleTest = SdkTest;
+
+const BaseSDKBroadcastCallBack* Receiver() { return nx::TheContext().ReceiverSlot().get(); }
 
 const std::vector<Line> kInitLines = {
     {'I', "enter", "InitSdk"},
@@ -29,11 +32,10 @@ TEST_F(LifecycleTest, InitRecordsTheProcessAndRegistersTheReceiver) {
     std::vector<Line> expected = {{'I', "enter", "Init"}};
     expected.insert(expected.end(), kInitLines.begin(), kInitLines.end());
     EXPECT_EQ(expected, Logs());
-    EXPECT_EQ(fake_platform::kProcessId, g_curProcessId);
-    EXPECT_EQ(fake_platform::kSessionId, g_winSessionId);
-    EXPECT_TRUE(g_initialized);
-    ASSERT_NE(nullptr, g_broadcastReceiver);
-    EXPECT_EQ(fake_platform::kProcessId, g_broadcastReceiver->ProcessId());
+    EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
+    EXPECT_EQ(fake_platform::kSessionId, nx::TheContext().SessionId());
+    EXPECT_TRUE(nx::TheContext().IsRunning());
+    EXPECT_NE(nullptr, Receiver());
     EXPECT_EQ(1, nxtestkit::InitCount());
     EXPECT_EQ(1, nxtestkit::RegisterCount());
     EXPECT_EQ(logInits + 1, nxtestkit::LogInitCount());
@@ -60,8 +62,8 @@ TEST_F(LifecycleTest, UninitTwiceReleasesOnceAndWarnsTheSecondTime) {
     InitLibrary();
     EXPECT_EQ(SDK_OK, Uninit());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "Uninit"}, {'I', "exit", "Uninit"}}), Logs());
-    EXPECT_FALSE(g_initialized);
-    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_EQ(nullptr, Receiver());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     ClearLogs();
     EXPECT_EQ(SDK_OK, Uninit());
@@ -94,8 +96,8 @@ TEST_F(LifecycleTest, RefusedBaseInitMapsItsStatusAndCleansUp) {
         const std::vector<Line> logs = Logs();
         ASSERT_GE(logs.size(), tail.size());
         EXPECT_EQ(tail, std::vector<Line>(logs.end() - tail.size(), logs.end())) << "status " << status;
-        EXPECT_FALSE(g_initialized);
-        EXPECT_EQ(nullptr, g_broadcastReceiver);
+        EXPECT_FALSE(nx::TheContext().IsRunning());
+        EXPECT_EQ(nullptr, Receiver());
         EXPECT_EQ(0, nxtestkit::RegisterCount());
         EXPECT_EQ(0, nxtestkit::UninitCount());
     }
@@ -109,7 +111,7 @@ TEST_F(LifecycleTest, ProcessIdZeroFailsBeforeAnythingIsCreated) {
     EXPECT_EQ(SDK_ERR_INIT, Init());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "Init"}, {'I', "enter", "InitSdk"}, {'E', "cur pid is 0", "InitSdk"}}),
               Logs());
-    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_EQ(nullptr, Receiver());
     EXPECT_EQ(0, nxtestkit::InitCount());
 }
 
@@ -120,18 +122,19 @@ TEST_F(LifecycleTest, MissingSessionIdFails) {
     fake_platform::SetSessionId(std::nullopt);
     EXPECT_EQ(SDK_ERR_INIT, GetServiceStatus());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "InitSdk"}, {'E', "win sid is 1", "InitSdk"}}), Logs());
-    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_EQ(nullptr, Receiver());
     EXPECT_EQ(1, nxtestkit::InitCount());
 }
 
 TEST_F(LifecycleTest, ReceiverAlreadyThereIsReusedWithoutInitialisingAgain) {
-    g_broadcastReceiver.reset(new CallBack4Broadcast(1, 1));
+    nx::TheContext().ReceiverSlot() = nx::Context::Receiver(
+        new CallBack4Broadcast(1, 1), [](BaseSDKBroadcastCallBack* r) { delete static_cast<CallBack4Broadcast*>(r); });
     EXPECT_EQ(SDK_OK, InitBaseSdk());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "InitBaseSdk"},
                                  {'W', "broad cast callback is already exist", "InitBaseSdk"}}),
               LogsOf("InitBaseSdk"));
     EXPECT_EQ(0, nxtestkit::InitCount());
-    g_broadcastReceiver.reset();
+    nx::TheContext().ReceiverSlot().reset();
 }
 
 TEST_F(LifecycleTest, ConcurrentInitAndUninitLeaveAConsistentState) {
@@ -142,9 +145,9 @@ TEST_F(LifecycleTest, ConcurrentInitAndUninitLeaveAConsistentState) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(g_initialized.load(), g_broadcastReceiver != nullptr);
-    EXPECT_EQ(g_initialized.load(), nxtestkit::HasReceiver());
-    EXPECT_EQ(nxtestkit::InitCount() - nxtestkit::UninitCount(), g_initialized ? 1 : 0);
+    EXPECT_EQ(nx::TheContext().IsRunning(), Receiver() != nullptr);
+    EXPECT_EQ(nx::TheContext().IsRunning(), nxtestkit::HasReceiver());
+    EXPECT_EQ(nxtestkit::InitCount() - nxtestkit::UninitCount(), nx::TheContext().IsRunning() ? 1 : 0);
 }
 
 namespace {
@@ -188,7 +191,7 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(1, nxtestkit::UninitCount());
-    EXPECT_NE(nullptr, g_broadcastReceiver) << "receiver destroyed while a broadcast was in flight";
+    EXPECT_NE(nullptr, Receiver()) << "receiver destroyed while a broadcast was in flight";
     held.release.set_value();
 
     std::future<int> inside = held.resultInside.get_future();
@@ -198,7 +201,7 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
     EXPECT_EQ(SDK_OK, uninit.get());
     nxtestkit::WaitForBroadcasts();
     g_held = nullptr;
-    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_EQ(nullptr, Receiver());
     EXPECT_EQ(1, nxtestkit::InitCount());
 }
 
@@ -212,7 +215,7 @@ TEST_F(LifecycleTest, UninitFromInsideABroadcastStopsTheLibrary) {
     });
     ASSERT_TRUE(ReadyWithin(delivered, 10)) << "Uninit inside a broadcast deadlocked";
     EXPECT_TRUE(delivered.get());
-    EXPECT_FALSE(g_initialized);
-    EXPECT_EQ(nullptr, g_broadcastReceiver);
+    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_EQ(nullptr, Receiver());
     EXPECT_FALSE(nxtestkit::HasReceiver());
 }

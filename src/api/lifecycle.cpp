@@ -1,0 +1,221 @@
+#include "api/lifecycle.h"
+
+#include <new>
+#include <optional>
+
+#include "NxAccountSdk.h"
+#include "base_link/qvscore_base.h"
+#include "broadcast/callback4broadcast.h"
+#include "frame/broadcast_thread.h"
+#include "frame/context.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/platform.h"
+
+namespace {
+
+using nx::LifecycleRecord;
+using nx::LifecycleState;
+
+nx::Context& Ctx() { return nx::TheContext(); }
+
+void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) {
+    delete static_cast<CallBack4Broadcast*>(receiver);
+}
+
+// Operations start the library on demand through the context, below them.
+[[maybe_unused]] const bool kStarterInstalled = (Ctx().InstallStarter(InitSdk), true);
+
+enum class Turn {
+    Mine,       // this thread moved the state and does the work
+    Done,       // nothing to do: running (for a start), stopped (for a stop)
+    Elsewhere,  // another thread does it, or refuses it
+};
+
+// A start for this thread, unless the library runs. An application thread
+// waits for a start in progress elsewhere. A broadcast thread never waits: a
+// start in progress has let its broadcast in and may be waiting for it, and a
+// stop in progress waits for it.
+Turn TakeStart() {
+    const bool onBroadcast = nx::OnBroadcastThread();
+    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+        switch (record.state.load()) {
+            case LifecycleState::Running:
+                return Turn::Done;
+            case LifecycleState::Stopping:
+                return Turn::Elsewhere;
+            case LifecycleState::Starting:
+                if (!onBroadcast) return std::nullopt;
+                return record.stopRequested ? Turn::Elsewhere : Turn::Done;
+            case LifecycleState::Stopped:
+                break;
+        }
+        record.state = LifecycleState::Starting;
+        record.stopRequested = false;
+        return Turn::Mine;
+    });
+}
+
+// A stop for this thread, unless the library is stopped. An application
+// thread waits for a start or stop in progress elsewhere; a broadcast thread
+// leaves a stop to the thread already stopping, and a start to be cancelled
+// by the thread starting.
+Turn TakeStop() {
+    const bool onBroadcast = nx::OnBroadcastThread();
+    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+        switch (record.state.load()) {
+            case LifecycleState::Running:
+                record.state = LifecycleState::Stopping;
+                return Turn::Mine;
+            case LifecycleState::Stopped:
+                return Turn::Done;
+            case LifecycleState::Starting:
+                if (!onBroadcast) return std::nullopt;
+                record.stopRequested = true;
+                return Turn::Elsewhere;
+            case LifecycleState::Stopping:
+                break;
+        }
+        return onBroadcast ? std::optional<Turn>(Turn::Elsewhere) : std::nullopt;
+    });
+}
+
+void MoveTo(LifecycleState state) {
+    Ctx().Update([state](LifecycleRecord& record) { record.state = state; });
+}
+
+// The base library stops delivery first, so that no broadcast reaches the
+// receiver once it is destroyed.
+void StopRunningLibrary() {
+    BaseSDKUnInit();
+    Ctx().ReceiverSlot().reset();
+    MoveTo(LifecycleState::Stopped);
+    NX_LOGI("Uninit", "exit");
+}
+
+// The end of a start that could not initialise the base library.
+void UndoFailedStart() {
+    NX_LOGI("Uninit", "enter");
+    Ctx().ReceiverSlot().reset();
+    MoveTo(LifecycleState::Stopped);
+    NX_LOGW("Uninit", "already uninit");
+}
+
+// Running, unless Uninit asked from a broadcast meanwhile; then the library
+// is stopping and false.
+bool FinishStart() {
+    return Ctx().Update([](LifecycleRecord& record) {
+        record.state = record.stopRequested ? LifecycleState::Stopping : LifecycleState::Running;
+        return !record.stopRequested;
+    });
+}
+
+// The steps of InitSdk on the thread that took the start.
+int RunStart() {
+    initQvsLog(10, 10);
+    NX_LOGI("InitSdk", "enter");
+    nx::Context& context = Ctx();
+    const std::uint32_t processId = platform::CurrentProcessId();
+    context.SetProcessId(processId);
+    if (processId == 0) {
+        NX_LOGE("InitSdk", "cur pid is 0");
+        MoveTo(LifecycleState::Stopped);
+        return SDK_ERR_INIT;
+    }
+    std::uint32_t sessionId = context.SessionId();
+    const bool found = platform::SessionIdOf(processId, &sessionId);
+    context.SetSessionId(sessionId);
+    if (!found) {
+        NX_LOGE("InitSdk", nx::LogText("win sid is ", sessionId));
+        MoveTo(LifecycleState::Stopped);
+        return SDK_ERR_INIT;
+    }
+    const int result = InitBaseSdk();
+    if (result != SDK_OK) {
+        NX_LOGE("InitSdk", nx::LogText("init base sdk ret is ", result));
+        UndoFailedStart();
+        return result;
+    }
+    if (!FinishStart()) {
+        StopRunningLibrary();
+        return SDK_ERR_FAILED;
+    }
+    NX_LOGI("InitSdk", "exit");
+    return SDK_OK;
+}
+
+}  // namespace
+
+int InitBaseSdk() {
+    NX_LOGI("InitBaseSdk", "enter");
+    nx::Context::Receiver& receiver = Ctx().ReceiverSlot();
+    if (receiver) {
+        NX_LOGW("InitBaseSdk", "broad cast callback is already exist");
+        return SDK_OK;
+    }
+    nx::Context& context = Ctx();
+    receiver = nx::Context::Receiver(
+        new (std::nothrow) CallBack4Broadcast(context.ProcessId(), context.SessionId()), DestroyReceiver);
+    if (!receiver) {
+        NX_LOGE("InitBaseSdk", "broad cast callback is null");
+        return SDK_ERR_INIT;
+    }
+    NX_LOGI("InitBaseSdk", "call base sdk init and regist callback");
+    const int status = BaseSDKInitWithSerStatus();
+    if (status != 0) {
+        NX_LOGE("InitBaseSdk", nx::LogText("Initialize BaseSDK failed, BaseSDK's error is ", status));
+        return status == 8 ? SDK_ERR_BASE_INIT : SDK_ERR_FAILED;
+    }
+    RegistBroadcastCallBack(receiver.get());
+    NX_LOGI("InitBaseSdk", "exit");
+    return SDK_OK;
+}
+
+int InitSdk() {
+    if (Ctx().IsRunning()) return SDK_OK;
+    switch (TakeStart()) {
+        case Turn::Done:
+            return SDK_OK;
+        case Turn::Elsewhere:
+            return SDK_ERR_FAILED;
+        case Turn::Mine:
+            break;
+    }
+    try {
+        return RunStart();
+    } catch (...) {
+        // Only the base library can throw here; the library must not be
+        // left starting for ever.
+        Ctx().ReceiverSlot().reset();
+        MoveTo(LifecycleState::Stopped);
+        throw;
+    }
+}
+
+extern "C" NXACCOUNT_API int Init(void) {
+    return nx::GuardedCall([]() -> int {
+        NX_LOGI("Init", "enter");
+        return InitSdk();
+    });
+}
+
+extern "C" NXACCOUNT_API int GetServiceStatus(void) {
+    return nx::GuardedCall([]() -> int { return InitSdk(); });
+}
+
+extern "C" NXACCOUNT_API int Uninit(void) {
+    return nx::GuardedCall([]() -> int {
+        NX_LOGI("Uninit", "enter");
+        switch (TakeStop()) {
+            case Turn::Mine:
+                StopRunningLibrary();
+                break;
+            case Turn::Done:
+                NX_LOGW("Uninit", "already uninit");
+                break;
+            case Turn::Elsewhere:
+                break;
+        }
+        return SDK_OK;
+    });
+}

@@ -1,0 +1,117 @@
+// The library's process-wide values in one place: the process and session it
+// runs in, the application's notify callback, the broadcast receiver and
+// where the library stands between start and stop.
+//
+// The state moves Stopped -> Starting -> Running -> Stopping -> Stopped, each
+// step under the context's lock, which is held only for the step itself and
+// never across a call of the base library or of the application. The work of
+// a start or a stop runs outside it, on the one thread that moved the state
+// to Starting or Stopping; that thread alone touches the receiver meanwhile.
+#ifndef NX_FRAME_CONTEXT_H
+#define NX_FRAME_CONTEXT_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "NxAccountSdk.h"
+#include "base_link/qvscore_base.h"
+
+namespace nx {
+
+enum class LifecycleState { Stopped, Starting, Running, Stopping };
+
+// What changes only under the context's lock.
+struct LifecycleRecord {
+    std::atomic<LifecycleState> state{LifecycleState::Stopped};  // also read without the lock
+    // Uninit was called from a broadcast while the start was in progress.
+    bool stopRequested = false;
+};
+
+class Context {
+public:
+    // Destroys a receiver through its own type (the base class has no
+    // virtual destructor).
+    using ReceiverDeleter = void (*)(BaseSDKBroadcastCallBack*);
+    using Receiver = std::unique_ptr<BaseSDKBroadcastCallBack, ReceiverDeleter>;
+    // The start that operations run on demand (InitSdk).
+    using Starter = int (*)();
+
+    Context();
+
+    std::uint32_t ProcessId() const { return processId_.load(); }
+    void SetProcessId(std::uint32_t processId) { processId_.store(processId); }
+    std::uint32_t SessionId() const { return sessionId_.load(); }
+    void SetSessionId(std::uint32_t sessionId) { sessionId_.store(sessionId); }
+
+    NotifyFunction NotifyCallback() const { return notifyCallback_.load(); }
+    void SetNotifyCallback(NotifyFunction callback) { notifyCallback_.store(callback); }
+
+    LifecycleState State() const { return record_.state.load(); }
+    bool IsRunning() const { return State() == LifecycleState::Running; }
+    // Broadcasts are handled from the start, whose registration lets them in
+    // before it has finished, until a stop begins.
+    bool TakesBroadcasts() const { return TakesBroadcasts(State()); }
+    static bool TakesBroadcasts(LifecycleState state) {
+        return state == LifecycleState::Starting || state == LifecycleState::Running;
+    }
+
+    // Only for the thread that runs the start or the stop.
+    Receiver& ReceiverSlot() { return receiver_; }
+
+    // Runs change(record) under the lock, then wakes every waiter.
+    template <typename Change>
+    auto Update(Change&& change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Waker waker{changed_};
+        return change(record_);
+    }
+
+    // Waits until ready(record), run under the lock, yields a value that
+    // tests true, and returns it, waking every other waiter: ready may
+    // change what the lock guards when it yields. It runs again after every
+    // Update.
+    template <typename Ready>
+    auto WaitFor(Ready&& ready) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (auto result = ready(record_)) {
+                changed_.notify_all();
+                return result;
+            }
+            changed_.wait(lock);
+        }
+    }
+
+    // Installed by the lifecycle when the library is loaded.
+    void InstallStarter(Starter starter) { starter_.store(starter); }
+    // 0 at once while the library runs; otherwise the starter's result.
+    int StartOnDemand() const;
+
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+private:
+    struct Waker {
+        std::condition_variable& changed;
+        ~Waker() { changed.notify_all(); }
+    };
+
+    std::atomic<std::uint32_t> processId_{0};
+    std::atomic<std::uint32_t> sessionId_{0};
+    std::atomic<NotifyFunction> notifyCallback_{nullptr};
+    std::atomic<Starter> starter_{nullptr};
+    Receiver receiver_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    LifecycleRecord record_;
+};
+
+// The one context of the loaded library.
+Context& TheContext();
+
+}  // namespace nx
+
+#endif  // NX_FRAME_CONTEXT_H
