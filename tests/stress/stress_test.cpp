@@ -3,7 +3,8 @@
 // own and another thread starts and stops the library over and over. The
 // notify callback calls exports back from both kinds of thread. Nothing may
 // crash, hang, race (the tsan preset runs this binary under
-// ThreadSanitizer) or come back undocumented. The run is bounded in time and
+// ThreadSanitizer), come back undocumented or send a sign-in request of
+// another kind than its export's. The run is bounded in time and
 // in count and stops by itself; a watchdog stops the binary when it hangs.
 #include <array>
 #include <atomic>
@@ -261,8 +262,8 @@ void CallExport(int index) {
     ++g_exportCalls;
 }
 
-// Any export, Uninit included, also from a notification that runs under the
-// sign-in lock while other broadcasts wait for it.
+// Any export, Uninit included, also from a notification of a resumed sign-in
+// while other broadcasts wait for it to end.
 void CallBackIntoTheLibrary() {
     const int index = std::uniform_int_distribution<int>(0, kExportCount - 1)(Random());
     t_inCallback = true;
