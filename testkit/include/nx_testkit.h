@@ -62,10 +62,13 @@ struct LogLine {
     std::string text;
 };
 
-// Back to the state of a freshly loaded kit: response queue, responder,
-// requests, logs and counters cleared, client id and init status back to
-// their defaults, log keeping on; posted broadcasts still running are waited
-// for. The registered receiver (and whether delivery is on) is kept.
+// Back to the state of a freshly loaded kit: the simulated service that the
+// kit runs itself (NXTESTKIT_SCENARIO, nx_testkit_load_service) stopped,
+// response queue, responder, requests, logs and counters cleared, client id
+// and init status back to their defaults, log keeping on; posted broadcasts
+// still running are waited for. The registered receiver (and whether
+// delivery is on) is kept, and so is the log that NXTESTKIT_LOG opened. Not
+// from inside a notify callback.
 NXTESTKIT_API void Reset();
 
 // Answers, in order, for the next SendRequest calls.
@@ -141,6 +144,13 @@ struct Traffic {
 // is answered or delivered, without the kit's lock held. An empty function
 // removes it; Reset() removes it too.
 NXTESTKIT_API void SetObserver(std::function<void(const Traffic&)> observer);
+
+// An access code as logs show it: its first four characters, then one '*'
+// for each further character.
+NXTESTKIT_API std::string MaskAccessCode(const std::string& code);
+// JSON text with every "accessCode" text masked, also inside strings that
+// hold JSON text; text without one (or not JSON) comes back unchanged.
+NXTESTKIT_API std::string MaskAccessCodes(const std::string& json);
 
 }  // namespace nxtestkit
 

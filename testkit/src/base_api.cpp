@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "environment.h"
+#include "kit_log.h"
 #include "kit_state.h"
 
 using nxtestkit::LogLevel;
@@ -52,6 +54,8 @@ void AnnounceTestKitOnce() {
 }
 
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
+    nxtestkit::detail::PrepareEnvironment();
+    nxtestkit::detail::LogLibraryLine(level, tag, text);
     try {
         KitState& state = State();
         if (!state.switches.keepLogs) return;
@@ -78,8 +82,12 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
         }
         const bool observing = state.switches.observing;
         if (observing) nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});
+        nxtestkit::detail::LogRequest(request);
         const std::optional<Response> response = NextResponse(request);
-        if (response && response->callBack && callback != nullptr) {
+        if (!response || !response->callBack || callback == nullptr) {
+            nxtestkit::detail::LogNoAnswer(response.has_value());
+        } else {
+            nxtestkit::detail::LogAnswer(*response);
             if (observing) {
                 nxtestkit::detail::Observe({Traffic::Kind::Response, response->header.value_or(""),
                                             response->body.value_or(""), response->retCode});
@@ -111,12 +119,15 @@ int GetClientId(char* buffer, int size) {
     return 0;
 }
 
+// A kit set up by environment that cannot be used refuses to start, so that
+// nothing runs half set up.
 int BaseSDKInitWithSerStatus() {
     AnnounceTestKitOnce();
+    const int environmentStatus = nxtestkit::detail::EnvironmentStatus();
     KitState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     ++state.script.initCount;
-    return state.script.initStatus;
+    return environmentStatus != 0 ? environmentStatus : state.script.initStatus;
 }
 
 int BaseSDKUnInit() {

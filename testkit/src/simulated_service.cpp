@@ -11,16 +11,7 @@
 #include <utility>
 
 #include "nx_simulated_service.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace nxtestkit {
 
@@ -28,6 +19,8 @@ namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using detail::OwnProcessId;
+using detail::OwnSessionId;
 
 // Module ids: the account service and the library it answers.
 constexpr int kServiceModule = 524288;
@@ -45,24 +38,6 @@ constexpr int kChildGrowthDone = 6684692;
 constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
 // What the service answers to a request it does not know: a base-library failure.
 constexpr int kUnknownRequestError = 907135002;
-
-std::uint32_t OwnProcessId() {
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<std::uint32_t>(getpid());
-#endif
-}
-
-std::uint32_t OwnSessionId() {
-#if defined(_WIN32)
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return session;
-#else
-    return static_cast<std::uint32_t>(getsid(0));
-#endif
-}
 
 // A JSON text from the state as a value; an empty or broken text gives nothing.
 std::optional<Json> JsonValueOf(const std::string& text) {
@@ -163,6 +138,7 @@ private:
     Json MessageBody(const std::string& message, const Json& request) const;
     std::uint32_t ProcessIdOf(const Json& request) const;
     void Schedule(Json body, int messageId, Effect effect = {});
+    void Schedule(Json body, int messageId, int delayMs, Effect effect);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -212,13 +188,18 @@ Json SimulatedService::Core::SignIn(const Json& request) {
 void SimulatedService::Core::OpenSignInPage(const Json& request) {
     if (signInPageOpen_) return;  // the page is already open: the user acts on it once
     signInPageOpen_ = true;
+    SignInPageStep step{state_.signInPage, state_.followUpDelayMs};
+    if (!state_.signInPageSteps.empty()) {
+        step = state_.signInPageSteps.front();
+        state_.signInPageSteps.erase(state_.signInPageSteps.begin());
+    }
     const int loginType = IntegerMember(request, "accountLoginType", 1);
     const Json who{{"accountLoginType", loginType}, {"sdkProcessId", ProcessIdOf(request)}};
-    switch (state_.signInPage) {
+    switch (step.action) {
         case SignInPageAction::LogIn: {
             Json login = who;
             login.update({{"errorCode", 0}, {"status", 1}, {"winSessionId", sessionId_}});
-            Schedule(std::move(login), kLoginStatus, [](Core& core) {
+            Schedule(std::move(login), kLoginStatus, step.afterMs, [](Core& core) {
                 core.state_.signedIn = true;
                 core.state_.loginNeeded = false;
                 core.signInPageOpen_ = false;
@@ -227,12 +208,12 @@ void SimulatedService::Core::OpenSignInPage(const Json& request) {
                 Json code = who;
                 code.update({{"errorCode", 0}, {"accessCode", state_.accessCode}});
                 if (!state_.accountInfo.empty()) code["exMsg"] = state_.accountInfo;
-                Schedule(std::move(code), kAccessCode);
+                Schedule(std::move(code), kAccessCode, step.afterMs, {});
             }
             break;
         }
         case SignInPageAction::Close:
-            Schedule(who, kSignInPageClosed, [](Core& core) { core.signInPageOpen_ = false; });
+            Schedule(who, kSignInPageClosed, step.afterMs, [](Core& core) { core.signInPageOpen_ = false; });
             break;
         case SignInPageAction::Ignore:
             break;
@@ -301,8 +282,11 @@ std::uint32_t SimulatedService::Core::ProcessIdOf(const Json& request) const {
 }
 
 void SimulatedService::Core::Schedule(Json body, int messageId, Effect effect) {
-    const Clock::time_point due =
-        Clock::now() + std::chrono::milliseconds(std::max(0, state_.followUpDelayMs));
+    Schedule(std::move(body), messageId, state_.followUpDelayMs, std::move(effect));
+}
+
+void SimulatedService::Core::Schedule(Json body, int messageId, int delayMs, Effect effect) {
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(std::max(0, delayMs));
     followUps_.emplace(due, FollowUp{BroadcastText(std::move(body), messageId), std::move(effect)});
     changed_.notify_all();
 }

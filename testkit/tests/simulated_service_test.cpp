@@ -357,6 +357,35 @@ TEST_F(SimulatedServiceTest, SignInPageOpensOnceThoughTheApplicationAsksTwice) {
     EXPECT_EQ(1u, Notifications().size());
 }
 
+TEST_F(SimulatedServiceTest, UserFollowsTheScriptOfSignInPageStepsThenTheStandingAction) {
+    ServiceState state = LoginFirst(SignInPageAction::Ignore);
+    state.signInPageSteps = {{SignInPageAction::Close, 200}, {SignInPageAction::LogIn, 250}};
+    SimulatedService service(state);
+
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+    EXPECT_EQ(1u, service.CurrentState().signInPageSteps.size()) << "each opening takes one step";
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+
+    EXPECT_EQ(BroadcastIds(), (std::vector<int>{6684675, 786434}));
+    const std::vector<Notified> notified = Notifications();
+    ASSERT_EQ(2u, notified.size());
+    EXPECT_EQ(NOTIFY_SIGN_IN_CLOSED, notified[0].type);
+    EXPECT_EQ(NOTIFY_SIGNED_IN, notified[1].type);
+    EXPECT_TRUE(service.CurrentState().signInPageSteps.empty());
+
+    // The script used up, the standing action: the user ignores the page.
+    service.SetState([&service] {
+        ServiceState later = service.CurrentState();
+        later.loginNeeded = true;
+        return later;
+    }());
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+    EXPECT_EQ(2u, BroadcastIds().size());
+}
+
 // --- pages and flows ---
 
 struct FlowCase {
@@ -532,6 +561,18 @@ TEST(ScenarioLoader, RefusesMalformedScenariosNamingTheFileAndTheProblem) {
          R"(service: "accountInfo" must be an object)"},
         {R"({"description":"d","service":{"signInPage":"login"},"steps":[{"note":"n"}]})",
          R"(service: "signInPage" must be "logIn", "close" or "ignore")"},
+        {R"({"description":"d","service":{"signInPageSteps":{"action":"close"}},"steps":[{"note":"n"}]})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"afterMs":5}]},"steps":[{"note":"n"}]})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"action":"close","afterMs":-1}]}})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"action":"close","delay":1}]}})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
         {R"({"description":"d","steps":["Init"]})", "steps[0]: a step must be an object"},
         {R"({"description":"d","steps":[{"note":"n"},{}]})",
          R"(steps[1]: a step needs "call", "waitFor" or "note")"},
@@ -594,7 +635,9 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
                     "supportedCountries": ["NL"], "oauthDomain": "o.example",
                     "logoutRegistration": "X", "accountCenterStatus": 2, "accountCenterClosed": false,
                     "realNameStatus": 3, "realNameAuthStatus": -1, "oobeStatus": 4, "vemiErrType": 5,
-                    "passwordCheckMessage": "ok", "childGrowthMessage": null, "followUpDelayMs": 0},
+                    "passwordCheckMessage": "ok", "childGrowthMessage": null,
+                    "signInPageSteps": [{"action": "ignore", "afterMs": 7}, {"action": "logIn"}],
+                    "followUpDelayMs": 0},
         "steps": [{"note": "first", "call": "SignIn", "args": ["1", null, "{}"], "expect": "SDK_PENDING"},
                   {"call": "VerifyPassword", "args": [-3], "expect": -7},
                   {"waitFor": "NOTIFY_SIGN_IN_CLOSED", "timeoutMs": 50},
@@ -626,6 +669,11 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
     EXPECT_EQ(s.passwordCheckMessage, R"("ok")");
     EXPECT_EQ(s.childGrowthMessage, "null");
     EXPECT_EQ(s.followUpDelayMs, 0);
+    ASSERT_EQ(2u, s.signInPageSteps.size());
+    EXPECT_EQ(s.signInPageSteps[0].action, SignInPageAction::Ignore);
+    EXPECT_EQ(s.signInPageSteps[0].afterMs, 7);
+    EXPECT_EQ(s.signInPageSteps[1].action, SignInPageAction::LogIn);
+    EXPECT_EQ(s.signInPageSteps[1].afterMs, 0) << "the service's delay, though it comes later";
 
     ASSERT_EQ(5u, scenario.steps.size());
     const nxtestkit::ScenarioStep& signIn = scenario.steps[0];
