@@ -9,6 +9,7 @@
 #include "environment.h"
 #include "kit_log.h"
 #include "kit_state.h"
+#include "nx_testkit_c.h"
 
 using nxtestkit::LogLevel;
 using nxtestkit::Request;
@@ -48,7 +49,7 @@ const char* TextOrNull(const std::optional<std::string>& text) { return text ? t
 void AnnounceTestKitOnce() {
     static std::atomic<bool> announced{false};
     if (!announced.exchange(true)) {
-        std::fputs("nxtestkit: this is the NxAccountSdk test kit, not the real account service\n", stderr);
+        std::fprintf(stderr, "%s\n", nx_testkit_notice());
         std::fflush(stderr);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "kit_log.h"
 #include "kit_service.h"
+#include "nx_testkit_c.h"
 #include "platform.h"
 #include "scenario_reader.h"
 
@@ -44,8 +45,8 @@ Preparation PrepareLog(const std::string& target) {
 
 // Checked in this order; the first that cannot be used stops the set-up.
 const Variable kVariables[] = {
-    {"NXTESTKIT_SCENARIO", kStatusScenarioRefused, PrepareScenario},
-    {"NXTESTKIT_LOG", kStatusLogRefused, PrepareLog},
+    {"NXTESTKIT_SCENARIO", NXTESTKIT_STATUS_SCENARIO_REFUSED, PrepareScenario},
+    {"NXTESTKIT_LOG", NXTESTKIT_STATUS_LOG_REFUSED, PrepareLog},
 };
 
 struct Environment {
@@ -89,7 +90,7 @@ void PrepareEnvironment() noexcept {
         if (environment.prepared) return;
         Prepare(environment);
     } catch (...) {
-        environment.status = kStatusScenarioRefused;  // memory ran out; the refusal may be empty
+        environment.status = NXTESTKIT_STATUS_SCENARIO_REFUSED;  // memory ran out; the refusal may be empty
     }
     environment.prepared = true;
 }

@@ -11,9 +11,8 @@
 
 namespace nxtestkit::detail {
 
-// BaseSDKInitWithSerStatus's status when a variable cannot be used.
-inline constexpr int kStatusScenarioRefused = 9001;
-inline constexpr int kStatusLogRefused = 9002;
+// BaseSDKInitWithSerStatus's status when a variable cannot be used: one of
+// NxTestKitInitStatus (nx_testkit_c.h).
 
 // Reads the variables once per process, at the kit's first contact with the
 // library (its first log line or initialisation; never while the library is

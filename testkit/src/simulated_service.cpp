@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "builders.h"
 #include "nx_simulated_service.h"
 #include "platform.h"
 
@@ -19,23 +20,19 @@ namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using detail::BroadcastText;
 using detail::OwnProcessId;
 using detail::OwnSessionId;
 
-// Module ids: the account service and the library it answers.
-constexpr int kServiceModule = 524288;
-constexpr int kLibraryModule = 6684672;
-
 // Broadcast message ids.
-constexpr int kLoginStatus = 786434;
-constexpr int kAccessCode = 6684673;
-constexpr int kSignInPageClosed = 6684675;
-constexpr int kRealNameClosed = 6684685;
-constexpr int kPasswordCheckDone = 6684690;
-constexpr int kAccountCenterClosed = 6684691;
-constexpr int kChildGrowthDone = 6684692;
+constexpr int kLoginStatus = NXTESTKIT_MSG_LOGIN_STATUS;
+constexpr int kAccessCode = NXTESTKIT_MSG_ACCESS_CODE;
+constexpr int kSignInPageClosed = NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED;
+constexpr int kRealNameClosed = NXTESTKIT_MSG_REAL_NAME_CLOSED;
+constexpr int kPasswordCheckDone = NXTESTKIT_MSG_PASSWORD_CHECK_DONE;
+constexpr int kAccountCenterClosed = NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED;
+constexpr int kChildGrowthDone = NXTESTKIT_MSG_CHILD_GROWTH_DONE;
 
-constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
 // What the service answers to a request it does not know: a base-library failure.
 constexpr int kUnknownRequestError = 907135002;
 
@@ -45,14 +42,6 @@ std::optional<Json> JsonValueOf(const std::string& text) {
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
-}
-
-std::string BroadcastText(Json body, int messageId) {
-    body["messageId"] = messageId;
-    body["fromModuleId"] = kServiceModule;
-    body["toModuleId"] = kLibraryModule;
-    const Json message{{"header", {{"action", kBroadcastAction}}}, {"body", std::move(body)}};
-    return message.dump();
 }
 
 bool SameLetters(const std::string& a, const std::string& b) {
@@ -168,21 +157,16 @@ Response SimulatedService::Core::Answer(const Request& request) {
         return Response::Error(kUnknownRequestError);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    return Response::Ok((this->*(kind->answer))(body).dump());
+    return Response::Ok((this->*(kind->answer))(body).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // Account state 0 hands out the access code; 1 asks the user to log in first.
 Json SimulatedService::Core::SignIn(const Json& request) {
-    Json answer{{"messageId", kAccessCode}};
     if (!state_.signedIn || state_.loginNeeded) {
-        answer["errorCode"] = 1;
         OpenSignInPage(request);
-        return answer;
+        return detail::SignInStateBody(1);
     }
-    answer["errorCode"] = 0;
-    answer["accessCode"] = state_.accessCode;
-    if (!state_.accountInfo.empty()) answer["exMsg"] = state_.accountInfo;
-    return answer;
+    return detail::SignInCodeBody(state_.accessCode, state_.accountInfo);
 }
 
 void SimulatedService::Core::OpenSignInPage(const Json& request) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +252,35 @@ TEST_F(SimulatedServiceTest, RefusesARequestItDoesNotKnowWithABaseLibraryError) 
 TEST_F(SimulatedServiceTest, GoneServiceAnswersNothing) {
     { SimulatedService service; }
     EXPECT_EQ(SDK_ERR_RESPONSE, IsAccountLoggedIn());
+}
+
+TEST_F(SimulatedServiceTest, BuildersGiveTheAnswersAndBroadcastsTheLibraryReads) {
+    nxtestkit::QueueResponse(nxtestkit::Response::SignInCode("C0DE", R"({"nick":"Ann"})"));
+    nxtestkit::QueueResponse(nxtestkit::Response::LoginNeeded());
+    nxtestkit::QueueResponse(nxtestkit::Response::SignInState(6));
+    nxtestkit::QueueResponse(nxtestkit::Response::HeaderError(907135003));
+    nxtestkit::QueueResponse(nxtestkit::Response::HeaderError(5));
+
+    EXPECT_EQ(SDK_OK, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_ACCT_STATE_6, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_ERR_BASE_13, IsAccountLoggedIn());
+    EXPECT_EQ(SDK_ERR_FAILED, IsAccountLoggedIn());
+
+    // The pending sign-in resumes on the login broadcast; the library asks
+    // again, and nothing answers this time.
+    EXPECT_TRUE(
+        nxtestkit::DeliverBroadcast(nxtestkit::Broadcast(NXTESTKIT_MSG_LOGIN_STATUS, R"({"status":1})")));
+    EXPECT_TRUE(nxtestkit::DeliverBroadcast(nxtestkit::Broadcast(NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED)));
+    const std::vector<Notified> notified = Notifications();
+    ASSERT_EQ(2u, notified.size());
+    EXPECT_EQ(NOTIFY_SIGNED_IN, notified[0].type);
+    EXPECT_EQ(Text("C0DE"), notified[0].data);
+    EXPECT_EQ(Text(R"({"nick":"Ann"})"), notified[0].data2);
+    EXPECT_EQ(NOTIFY_ACCOUNT_CENTER_CLOSED, notified[1].type);
+    EXPECT_EQ(6u, nxtestkit::SentRequests().size()) << "the resumed sign-in was sent again";
+
+    EXPECT_THROW(nxtestkit::Broadcast(NXTESTKIT_MSG_LOGIN_STATUS, "[]"), std::invalid_argument);
 }
 
 // --- the sign-in page ---
