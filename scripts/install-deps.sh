@@ -6,7 +6,7 @@ set -euo pipefail
 packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
     packages=(cmake make g++ nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev g++-mingw-w64-x86-64 wine64
-              clang libclang-rt-14-dev)
+              clang libclang-rt-14-dev python3)
 fi
 
 missing=()

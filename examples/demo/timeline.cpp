@@ -1,30 +1,10 @@
 #include "timeline.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace demo {
 
 namespace {
-
-using Json = nlohmann::json;
-
-constexpr std::size_t kShownCodeCharacters = 4;
-
-void MaskIn(Json& value) {
-    if (value.is_array()) {
-        for (Json& item : value) MaskIn(item);
-        return;
-    }
-    if (!value.is_object()) return;
-    for (auto& [name, member] : value.items()) {
-        if (name == "accessCode" && member.is_string()) {
-            member = MaskAccessCode(member.get<std::string>());
-        } else {
-            MaskIn(member);
-        }
-    }
-}
 
 const char* TrafficLabel(nxtestkit::Traffic::Kind kind) {
     switch (kind) {
@@ -78,18 +58,6 @@ void Timeline::Trace(const nxtestkit::Traffic& traffic) {
             break;
     }
     Event(text);
-}
-
-std::string MaskAccessCode(const std::string& code) {
-    if (code.size() <= kShownCodeCharacters) return code;
-    return code.substr(0, kShownCodeCharacters) + std::string(code.size() - kShownCodeCharacters, '*');
-}
-
-std::string MaskAccessCodes(const std::string& json) {
-    Json value = Json::parse(json, nullptr, false);
-    if (value.is_discarded()) return json;
-    MaskIn(value);
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string TextOrNull(const char* text) {

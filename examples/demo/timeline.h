@@ -33,10 +33,10 @@ private:
     const std::thread::id appThread_;
 };
 
-// The access code as shown: its first four characters, the rest as '*'.
-std::string MaskAccessCode(const std::string& code);
-// A JSON text with every "accessCode" text member masked; other text unchanged.
-std::string MaskAccessCodes(const std::string& json);
+// Access codes are shown as the kit's log shows them.
+using nxtestkit::MaskAccessCode;
+using nxtestkit::MaskAccessCodes;
+
 // null as (null), anything else as it is.
 std::string TextOrNull(const char* text);
 

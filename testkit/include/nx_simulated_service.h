@@ -40,6 +40,12 @@ enum class SignInPageAction {
     Ignore,  // does nothing: the sign-in stays pending
 };
 
+// What the user does on one opening of the sign-in page, and after how long.
+struct SignInPageStep {
+    SignInPageAction action = SignInPageAction::LogIn;
+    int afterMs = 100;
+};
+
 // The service's state and its user's behaviour. Texts holding JSON are sent
 // as JSON values; an empty one leaves its member out.
 struct ServiceState {
@@ -51,6 +57,10 @@ struct ServiceState {
     // always with loginNeeded; the user then acts on the sign-in page.
     bool loginNeeded = false;
     SignInPageAction signInPage = SignInPageAction::LogIn;
+    // The user's script: each opening of the sign-in page takes the first
+    // step left (and removes it); once none is left, signInPage after
+    // followUpDelayMs.
+    std::vector<SignInPageStep> signInPageSteps;
     bool accessCodeBroadcast = false;  // after the login, the access code also comes by broadcast
     std::string accessCode = "NXAC7F3E9B2D41C8A605";
     std::string accountInfo;  // "exMsg" sent with the access code: JSON text
@@ -112,7 +122,9 @@ private:
 // Scenario files are JSON objects:
 //   {"description": "one line",
 //    "service": {ServiceState members by their names; "signInPage" is
-//                "logIn", "close" or "ignore"; JSON members as JSON values},
+//                "logIn", "close" or "ignore"; "signInPageSteps" is
+//                [{"action": "close", "afterMs": 200}, ...] ("afterMs"
+//                defaults to "followUpDelayMs"); JSON members as JSON values},
 //    "steps": [{"note": "said before the step"},
 //              {"call": "SignIn", "args": ["10086", "openid", null], "expect": "SDK_PENDING"},
 //              {"waitFor": "NOTIFY_SIGNED_IN", "timeoutMs": 3000}]}

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "nx_testkit_c.h"
+
 #if defined(_WIN32)
 #if defined(QVSCORE_BASE_BUILDING)
 #define NXTESTKIT_API __declspec(dllexport)
@@ -42,11 +44,36 @@ struct Response {
 
     // retCode 0, an empty extra text, header {"error_code":"0"}, the given body.
     NXTESTKIT_API static Response Ok(std::string body);
-    // A base-library error code with empty texts.
+    // A base-library error code with empty texts. The library translates it
+    // through its BaseErrCodeMap: 907135003, 05, 07, 08, 10, 13 and 16 give
+    // 13; 907135017 gives 16; 907135006 and 12 give 17; every other code
+    // (907135002 and 04, and every small number) gives 9.
     NXTESTKIT_API static Response Error(int retCode);
     // SendRequest returns without calling the response callback.
     NXTESTKIT_API static Response NoCallBack();
+
+    // Answers that tests need most (docs/testing-with-the-kit.md has them all):
+    // A sign-in answer that hands out the access code; accountInfo, JSON
+    // text, is sent as "exMsg" unless empty.
+    NXTESTKIT_API static Response SignInCode(const std::string& accessCode,
+                                             const std::string& accountInfo = "");
+    // A sign-in answer with an account state: 1 or 3 mean that the user must
+    // log in first (the sign-in returns 6), 0 without an access code.
+    NXTESTKIT_API static Response SignInState(int accountState);
+    // "The user must log in first": SignInState(1).
+    NXTESTKIT_API static Response LoginNeeded();
+    // The base-library error code in the response header's "error_code" (a
+    // text), translated as for Error(); the body is {}.
+    NXTESTKIT_API static Response HeaderError(int errorCode);
 };
+
+// A broadcast message for this library, as nx_testkit_broadcast() builds it:
+// the header, and the body with its routing members and, where the body does
+// not set them, "sdkProcessId", "winSessionId", "accountLoginType" 1 and
+// "errorCode" 0 of this process. Throws std::invalid_argument when bodyJson
+// is not the text of a JSON object.
+//   nxtestkit::PostBroadcast(nxtestkit::Broadcast(NXTESTKIT_MSG_LOGIN_STATUS, R"({"status":1})"));
+NXTESTKIT_API std::string Broadcast(int messageId, const std::string& bodyJson = "{}");
 
 // One request as the library handed it to SendRequest.
 struct Request {
@@ -62,10 +89,13 @@ struct LogLine {
     std::string text;
 };
 
-// Back to the state of a freshly loaded kit: response queue, responder,
-// requests, logs and counters cleared, client id and init status back to
-// their defaults, log keeping on; posted broadcasts still running are waited
-// for. The registered receiver (and whether delivery is on) is kept.
+// Back to the state of a freshly loaded kit: the simulated service that the
+// kit runs itself (NXTESTKIT_SCENARIO, nx_testkit_load_service) stopped,
+// response queue, responder, requests, logs and counters cleared, client id
+// and init status back to their defaults, log keeping on; posted broadcasts
+// still running are waited for. The registered receiver (and whether
+// delivery is on) is kept, and so is the log that NXTESTKIT_LOG opened. Not
+// from inside a notify callback.
 NXTESTKIT_API void Reset();
 
 // Answers, in order, for the next SendRequest calls.
@@ -149,6 +179,13 @@ struct Traffic {
 // is answered or delivered, without the kit's lock held. An empty function
 // removes it; Reset() removes it too.
 NXTESTKIT_API void SetObserver(std::function<void(const Traffic&)> observer);
+
+// An access code as logs show it: its first four characters, then one '*'
+// for each further character.
+NXTESTKIT_API std::string MaskAccessCode(const std::string& code);
+// JSON text with every "accessCode" text masked, also inside strings that
+// hold JSON text; text without one (or not JSON) comes back unchanged.
+NXTESTKIT_API std::string MaskAccessCodes(const std::string& json);
 
 }  // namespace nxtestkit
 

@@ -6,7 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "environment.h"
+#include "kit_log.h"
 #include "kit_state.h"
+#include "nx_testkit_c.h"
 
 using nxtestkit::LogLevel;
 using nxtestkit::Request;
@@ -46,12 +49,14 @@ const char* TextOrNull(const std::optional<std::string>& text) { return text ? t
 void AnnounceTestKitOnce() {
     static std::atomic<bool> announced{false};
     if (!announced.exchange(true)) {
-        std::fputs("nxtestkit: this is the NxAccountSdk test kit, not the real account service\n", stderr);
+        std::fprintf(stderr, "%s\n", nx_testkit_notice());
         std::fflush(stderr);
     }
 }
 
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
+    nxtestkit::detail::PrepareEnvironment();
+    nxtestkit::detail::LogLibraryLine(level, tag, text);
     try {
         KitState& state = State();
         if (!state.switches.keepLogs) return;
@@ -78,8 +83,12 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
         }
         const bool observing = state.switches.observing;
         if (observing) nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});
+        nxtestkit::detail::LogRequest(request);
         const std::optional<Response> response = NextResponse(request);
-        if (response && response->callBack && callback != nullptr) {
+        if (!response || !response->callBack || callback == nullptr) {
+            nxtestkit::detail::LogNoAnswer(response.has_value());
+        } else {
+            nxtestkit::detail::LogAnswer(*response);
             if (observing) {
                 nxtestkit::detail::Observe({Traffic::Kind::Response, response->header.value_or(""),
                                             response->body.value_or(""), response->retCode});
@@ -111,15 +120,18 @@ int GetClientId(char* buffer, int size) {
     return 0;
 }
 
+// A kit set up by environment that cannot be used refuses to start, so that
+// nothing runs half set up.
 int BaseSDKInitWithSerStatus() {
     AnnounceTestKitOnce();
+    const int environmentStatus = nxtestkit::detail::EnvironmentStatus();
     KitState& state = State();
     int status = 0;
     std::function<void(nxtestkit::StartStep)> hook;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         ++state.script.initCount;
-        status = state.script.initStatus;
+        status = environmentStatus != 0 ? environmentStatus : state.script.initStatus;
         hook = state.script.startHook;
     }
     if (hook) hook(nxtestkit::StartStep::Init);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <utility>
 
+#include "kit_service.h"
 #include "kit_state.h"
 
 namespace nxtestkit {
@@ -45,6 +46,7 @@ Response Response::NoCallBack() {
 }
 
 void Reset() {
+    detail::StopKitService();
     detail::JoinPostedBroadcasts();
     State().switches.keepLogs = true;
     State().switches.recordRequests = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit_log.h"
+
 namespace nxtestkit::detail {
 
 namespace {
@@ -74,6 +76,7 @@ bool RunBroadcast(const char* text) {
         state.delivering.push_back(self);
     }
     if (state.switches.observing) Observe({Traffic::Kind::Broadcast, "", text != nullptr ? text : ""});
+    LogBroadcast(text);
     receiver->CallBack(text);
     {
         std::lock_guard<std::mutex> lock(state.mutex);

@@ -9,6 +9,7 @@
 
 #include "NxAccountSdk.h"
 #include "nx_simulated_service.h"
+#include "scenario_reader.h"
 
 #if defined(_WIN32)
 #include <filesystem>
@@ -92,8 +93,19 @@ const SignInPageAction* SignInPageActionOf(const Json& value) {
     return nullptr;
 }
 
+// {"action": "close", "afterMs": 200}; "afterMs" may be left out.
+bool IsSignInPageStep(const Json& step) {
+    if (!step.is_object() || !step.contains("action") || SignInPageActionOf(step["action"]) == nullptr) {
+        return false;
+    }
+    for (const auto& [name, value] : step.items()) {
+        if (name == "afterMs" ? !IsInt32(value) || value.get<int>() < 0 : name != "action") return false;
+    }
+    return true;
+}
+
 // What a member of "service" must hold.
-enum class Kind { Boolean, Integer, Text, Texts, Object, AnyJson, SignInPage };
+enum class Kind { Boolean, Integer, Text, Texts, Object, AnyJson, SignInPage, SignInPageSteps };
 
 const char* Expected(Kind kind) {
     switch (kind) {
@@ -111,6 +123,9 @@ const char* Expected(Kind kind) {
             return "a JSON value";
         case Kind::SignInPage:
             return "\"logIn\", \"close\" or \"ignore\"";
+        case Kind::SignInPageSteps:
+            return "an array of objects with \"action\" (\"logIn\", \"close\" or \"ignore\") and "
+                   "optionally \"afterMs\" (a non-negative integer)";
     }
     return "";
 }
@@ -132,8 +147,18 @@ bool Holds(const Json& value, Kind kind) {
             return true;
         case Kind::SignInPage:
             return SignInPageActionOf(value) != nullptr;
+        case Kind::SignInPageSteps:
+            return value.is_array() && std::all_of(value.begin(), value.end(), IsSignInPageStep);
     }
     return false;
+}
+
+std::vector<SignInPageStep> SignInPageStepsOf(const Json& value, int defaultDelayMs) {
+    std::vector<SignInPageStep> steps;
+    for (const Json& step : value) {
+        steps.push_back({*SignInPageActionOf(step["action"]), step.value("afterMs", defaultDelayMs)});
+    }
+    return steps;
 }
 
 // One member of "service": its name, what it holds, and how it is read into
@@ -175,6 +200,8 @@ const ServiceMember kServiceMembers[] = {
      [](const Json& v, ServiceState& s) { s.childGrowthMessage = v.dump(); }},
     {"followUpDelayMs", Kind::Integer,
      [](const Json& v, ServiceState& s) { s.followUpDelayMs = v.get<int>(); }},
+    // Read after the loop, once "followUpDelayMs" is known: the steps' default delay.
+    {"signInPageSteps", Kind::SignInPageSteps, [](const Json&, ServiceState&) {}},
 };
 
 std::optional<Problem> ReadService(const Json& service, ServiceState& state) {
@@ -189,6 +216,9 @@ std::optional<Problem> ReadService(const Json& service, ServiceState& state) {
         member->read(value, state);
     }
     if (state.followUpDelayMs < 0) return Problem{"service: \"followUpDelayMs\" must not be negative"};
+    if (service.contains("signInPageSteps")) {
+        state.signInPageSteps = SignInPageStepsOf(service["signInPageSteps"], state.followUpDelayMs);
+    }
     return std::nullopt;
 }
 
@@ -312,20 +342,26 @@ std::optional<Problem> ReadSteps(const Json& steps, std::vector<ScenarioStep>& o
     return std::nullopt;
 }
 
-std::optional<Problem> ReadScenario(const Json& root, Scenario& out) {
+// A scenario that only sets up the service may leave out its description
+// and its steps; the steps it has are checked all the same.
+std::optional<Problem> ReadScenario(const Json& root, Scenario& out, detail::ScenarioUse use) {
+    const bool played = use == detail::ScenarioUse::Play;
     if (!root.is_object()) return Problem{"a scenario must be a JSON object"};
     for (const auto& [name, value] : root.items()) {
         if (name != "description" && name != "service" && name != "steps") {
             return Problem{"unknown member " + Quoted(name)};
         }
     }
-    if (!root.contains("description")) return Problem{"missing \"description\""};
-    if (!root["description"].is_string()) return Problem{"\"description\" must be a string"};
-    out.description = root["description"].get<std::string>();
+    if (played && !root.contains("description")) return Problem{"missing \"description\""};
+    if (root.contains("description")) {
+        if (!root["description"].is_string()) return Problem{"\"description\" must be a string"};
+        out.description = root["description"].get<std::string>();
+    }
     if (root.contains("service")) {
         if (std::optional<Problem> problem = ReadService(root["service"], out.service)) return problem;
     }
-    if (!root.contains("steps")) return Problem{"missing \"steps\""};
+    if (played && !root.contains("steps")) return Problem{"missing \"steps\""};
+    if (!root.contains("steps")) return std::nullopt;
     return ReadSteps(root["steps"], out.steps);
 }
 
@@ -357,9 +393,7 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !file.bad();
 }
 
-}  // namespace
-
-ScenarioLoad ParseScenario(const std::string& text, const std::string& fileName) {
+ScenarioLoad Parse(const std::string& text, const std::string& fileName, detail::ScenarioUse use) {
     ScenarioLoad load;
     const std::string where = BaseName(fileName) + ": ";
     try {
@@ -372,7 +406,7 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& fileName)
         }
         Scenario scenario;
         scenario.name = ScenarioName(fileName);
-        if (std::optional<Problem> problem = ReadScenario(root, scenario)) {
+        if (std::optional<Problem> problem = ReadScenario(root, scenario, use)) {
             load.error = where + problem->text;
         } else {
             load.scenario = std::move(scenario);
@@ -383,15 +417,42 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& fileName)
     return load;
 }
 
-ScenarioLoad LoadScenarioFile(const std::string& path) {
+ScenarioLoad Load(const std::string& path, detail::ScenarioUse use) {
     try {
         std::string text;
         if (!ReadWholeFile(path, text)) return {std::nullopt, BaseName(path) + ": cannot be read"};
-        return ParseScenario(text, path);
+        return Parse(text, path, use);
     } catch (const std::exception& error) {
         return {std::nullopt, BaseName(path) + ": " + error.what()};
     }
 }
+
+}  // namespace
+
+ScenarioLoad ParseScenario(const std::string& text, const std::string& fileName) {
+    return Parse(text, fileName, detail::ScenarioUse::Play);
+}
+
+ScenarioLoad LoadScenarioFile(const std::string& path) { return Load(path, detail::ScenarioUse::Play); }
+
+namespace detail {
+
+ScenarioLoad LoadScenarioFileFor(const std::string& path, ScenarioUse use) { return Load(path, use); }
+
+std::optional<std::string> ReadServiceText(const std::string& text, ServiceState& state) {
+    try {
+        const Json service = Json::parse(text, nullptr, false);
+        if (service.is_discarded()) return std::string("service: not JSON");
+        ServiceState read = state;
+        if (std::optional<Problem> problem = ReadService(service, read)) return problem->text;
+        state = std::move(read);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string("service: ") + error.what();
+    }
+}
+
+}  // namespace detail
 
 const std::vector<ScenarioExport>& ScenarioExports() { return kExports; }
 

@@ -10,17 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "builders.h"
 #include "nx_simulated_service.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace nxtestkit {
 
@@ -28,41 +20,21 @@ namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// Module ids: the account service and the library it answers.
-constexpr int kServiceModule = 524288;
-constexpr int kLibraryModule = 6684672;
+using detail::BroadcastText;
+using detail::OwnProcessId;
+using detail::OwnSessionId;
 
 // Broadcast message ids.
-constexpr int kLoginStatus = 786434;
-constexpr int kAccessCode = 6684673;
-constexpr int kSignInPageClosed = 6684675;
-constexpr int kRealNameClosed = 6684685;
-constexpr int kPasswordCheckDone = 6684690;
-constexpr int kAccountCenterClosed = 6684691;
-constexpr int kChildGrowthDone = 6684692;
+constexpr int kLoginStatus = NXTESTKIT_MSG_LOGIN_STATUS;
+constexpr int kAccessCode = NXTESTKIT_MSG_ACCESS_CODE;
+constexpr int kSignInPageClosed = NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED;
+constexpr int kRealNameClosed = NXTESTKIT_MSG_REAL_NAME_CLOSED;
+constexpr int kPasswordCheckDone = NXTESTKIT_MSG_PASSWORD_CHECK_DONE;
+constexpr int kAccountCenterClosed = NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED;
+constexpr int kChildGrowthDone = NXTESTKIT_MSG_CHILD_GROWTH_DONE;
 
-constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
 // What the service answers to a request it does not know: a base-library failure.
 constexpr int kUnknownRequestError = 907135002;
-
-std::uint32_t OwnProcessId() {
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<std::uint32_t>(getpid());
-#endif
-}
-
-std::uint32_t OwnSessionId() {
-#if defined(_WIN32)
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return session;
-#else
-    return static_cast<std::uint32_t>(getsid(0));
-#endif
-}
 
 // A JSON text from the state as a value; an empty or broken text gives nothing.
 std::optional<Json> JsonValueOf(const std::string& text) {
@@ -70,14 +42,6 @@ std::optional<Json> JsonValueOf(const std::string& text) {
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
-}
-
-std::string BroadcastText(Json body, int messageId) {
-    body["messageId"] = messageId;
-    body["fromModuleId"] = kServiceModule;
-    body["toModuleId"] = kLibraryModule;
-    const Json message{{"header", {{"action", kBroadcastAction}}}, {"body", std::move(body)}};
-    return message.dump();
 }
 
 bool SameLetters(const std::string& a, const std::string& b) {
@@ -163,6 +127,7 @@ private:
     Json MessageBody(const std::string& message, const Json& request) const;
     std::uint32_t ProcessIdOf(const Json& request) const;
     void Schedule(Json body, int messageId, Effect effect = {});
+    void Schedule(Json body, int messageId, int delayMs, Effect effect);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -192,33 +157,33 @@ Response SimulatedService::Core::Answer(const Request& request) {
         return Response::Error(kUnknownRequestError);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    return Response::Ok((this->*(kind->answer))(body).dump());
+    return Response::Ok((this->*(kind->answer))(body).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // Account state 0 hands out the access code; 1 asks the user to log in first.
 Json SimulatedService::Core::SignIn(const Json& request) {
-    Json answer{{"messageId", kAccessCode}};
     if (!state_.signedIn || state_.loginNeeded) {
-        answer["errorCode"] = 1;
         OpenSignInPage(request);
-        return answer;
+        return detail::SignInStateBody(1);
     }
-    answer["errorCode"] = 0;
-    answer["accessCode"] = state_.accessCode;
-    if (!state_.accountInfo.empty()) answer["exMsg"] = state_.accountInfo;
-    return answer;
+    return detail::SignInCodeBody(state_.accessCode, state_.accountInfo);
 }
 
 void SimulatedService::Core::OpenSignInPage(const Json& request) {
     if (signInPageOpen_) return;  // the page is already open: the user acts on it once
     signInPageOpen_ = true;
+    SignInPageStep step{state_.signInPage, state_.followUpDelayMs};
+    if (!state_.signInPageSteps.empty()) {
+        step = state_.signInPageSteps.front();
+        state_.signInPageSteps.erase(state_.signInPageSteps.begin());
+    }
     const int loginType = IntegerMember(request, "accountLoginType", 1);
     const Json who{{"accountLoginType", loginType}, {"sdkProcessId", ProcessIdOf(request)}};
-    switch (state_.signInPage) {
+    switch (step.action) {
         case SignInPageAction::LogIn: {
             Json login = who;
             login.update({{"errorCode", 0}, {"status", 1}, {"winSessionId", sessionId_}});
-            Schedule(std::move(login), kLoginStatus, [](Core& core) {
+            Schedule(std::move(login), kLoginStatus, step.afterMs, [](Core& core) {
                 core.state_.signedIn = true;
                 core.state_.loginNeeded = false;
                 core.signInPageOpen_ = false;
@@ -227,12 +192,12 @@ void SimulatedService::Core::OpenSignInPage(const Json& request) {
                 Json code = who;
                 code.update({{"errorCode", 0}, {"accessCode", state_.accessCode}});
                 if (!state_.accountInfo.empty()) code["exMsg"] = state_.accountInfo;
-                Schedule(std::move(code), kAccessCode);
+                Schedule(std::move(code), kAccessCode, step.afterMs, {});
             }
             break;
         }
         case SignInPageAction::Close:
-            Schedule(who, kSignInPageClosed, [](Core& core) { core.signInPageOpen_ = false; });
+            Schedule(who, kSignInPageClosed, step.afterMs, [](Core& core) { core.signInPageOpen_ = false; });
             break;
         case SignInPageAction::Ignore:
             break;
@@ -301,8 +266,11 @@ std::uint32_t SimulatedService::Core::ProcessIdOf(const Json& request) const {
 }
 
 void SimulatedService::Core::Schedule(Json body, int messageId, Effect effect) {
-    const Clock::time_point due =
-        Clock::now() + std::chrono::milliseconds(std::max(0, state_.followUpDelayMs));
+    Schedule(std::move(body), messageId, state_.followUpDelayMs, std::move(effect));
+}
+
+void SimulatedService::Core::Schedule(Json body, int messageId, int delayMs, Effect effect) {
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(std::max(0, delayMs));
     followUps_.emplace(due, FollowUp{BroadcastText(std::move(body), messageId), std::move(effect)});
     changed_.notify_all();
 }

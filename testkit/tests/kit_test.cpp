@@ -518,4 +518,24 @@ TEST_F(KitTest, ReceiverMayUninitFromInsideItsCallBack) {
     }
 }
 
+TEST(MaskAccessCodes, HidesEveryAccessCodeAndLeavesOtherTextAlone) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"accessCode":"NXAC5D2E","errorCode":0})", R"({"accessCode":"NXAC****","errorCode":0})"},
+        {R"({"body":{"accessCode":"ABCDEFG"},"header":{}})",
+         R"({"body":{"accessCode":"ABCD***"},"header":{}})"},
+        {R"([{"accessCode":"ABC"}])", R"([{"accessCode":"ABC"}])"},
+        // A body sent as a string holding JSON text is masked inside.
+        {R"({"body":"{\"accessCode\":\"SECRET1\"}"})", R"({"body":"{\"accessCode\":\"SECR***\"}"})"},
+        // Nothing to mask: the text as it was, spaces and member order included.
+        {R"({ "b": 1, "a": "accessCode" })", R"({ "b": 1, "a": "accessCode" })"},
+        {R"({"accessCode": 12345678})", R"({"accessCode": 12345678})"},
+        {"accessCode: not JSON", "accessCode: not JSON"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(nxtestkit::MaskAccessCodes(text), masked) << text;
+    }
+    EXPECT_EQ(nxtestkit::MaskAccessCode("NXAC5D2E8F"), "NXAC******");
+    EXPECT_EQ(nxtestkit::MaskAccessCode("NXAC"), "NXAC");
+}
+
 }  // namespace

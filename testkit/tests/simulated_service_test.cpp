@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,35 @@ TEST_F(SimulatedServiceTest, GoneServiceAnswersNothing) {
     EXPECT_EQ(SDK_ERR_RESPONSE, IsAccountLoggedIn());
 }
 
+TEST_F(SimulatedServiceTest, BuildersGiveTheAnswersAndBroadcastsTheLibraryReads) {
+    nxtestkit::QueueResponse(nxtestkit::Response::SignInCode("C0DE", R"({"nick":"Ann"})"));
+    nxtestkit::QueueResponse(nxtestkit::Response::LoginNeeded());
+    nxtestkit::QueueResponse(nxtestkit::Response::SignInState(6));
+    nxtestkit::QueueResponse(nxtestkit::Response::HeaderError(907135003));
+    nxtestkit::QueueResponse(nxtestkit::Response::HeaderError(5));
+
+    EXPECT_EQ(SDK_OK, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_ACCT_STATE_6, SignIn("10086", "openid", nullptr));
+    EXPECT_EQ(SDK_ERR_BASE_13, IsAccountLoggedIn());
+    EXPECT_EQ(SDK_ERR_FAILED, IsAccountLoggedIn());
+
+    // The pending sign-in resumes on the login broadcast; the library asks
+    // again, and nothing answers this time.
+    EXPECT_TRUE(
+        nxtestkit::DeliverBroadcast(nxtestkit::Broadcast(NXTESTKIT_MSG_LOGIN_STATUS, R"({"status":1})")));
+    EXPECT_TRUE(nxtestkit::DeliverBroadcast(nxtestkit::Broadcast(NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED)));
+    const std::vector<Notified> notified = Notifications();
+    ASSERT_EQ(2u, notified.size());
+    EXPECT_EQ(NOTIFY_SIGNED_IN, notified[0].type);
+    EXPECT_EQ(Text("C0DE"), notified[0].data);
+    EXPECT_EQ(Text(R"({"nick":"Ann"})"), notified[0].data2);
+    EXPECT_EQ(NOTIFY_ACCOUNT_CENTER_CLOSED, notified[1].type);
+    EXPECT_EQ(6u, nxtestkit::SentRequests().size()) << "the resumed sign-in was sent again";
+
+    EXPECT_THROW(nxtestkit::Broadcast(NXTESTKIT_MSG_LOGIN_STATUS, "[]"), std::invalid_argument);
+}
+
 // --- the sign-in page ---
 
 ServiceState LoginFirst(SignInPageAction action) {
@@ -355,6 +385,35 @@ TEST_F(SimulatedServiceTest, SignInPageOpensOnceThoughTheApplicationAsksTwice) {
     ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
     EXPECT_EQ(BroadcastIds(), std::vector<int>{786434});
     EXPECT_EQ(1u, Notifications().size());
+}
+
+TEST_F(SimulatedServiceTest, UserFollowsTheScriptOfSignInPageStepsThenTheStandingAction) {
+    ServiceState state = LoginFirst(SignInPageAction::Ignore);
+    state.signInPageSteps = {{SignInPageAction::Close, 200}, {SignInPageAction::LogIn, 250}};
+    SimulatedService service(state);
+
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+    EXPECT_EQ(1u, service.CurrentState().signInPageSteps.size()) << "each opening takes one step";
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+
+    EXPECT_EQ(BroadcastIds(), (std::vector<int>{6684675, 786434}));
+    const std::vector<Notified> notified = Notifications();
+    ASSERT_EQ(2u, notified.size());
+    EXPECT_EQ(NOTIFY_SIGN_IN_CLOSED, notified[0].type);
+    EXPECT_EQ(NOTIFY_SIGNED_IN, notified[1].type);
+    EXPECT_TRUE(service.CurrentState().signInPageSteps.empty());
+
+    // The script used up, the standing action: the user ignores the page.
+    service.SetState([&service] {
+        ServiceState later = service.CurrentState();
+        later.loginNeeded = true;
+        return later;
+    }());
+    ASSERT_EQ(SDK_PENDING, SignIn("10086", "openid", nullptr));
+    ASSERT_TRUE(service.WaitForFollowUps(kTimeout));
+    EXPECT_EQ(2u, BroadcastIds().size());
 }
 
 // --- pages and flows ---
@@ -532,6 +591,18 @@ TEST(ScenarioLoader, RefusesMalformedScenariosNamingTheFileAndTheProblem) {
          R"(service: "accountInfo" must be an object)"},
         {R"({"description":"d","service":{"signInPage":"login"},"steps":[{"note":"n"}]})",
          R"(service: "signInPage" must be "logIn", "close" or "ignore")"},
+        {R"({"description":"d","service":{"signInPageSteps":{"action":"close"}},"steps":[{"note":"n"}]})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"afterMs":5}]},"steps":[{"note":"n"}]})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"action":"close","afterMs":-1}]}})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
+        {R"({"description":"d","service":{"signInPageSteps":[{"action":"close","delay":1}]}})",
+         R"(service: "signInPageSteps" must be an array of objects with "action" ("logIn", "close" or )"
+         R"("ignore") and optionally "afterMs" (a non-negative integer))"},
         {R"({"description":"d","steps":["Init"]})", "steps[0]: a step must be an object"},
         {R"({"description":"d","steps":[{"note":"n"},{}]})",
          R"(steps[1]: a step needs "call", "waitFor" or "note")"},
@@ -594,7 +665,9 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
                     "supportedCountries": ["NL"], "oauthDomain": "o.example",
                     "logoutRegistration": "X", "accountCenterStatus": 2, "accountCenterClosed": false,
                     "realNameStatus": 3, "realNameAuthStatus": -1, "oobeStatus": 4, "vemiErrType": 5,
-                    "passwordCheckMessage": "ok", "childGrowthMessage": null, "followUpDelayMs": 0},
+                    "passwordCheckMessage": "ok", "childGrowthMessage": null,
+                    "signInPageSteps": [{"action": "ignore", "afterMs": 7}, {"action": "logIn"}],
+                    "followUpDelayMs": 0},
         "steps": [{"note": "first", "call": "SignIn", "args": ["1", null, "{}"], "expect": "SDK_PENDING"},
                   {"call": "VerifyPassword", "args": [-3], "expect": -7},
                   {"waitFor": "NOTIFY_SIGN_IN_CLOSED", "timeoutMs": 50},
@@ -626,6 +699,11 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
     EXPECT_EQ(s.passwordCheckMessage, R"("ok")");
     EXPECT_EQ(s.childGrowthMessage, "null");
     EXPECT_EQ(s.followUpDelayMs, 0);
+    ASSERT_EQ(2u, s.signInPageSteps.size());
+    EXPECT_EQ(s.signInPageSteps[0].action, SignInPageAction::Ignore);
+    EXPECT_EQ(s.signInPageSteps[0].afterMs, 7);
+    EXPECT_EQ(s.signInPageSteps[1].action, SignInPageAction::LogIn);
+    EXPECT_EQ(s.signInPageSteps[1].afterMs, 0) << "the service's delay, though it comes later";
 
     ASSERT_EQ(5u, scenario.steps.size());
     const nxtestkit::ScenarioStep& signIn = scenario.steps[0];

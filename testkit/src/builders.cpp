@@ -1,0 +1,69 @@
+#include "builders.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "nx_testkit.h"
+#include "platform.h"
+
+namespace nxtestkit {
+
+namespace detail {
+
+std::string BroadcastText(nlohmann::json body, int messageId) {
+    body["messageId"] = messageId;
+    body["fromModuleId"] = kServiceModule;
+    body["toModuleId"] = kLibraryModule;
+    const nlohmann::json message{{"header", {{"action", kBroadcastAction}}}, {"body", std::move(body)}};
+    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json SignInCodeBody(const std::string& accessCode, const std::string& accountInfo) {
+    nlohmann::json body{
+        {"messageId", NXTESTKIT_MSG_ACCESS_CODE}, {"errorCode", 0}, {"accessCode", accessCode}};
+    if (!accountInfo.empty()) body["exMsg"] = accountInfo;
+    return body;
+}
+
+nlohmann::json SignInStateBody(int accountState) {
+    return {{"messageId", NXTESTKIT_MSG_ACCESS_CODE}, {"errorCode", accountState}};
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string Dumped(const nlohmann::json& body) {
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Response Response::SignInCode(const std::string& accessCode, const std::string& accountInfo) {
+    return Ok(Dumped(detail::SignInCodeBody(accessCode, accountInfo)));
+}
+
+Response Response::SignInState(int accountState) { return Ok(Dumped(detail::SignInStateBody(accountState))); }
+
+Response Response::LoginNeeded() { return SignInState(1); }
+
+Response Response::HeaderError(int errorCode) {
+    Response response = Ok("{}");
+    response.header = Dumped({{"error_code", std::to_string(errorCode)}});
+    return response;
+}
+
+std::string Broadcast(int messageId, const std::string& bodyJson) {
+    nlohmann::json body = nlohmann::json::parse(bodyJson, nullptr, false);
+    if (!body.is_object()) throw std::invalid_argument("the broadcast's body must be a JSON object");
+    const nlohmann::json ours{{"sdkProcessId", detail::OwnProcessId()},
+                              {"winSessionId", detail::OwnSessionId()},
+                              {"accountLoginType", 1},
+                              {"errorCode", 0}};
+    for (const auto& [name, value] : ours.items()) {
+        if (!body.contains(name)) body[name] = value;
+    }
+    return detail::BroadcastText(std::move(body), messageId);
+}
+
+}  // namespace nxtestkit

@@ -1,0 +1,25 @@
+// The answers and broadcasts that the kit builds: for tests (Response::SignInCode,
+// Broadcast, nx_testkit_broadcast) and for the simulated service.
+#ifndef NX_TESTKIT_BUILDERS_H
+#define NX_TESTKIT_BUILDERS_H
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace nxtestkit::detail {
+
+// Module ids: the account service, and the library it answers.
+inline constexpr int kServiceModule = 524288;
+inline constexpr int kLibraryModule = 6684672;
+inline constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
+
+// A broadcast message around the body: the header, and the body's
+// "messageId", "fromModuleId" and "toModuleId".
+std::string BroadcastText(nlohmann::json body, int messageId);
+
+nlohmann::json SignInCodeBody(const std::string& accessCode, const std::string& accountInfo);
+nlohmann::json SignInStateBody(int accountState);
+
+}  // namespace nxtestkit::detail
+
+#endif  // NX_TESTKIT_BUILDERS_H

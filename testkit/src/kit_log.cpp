@@ -1,0 +1,168 @@
+#include "kit_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform.h"
+
+namespace nxtestkit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kShownCodeCharacters = 4;
+
+// Masks every "accessCode" text, also inside strings that hold JSON text;
+// true when one was found.
+bool MaskIn(Json& value) {
+    bool masked = false;
+    if (value.is_array()) {
+        for (Json& item : value) masked |= MaskIn(item);
+    } else if (value.is_object()) {
+        for (auto& [name, member] : value.items()) {
+            if (name == "accessCode" && member.is_string()) {
+                member = MaskAccessCode(member.get<std::string>());
+                masked = true;
+            } else {
+                masked |= MaskIn(member);
+            }
+        }
+    } else if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.find("accessCode") == std::string::npos) return false;
+        Json inner = Json::parse(text, nullptr, false);
+        if (!inner.is_discarded() && MaskIn(inner)) {
+            value = inner.dump(-1, ' ', false, Json::error_handler_t::replace);
+            masked = true;
+        }
+    }
+    return masked;
+}
+
+}  // namespace
+
+std::string MaskAccessCode(const std::string& code) {
+    if (code.size() <= kShownCodeCharacters) return code;
+    return code.substr(0, kShownCodeCharacters) + std::string(code.size() - kShownCodeCharacters, '*');
+}
+
+std::string MaskAccessCodes(const std::string& json) {
+    if (json.find("accessCode") == std::string::npos) return json;
+    Json value = Json::parse(json, nullptr, false);
+    if (value.is_discarded() || !MaskIn(value)) return json;
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace detail {
+
+std::atomic<bool> g_logOpen{false};
+
+namespace {
+
+struct Log {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+    std::chrono::steady_clock::time_point start;
+};
+
+// Created on first use and never destroyed, as the kit's state.
+Log& TheLog() {
+    static Log* const log = new Log;
+    return *log;
+}
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "";
+}
+
+std::string Shown(const std::optional<std::string>& text) {
+    return text ? MaskAccessCodes(*text) : std::string("(null)");
+}
+
+// One line: "nxtestkit", the seconds since the log was opened, the text.
+void WriteLine(const std::string& text) noexcept {
+    try {
+        Log& log = TheLog();
+        std::lock_guard<std::mutex> lock(log.mutex);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - log.start;
+        std::fprintf(log.file, "nxtestkit %.3f %s\n", elapsed.count(), text.c_str());
+        std::fflush(log.file);
+    } catch (...) {
+        // A line that cannot be built is lost; the call it reports goes on.
+    }
+}
+
+}  // namespace
+
+std::FILE* OpenLogTarget(const std::string& target) {
+    return target == "stderr" ? stderr : OpenForWriting(target);
+}
+
+void StartLog(std::FILE* target) {
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.file != nullptr) return;
+    log.file = target;
+    log.start = std::chrono::steady_clock::now();
+    g_logOpen = true;
+}
+
+void LogLibraryLine(LogLevel level, const std::string& tag, const std::string& text) noexcept {
+    if (!g_logOpen) return;
+    try {
+        WriteLine(std::string("log ") + LevelName(level) + " " + tag + " " + text);
+    } catch (...) {
+    }
+}
+
+void LogRequest(const Request& request) noexcept {
+    if (!g_logOpen) return;
+    try {
+        WriteLine("request header " + request.header + " body " + MaskAccessCodes(request.body));
+    } catch (...) {
+    }
+}
+
+void LogAnswer(const Response& response) noexcept {
+    if (!g_logOpen) return;
+    try {
+        WriteLine("answer retCode " + std::to_string(response.retCode) + " header " + Shown(response.header) +
+                  " body " + Shown(response.body));
+    } catch (...) {
+    }
+}
+
+void LogNoAnswer(bool scripted) noexcept {
+    if (!g_logOpen) return;
+    try {
+        WriteLine(
+            scripted
+                ? "answer none: scripted, SendRequest returns without calling back"
+                : "answer none: nothing queued and no service, SendRequest returns without calling back");
+    } catch (...) {
+    }
+}
+
+void LogBroadcast(const char* text) noexcept {
+    if (!g_logOpen) return;
+    try {
+        WriteLine("broadcast " + (text != nullptr ? MaskAccessCodes(text) : std::string("(null)")));
+    } catch (...) {
+    }
+}
+
+}  // namespace detail
+
+}  // namespace nxtestkit
