@@ -1,7 +1,8 @@
 // Every log line that carries a value from a broadcast, an answer or an
 // argument, with values that would once have made it long or forged lines.
 #include <cstddef>
-#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,80 +39,82 @@ const Value& HugeValue() {
 
 const std::string kForging = "CN\nI Account: forged(F:1)\r\x7f";
 
+std::size_t RequestCount() { return nxtestkit::SentRequests().size(); }
+
 struct LineKind {
     const char* name;
     const char* function;
-    std::string before;  // the message before the value
-    std::string open;    // around the text in the value's compact JSON form, if it has one
-    std::string close;
-    std::string forgingShown;  // how kForging shows in the line
-    // Sends the value the way of this line and checks all but the log.
-    std::function<void(const Value& value)> send;
+    const char* before;  // the message before the value
+    const char* open;    // around the text in the value's compact JSON form, if it has one
+    const char* close;
+    const char* forgingShown;  // how kForging shows in the line
+    std::optional<int> notified;
+    // Sends the value the way of this line and checks results and requests.
+    void (*send)(const Value& value);
 };
 
-nxtestkit::Response Answer(const std::string& body) { return nxtestkit::Response::Ok(body); }
+const LineKind kKinds[] = {
+    {"ToModuleIdOfABroadcast", "CallBack4Broadcast::ParseMsg", "msg is not for me, toModuleId is ", "\"",
+     "\"", R"("CN\nI Account: forged(F:1)\r\x7f")", NOTIFY_ACCOUNT_CENTER_CLOSED,  // still routed
+     [](const Value& value) {
+         const std::string message = R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},)"
+                                     R"("body":{"messageId":)" +
+                                     std::to_string(kAccountCenterClosed) + R"(,"sdkProcessId":)" +
+                                     std::to_string(fake_platform::kProcessId) + R"(,"toModuleId":)" +
+                                     value.json + "}}";
+         ASSERT_TRUE(nxtestkit::DeliverBroadcast(message));
+     }},
+    {"IsSupportOfAnAnswer", "IsSupportAccountInterface::HandleResult", "isSupport is ", "", "",
+     R"(CN\x0aI Account: forged(F:1)\x0d\x7f)", std::nullopt,
+     [](const Value& value) {
+         const std::size_t earlier = RequestCount();
+         nxtestkit::QueueResponse(nxtestkit::Response::Ok(R"({"isSupport":)" + value.json + "}"));
+         EXPECT_EQ(SDK_NOT_SUPPORTED, IsSupportAccount("de"));
+         EXPECT_EQ(earlier + 1, RequestCount());
+     }},
+    {"CountryCodeArgument", "IsSupportAccount", "param isnot cnty code -- ", "", "",
+     R"(CN\x0aI Account: forged(F:1)\x0d\x7f)", std::nullopt,
+     [](const Value& value) {
+         const std::size_t earlier = RequestCount();
+         EXPECT_EQ(SDK_ERR_INVALID_PARAM, IsSupportAccount(value.text.c_str()));
+         EXPECT_EQ(earlier, RequestCount());
+     }},
+    {"ResultOfAVerificationAnswer", "VerifyPasswordInterface::HandleResult", "result is ", R"({"detail":")",
+     R"(","vemiErrType":31})", R"({"detail":"CN\nI Account: forged(F:1)\r\x7f","vemiErrType":31})",
+     std::nullopt,
+     [](const Value& value) {
+         const std::size_t earlier = RequestCount();
+         nxtestkit::QueueResponse(
+             nxtestkit::Response::Ok(R"({"result":{"vemiErrType":31,"detail":)" + value.json + "}}"));
+         EXPECT_EQ(31, VerifyPassword(0));
+         EXPECT_EQ(earlier + 1, RequestCount());
+     }},
+};
 
-std::size_t RequestCount() { return nxtestkit::SentRequests().size(); }
-
-class OutsideValuesInLogTest : public RecordingSdkTest {
+class OutsideValuesInLogTest : public RecordingSdkTest, public ::testing::WithParamInterface<int> {
 protected:
-    std::vector<LineKind> Kinds() {
-        return {
-            {"toModuleId of a broadcast", "CallBack4Broadcast::ParseMsg", "msg is not for me, toModuleId is ",
-             "\"", "\"", R"("CN\nI Account: forged(F:1)\r\x7f")",
-             [this](const Value& value) {
-                 const std::size_t earlier = Notifications().size();
-                 const std::string message = R"({"header":{"action":"com.lumora.qvs.accountBroadcast"},)"
-                                             R"("body":{"messageId":)" +
-                                             std::to_string(kAccountCenterClosed) + R"(,"sdkProcessId":)" +
-                                             std::to_string(fake_platform::kProcessId) + R"(,"toModuleId":)" +
-                                             value.json + "}}";
-                 ASSERT_TRUE(nxtestkit::DeliverBroadcast(message));
-                 // Still routed.
-                 const std::vector<Notification> all = Notifications();
-                 ASSERT_EQ(earlier + 1, all.size());
-                 EXPECT_EQ(NOTIFY_ACCOUNT_CENTER_CLOSED, all.back().type);
-             }},
-            {"isSupport of an answer", "IsSupportAccountInterface::HandleResult", "isSupport is ", "", "",
-             R"(CN\x0aI Account: forged(F:1)\x0d\x7f)",
-             [](const Value& value) {
-                 const std::size_t earlier = RequestCount();
-                 nxtestkit::QueueResponse(Answer(R"({"isSupport":)" + value.json + "}"));
-                 EXPECT_EQ(SDK_NOT_SUPPORTED, IsSupportAccount("de"));
-                 EXPECT_EQ(earlier + 1, RequestCount());
-             }},
-            {"IsSupportAccount's argument", "IsSupportAccount", "param isnot cnty code -- ", "", "",
-             R"(CN\x0aI Account: forged(F:1)\x0d\x7f)",
-             [](const Value& value) {
-                 const std::size_t earlier = RequestCount();
-                 EXPECT_EQ(SDK_ERR_INVALID_PARAM, IsSupportAccount(value.text.c_str()));
-                 EXPECT_EQ(earlier, RequestCount());
-             }},
-            {"result of a verification answer", "VerifyPasswordInterface::HandleResult", "result is ",
-             R"({"detail":")", R"(","vemiErrType":31})",
-             R"({"detail":"CN\nI Account: forged(F:1)\r\x7f","vemiErrType":31})",
-             [](const Value& value) {
-                 const std::size_t earlier = RequestCount();
-                 nxtestkit::QueueResponse(
-                     Answer(R"({"result":{"vemiErrType":31,"detail":)" + value.json + "}}"));
-                 EXPECT_EQ(31, VerifyPassword(0));
-                 EXPECT_EQ(earlier + 1, RequestCount());
-             }},
-        };
-    }
+    const LineKind& Kind() const { return kKinds[GetParam()]; }
+
+    std::size_t Around() const { return std::string(Kind().open).size() + std::string(Kind().close).size(); }
 
     // The message for a text without control bytes.
-    static std::string Expected(const LineKind& kind, const std::string& text) {
-        const std::size_t size = kind.open.size() + text.size() + kind.close.size();
-        if (size <= kShown) return kind.before + kind.open + text + kind.close;
-        const std::string start = (kind.open + text.substr(0, kShown) + kind.close).substr(0, kShown);
-        return kind.before + start + "... (" + std::to_string(size) + " bytes)";
+    std::string Expected(const std::string& text) const {
+        const std::string open = Kind().open;
+        const std::size_t size = Around() + text.size();
+        if (size <= kShown) return Kind().before + open + text + Kind().close;
+        const std::string start = (open + text.substr(0, kShown) + Kind().close).substr(0, kShown);
+        return Kind().before + start + "... (" + std::to_string(size) + " bytes)";
     }
 
     // Sends the value and checks the line it gives and every other line.
-    void Check(const LineKind& kind, const Value& value, const std::string& expected) {
+    void Check(const Value& value, const std::string& expected) {
         ClearLogs();
-        kind.send(value);
+        const std::size_t earlier = Notifications().size();
+        Kind().send(value);
+        std::vector<int> notified;
+        for (std::size_t i = earlier; i < Notifications().size(); ++i)
+            notified.push_back(Notifications()[i].type);
+        EXPECT_EQ(Kind().notified ? std::vector<int>{*Kind().notified} : std::vector<int>{}, notified);
         for (const nxtestkit::LogLine& raw : nxtestkit::Logs()) {
             EXPECT_LE(raw.text.size(), kMaxLine);
             for (const char byte : raw.text) {
@@ -119,32 +122,31 @@ protected:
                 ASSERT_FALSE(code < 0x20 || code == 0x7F) << raw.text.substr(0, kMaxLine);
             }
         }
+        const std::string before = Kind().before;
         std::vector<Line> lines;
-        for (const Line& line : LogsOf(kind.function)) {
-            if (line.message.compare(0, kind.before.size(), kind.before) == 0) lines.push_back(line);
+        for (const Line& line : LogsOf(Kind().function)) {
+            if (line.message.compare(0, before.size(), before) == 0) lines.push_back(line);
         }
-        EXPECT_EQ((std::vector<Line>{{'W', expected, kind.function}}), lines);
+        EXPECT_EQ((std::vector<Line>{{'W', expected, Kind().function}}), lines);
     }
 };
 
 }  // namespace
 
-TEST_F(OutsideValuesInLogTest, ValueIsCutAndEscapedAndTheRestIsUnchanged) {
-    for (const LineKind& kind : Kinds()) {
-        SCOPED_TRACE(kind.name);
-        const std::size_t around = kind.open.size() + kind.close.size();
-        for (const std::size_t size : {kShown, kShown + 1}) {
-            SCOPED_TRACE(size);
-            const Value value = Text(std::string(size - around, 'a'));
-            Check(kind, value, Expected(kind, value.text));
-        }
-        {
-            SCOPED_TRACE("50 MiB");
-            Check(kind, HugeValue(), Expected(kind, HugeValue().text));
-        }
-        {
-            SCOPED_TRACE("line breaks");
-            Check(kind, Text(kForging), kind.before + kind.forgingShown);
-        }
+TEST_P(OutsideValuesInLogTest, ValueOfTheBoundIsWholeAndOneByteMoreIsCut) {
+    for (const std::size_t size : {kShown, kShown + 1}) {
+        SCOPED_TRACE(size);
+        const Value value = Text(std::string(size - Around(), 'a'));
+        Check(value, Expected(value.text));
     }
 }
+
+TEST_P(OutsideValuesInLogTest, FiftyMebibyteValueIsCut) { Check(HugeValue(), Expected(HugeValue().text)); }
+
+TEST_P(OutsideValuesInLogTest, LineBreaksAreEscaped) {
+    Check(Text(kForging), Kind().before + std::string(Kind().forgingShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLine, OutsideValuesInLogTest,
+                         ::testing::Range(0, static_cast<int>(std::size(kKinds))),
+                         [](const ::testing::TestParamInfo<int>& info) { return kKinds[info.param].name; });
