@@ -141,7 +141,14 @@ TEST_P(OutsideValuesInLogTest, ValueOfTheBoundIsWholeAndOneByteMoreIsCut) {
     }
 }
 
-TEST_P(OutsideValuesInLogTest, FiftyMebibyteValueIsCut) { Check(HugeValue(), Expected(HugeValue().text)); }
+TEST_P(OutsideValuesInLogTest, FiftyMebibyteValueIsCut) {
+#if defined(__SANITIZE_THREAD__)
+    // A matter of size, not of threads, and a slow one under ThreadSanitizer;
+    // the values of the bound's size run here too.
+    GTEST_SKIP();
+#endif
+    Check(HugeValue(), Expected(HugeValue().text));
+}
 
 TEST_P(OutsideValuesInLogTest, LineBreaksAreEscaped) {
     Check(Text(kForging), Kind().before + std::string(Kind().forgingShown));
