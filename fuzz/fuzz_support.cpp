@@ -7,6 +7,7 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
+#include "frame/log.h"
 #include "support/documented_values.h"
 #include "support/library_reset.h"
 
@@ -34,6 +35,18 @@ bool HasLogForm(const std::string& text) {
         if (text[i] < '0' || text[i] > '9') return false;
     }
     return true;
+}
+
+// A line holds at most one value from outside, shown in at most
+// nx::kMaxLoggedValue bytes and its length: the rest is the library's own text.
+constexpr std::size_t kMaxLogLine = nx::kMaxLoggedValue + 256;
+
+bool HasControlByte(const std::string& text) {
+    for (const char byte : text) {
+        const unsigned char value = static_cast<unsigned char>(byte);
+        if (value < 0x20 || value == 0x7F) return true;
+    }
+    return false;
 }
 
 void CheckResumedSignInResult(const std::string& text) {
@@ -123,6 +136,10 @@ void CheckLogs(const std::vector<std::string>& accessCodes) {
     for (const nxtestkit::LogLine& line : nxtestkit::Logs()) {
         if (line.tag != "Account") Fail("log line with the tag " + line.tag);
         if (!HasLogForm(line.text)) Fail("log line of another form: " + line.text);
+        if (line.text.size() > kMaxLogLine)
+            Fail("log line of " + std::to_string(line.text.size()) +
+                 " bytes: " + line.text.substr(0, kMaxLogLine));
+        if (HasControlByte(line.text)) Fail("log line with a control byte: " + line.text);
         for (const std::string& code : accessCodes) {
             if (line.text.find(code) != std::string::npos)
                 Fail("log line holds the access code: " + line.text);

@@ -63,8 +63,9 @@ void CheckResult(const char* what, int result, std::optional<std::int32_t> servi
 // not empty, an access code handed over is one of them.
 void CheckNotifications(const std::vector<std::string>& accessCodes);
 
-// Every log line has the form "message(Function:line)" and holds none of the
-// access codes; a resumed sign-in logs a documented result.
+// Every log line has the form "message(Function:line)", is at most a few
+// hundred bytes long, holds no control byte and none of the access codes; a
+// resumed sign-in logs a documented result.
 void CheckLogs(const std::vector<std::string>& accessCodes);
 
 // Every request sent has a header and a body that are JSON objects.

@@ -99,6 +99,8 @@ def broadcast_seeds():
         "float-id": (0, message({"messageId": 6684673.9, "accountLoginType": 0, "sdkProcessId": PID,
                                  "errorCode": 0, "accessCode": "c"})),
         "to-module-other": (0, message({"messageId": 6684691, "toModuleId": 524288, "sdkProcessId": PID})),
+        "to-module-long-text": (0, message({"messageId": 6684691, "sdkProcessId": PID,
+                                            "toModuleId": "CN\nI Account: x\r\x7f" + "\u00e9" * 200})),
         "header-text": (0, compact({"header": compact({"action": ACTION}), "body": {"messageId": 6684691}})),
         "action-other-case": (0, message({"messageId": 6684691}, action="com.lumora.qvs.AccountBroadcast")),
         "no-header": (0, compact({"body": {"messageId": 6684691}})),
@@ -146,6 +148,7 @@ def response_seeds():
     seeds["GetOAuthDomain-empty"] = response("GetOAuthDomain", {"oauthDomain": ""})
     for support in ["Y", "Yes", "N", ""]:
         seeds["IsSupportAccount-" + (support or "empty")] = response("IsSupportAccount", {"isSupport": support})
+    seeds["IsSupportAccount-long-text"] = response("IsSupportAccount", {"isSupport": "N\n\r\x7f\x00" + "x" * 300})
     for op in ["OpenAccountCenter", "OpenAccountCenterEx", "OpenRealNameInfo", "OpenOOBELogin"]:
         for status in [0, 1, 2]:
             seeds["%s-status-%d" % (op, status)] = response(op, {"status": status})
@@ -154,6 +157,8 @@ def response_seeds():
         seeds[op + "-accepted"] = response(op, {"result": {"vemiErrType": 0}})
         seeds[op + "-service-error"] = response(op, {"result": {"vemiErrType": 31, "detail": "x"}})
         seeds[op + "-no-result"] = response(op, {"other": 1})
+    seeds["VerifyPassword0-service-error-long"] = response(
+        "VerifyPassword0", {"result": {"vemiErrType": 31, "detail": "\x7f\n" * 100 + "y" * 300}})
     for reg in ["LOGOUT_REG_OK", "LOGOUT_REG_NOTLOGIN", "logout_reg_ok"]:
         seeds["SetLogoutEnable-" + reg] = response("SetLogoutEnable", {"regResult": reg})
     seeds["header-base-error"] = response("IsAccountLoggedIn", "{}", header='{"error_code":"907135006"}')
@@ -208,6 +213,7 @@ def argument_seeds():
     seeds["GetOAuthDomain-null-buffer"] = arguments("GetOAuthDomain", nulls=["buffer"])
     for code in ["CN", "usa", "x", "abcd", "C1", "CN "]:
         seeds["IsSupportAccount-" + code.strip()] = arguments("IsSupportAccount", countryCode=code)
+    seeds["IsSupportAccount-long-text"] = arguments("IsSupportAccount", countryCode="C\nI Account: x\r" + "z" * 300)
     for name, param in [("object", '{"page":"safety"}'), ("not-json", "not json"), ("empty", "")]:
         seeds["OpenAccountCenterEx-" + name] = arguments("OpenAccountCenterEx", exParam=param)
     seeds["OpenRealNameInfo"] = arguments("OpenRealNameInfo", appID="seed-app", sourceApp="seed-source")

@@ -154,7 +154,7 @@ bool CallBack4Broadcast::ParseMsg(const char* message, std::int32_t& messageId, 
     if (!TakeBody(parts, body)) return false;
     if (const nx::Json* toModule = nx::FindMember(body, "toModuleId")) {
         if (*toModule != nx::Json(kSdkModuleId) && *toModule != nx::Json(0)) {
-            NX_LOGW(kParseMsg, "msg is not for me, toModuleId is " + nx::DumpParsed(*toModule));
+            NX_LOGW(kParseMsg, nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
         }
     }
     const nx::Json* id = nx::FindMember(body, "messageId");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -30,6 +31,17 @@ struct HasTransparentOrder : std::false_type {};
 template <typename Map>
 struct HasTransparentOrder<Map, std::void_t<typename Map::key_compare::is_transparent>> : std::true_type {};
 
+// The serialiser's output, passed on to a LogValue that keeps its start.
+class LogValueOutput : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit LogValueOutput(LogValue& value) : value_(value) {}
+    void write_character(char c) override { value_.Append(std::string_view(&c, 1)); }
+    void write_characters(const char* s, std::size_t length) override { value_.Append({s, length}); }
+
+private:
+    LogValue& value_;
+};
+
 }  // namespace
 
 std::optional<Json> ParseJson(std::string_view text) {
@@ -52,6 +64,19 @@ std::optional<std::string> DumpJson(const Json& value) {
 
 std::string DumpParsed(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+LogValue LogJson(const Json& value) noexcept {
+    LogValue logged;
+    try {
+        // What dump(-1, ' ', false, replace) does, into the LogValue instead
+        // of a string of the whole text.
+        nlohmann::detail::serializer<Json> serializer(std::make_shared<LogValueOutput>(logged), ' ',
+                                                      Json::error_handler_t::replace);
+        serializer.dump(value, false, false, 0);
+    } catch (...) {
+    }
+    return logged;
 }
 
 std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool) {

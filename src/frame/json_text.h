@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/log.h"
+
 namespace nx {
 
 using Json = nlohmann::json;
@@ -26,6 +28,11 @@ std::optional<std::string> DumpJson(const Json& value);
 
 // Compact form of a value read from JSON text (its strings are valid UTF-8).
 std::string DumpParsed(const Json& value);
+
+// The compact form of a value from outside, as DumpParsed gives it, for a
+// LogText: serialised to its end for its length, but only its start is kept.
+// Never throws; a value that cannot be serialised shows what was.
+LogValue LogJson(const Json& value) noexcept;
 
 // A JSON number (integer, unsigned, or floating-point truncated toward zero)
 // cut to 32 bits; with allowBool also false 0 and true 1. Empty for any other

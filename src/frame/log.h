@@ -14,29 +14,72 @@ namespace nx {
 
 enum class LogLevel { Info, Warning, Error };
 
-// A message of texts and decimal numbers, joined only when its line is built,
-// so that the line is the one allocation: NX_LOGI(f, nx::LogText("MessageId: ", id)).
+// The most of a value from outside that one line shows, in bytes as written.
+constexpr std::size_t kMaxLoggedValue = 256;
+// The most pieces of one message.
+constexpr std::size_t kMaxLogPieces = 6;
+
+// A value received from outside (a broadcast, an answer, an argument), as a
+// piece of a LogText. It is written with every byte below 0x20 and 0x7F as
+// "\xNN" (two hex digits) and every other byte as it is. A value longer than
+// kMaxLoggedValue bytes as written shows that many of them at most, never
+// ending inside an escape or a UTF-8 sequence, followed by "... (N bytes)"
+// with N its own length. So no sender can add a line to the log or make one
+// of any length. It refers to its text: use it within the statement that
+// writes the line.
+class LogValue {
+public:
+    explicit LogValue(std::string_view text) : text_(text), size_(text.size()) {}
+
+    // A value that arrives in parts, such as a serialisation (Append): only
+    // the start that a line can show is kept.
+    LogValue() : kept_(true) {}
+    void Append(std::string_view part) noexcept;
+
+    // The value's start, or all of it; at least as much as a line shows.
+    std::string_view Start() const { return kept_ ? std::string_view(buffer_.data(), keptSize_) : text_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    std::string_view text_;
+    std::size_t size_ = 0;
+    bool kept_ = false;
+    std::size_t keptSize_ = 0;
+    std::array<char, kMaxLoggedValue> buffer_;
+};
+
+// One piece of a message: a text of the library's own, or the start of a
+// value from outside with the value's length.
+struct LogPiece {
+    std::string_view text;
+    std::size_t valueSize;
+    bool isValue;
+};
+
+// A message of texts, decimal numbers and values from outside, joined only
+// when its line is built, so that the line is the one allocation:
+// NX_LOGI(f, nx::LogText("MessageId: ", id)).
 // It refers to its texts: use it within the statement that writes the line.
 class LogText {
 public:
     template <typename... Pieces>
     explicit LogText(const Pieces&... pieces) {
-        static_assert(sizeof...(Pieces) <= kMaxPieces, "too many pieces in one log message");
+        static_assert(sizeof...(Pieces) <= kMaxLogPieces, "too many pieces in one log message");
         (Add(pieces), ...);
     }
     LogText(const LogText&) = delete;
     LogText& operator=(const LogText&) = delete;
 
-    const std::string_view* begin() const { return pieces_.data(); }
-    const std::string_view* end() const { return pieces_.data() + count_; }
+    const LogPiece* begin() const { return pieces_.data(); }
+    const LogPiece* end() const { return pieces_.data() + count_; }
 
 private:
-    static constexpr std::size_t kMaxPieces = 6;
     static constexpr std::size_t kDigits = 24;  // any 64-bit number and its sign
 
-    void Add(std::string_view text) { pieces_[count_++] = text; }
+    void Add(std::string_view text) { pieces_[count_++] = {text, 0, false}; }
     void Add(const std::string& text) { Add(std::string_view(text)); }
     void Add(const char* text) { Add(std::string_view(text)); }
+    void Add(const LogValue& value) { pieces_[count_++] = {value.Start(), value.Size(), true}; }
     template <typename Integer,
               typename = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> &&
                                           !std::is_same_v<Integer, char>>>
@@ -46,9 +89,9 @@ private:
         Add(std::string_view(first, static_cast<std::size_t>(end.ptr - first)));
     }
 
-    std::array<std::string_view, kMaxPieces> pieces_{};
+    std::array<LogPiece, kMaxLogPieces> pieces_{};
     std::size_t count_ = 0;
-    std::array<std::array<char, kDigits>, kMaxPieces> digits_;
+    std::array<std::array<char, kDigits>, kMaxLogPieces> digits_;
 };
 
 // Never throws: a line that cannot be built or written is lost.

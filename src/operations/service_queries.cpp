@@ -73,7 +73,7 @@ public:
             return SDK_ERR_FAILED;
         }
         if ((*support)[0] == 'Y') return SDK_OK;
-        NX_LOGW(kFunction, "isSupport is " + *support);
+        NX_LOGW(kFunction, nx::LogText("isSupport is ", nx::LogValue(*support)));
         return SDK_NOT_SUPPORTED;
     }
 
@@ -141,7 +141,7 @@ extern "C" NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
             return SDK_ERR_INVALID_PARAM;
         }
         if (!IsCountryCode(countryCode)) {
-            NX_LOGW("IsSupportAccount", std::string("param isnot cnty code -- ") + countryCode);
+            NX_LOGW("IsSupportAccount", nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
             return SDK_ERR_INVALID_PARAM;
         }
         return operations::RunRequest<IsSupportAccountInterface>("IsSupportAccount", countryCode);

@@ -154,8 +154,8 @@ int SignInInterface::HandleResult(const nx::Json& body) {
         return SDK_ERR_FAILED;
     }
     if (*messageId != nx::Json(kAccessCodeReplyId)) {
-        NX_LOGW("SignInInterface::HandleResult",
-                "Get access code failed, messageId[" + nx::DumpParsed(*messageId) + "] is not expected.");
+        NX_LOGW("SignInInterface::HandleResult", nx::LogText("Get access code failed, messageId[",
+                                                             nx::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;

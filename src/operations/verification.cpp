@@ -27,7 +27,7 @@ int ReadVemiErrType(const nx::Json& body, const char* function) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
     }
-    if (*errType != 0) NX_LOGW(function, "result is " + nx::DumpParsed(*result));
+    if (*errType != 0) NX_LOGW(function, nx::LogText("result is ", nx::LogJson(*result)));
     return *errType;
 }
 

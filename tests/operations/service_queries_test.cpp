@@ -175,7 +175,7 @@ TEST_F(ServiceQueriesTest, IsSupportAccountRefusesTextsThatAreNoCountryCode) {
         {" CN", "param isnot cnty code --  CN"},
         {"\xc3\xa9", "param isnot cnty code -- \xc3\xa9"},
         {"a\xe1z", "param isnot cnty code -- a\xe1z"},
-        {longCode.c_str(), "param isnot cnty code -- " + longCode},
+        {longCode.c_str(), "param isnot cnty code -- " + longCode.substr(0, 256) + "... (100000 bytes)"},
     };
     for (const auto& [code, warning] : cases) {
         ClearLogs();
