@@ -169,9 +169,9 @@ enum NxAccountResultCode {
     SDK_ACCT_STATE_4 = 10,             /**< account state 4 in a sign-in answer */
     SDK_ACCT_NOT_FIT = 11,             /**< the signed-in account is not the one asked about */
     SDK_ERR_BASE_INIT = 12,            /**< the base library refused initialisation (status 8) */
-    SDK_ERR_BASE_13 = 13,              /**< base-library error */
-    SDK_ERR_BASE_16 = 16,              /**< base-library error */
-    SDK_ERR_BASE_17 = 17,              /**< base-library error */
+    SDK_ERR_BASE_13 = 13,              /**< base-library error (see Base-library error codes) */
+    SDK_ERR_BASE_16 = 16,              /**< base-library error 907135017 */
+    SDK_ERR_BASE_17 = 17,              /**< base-library error 907135006 or 907135012 */
     SDK_ACCT_STATE_6 = 1301,           /**< account state 6 in a sign-in answer */
     SDK_ACCT_NOT_LOGIN = 2001,         /**< no account is signed in */
     SDK_ACCT_LOGGING_IN_FIT = 2009,    /**< an account is signing in and fits */
@@ -671,6 +671,158 @@ static inline const char* NxAccountNotifyName(int type) {
             return "unknown";
     }
 }
+
+/**
+ * @name Texts for result codes and notification types
+ *
+ * One sentence each, in English: what happened and what the application
+ * should do about it, for logs and for developers (not meant to be shown to
+ * the user as they are). Static texts; not exports: compiled into the caller.
+ *
+ * @par Base-library error codes (BaseErrCodeMap)
+ * A request can fail in the base service library: it hands the request's
+ * callback a non-zero return code, or the response header carries a
+ * non-zero "error_code" (a decimal text). The library translates that code
+ * with this fixed table; every code not listed, negative ones included,
+ * gives #SDK_ERR_FAILED (9). The raw code is in the library's log ("base ret
+ * code is " or "base err code is ").
+ * @verbatim
+   Base-library code                                        | Result
+   ---------------------------------------------------------+-------------------------
+   907135003, 907135005, 907135007, 907135008, 907135010,   | SDK_ERR_BASE_13 (13)
+   907135013, 907135016                                     |
+   907135017                                                | SDK_ERR_BASE_16 (16)
+   907135006, 907135012                                     | SDK_ERR_BASE_17 (17)
+   907135002, 907135004, and every code not listed          | SDK_ERR_FAILED (9)
+   0                                                        | the response decides
+   @endverbatim
+ */
+/** @{ */
+
+/** What a result code means for the application, e.g. for #SDK_PENDING "The
+ *  outcome comes later: ..."; a text of its own for a value without a name. */
+static inline const char* NxAccountResultText(int code) {
+    switch (code) {
+        case SDK_ERR_RESPONSE:
+            return "The account service gave no usable answer (none at all, or a response header without its "
+                   "error code): retry later, and check that the account service runs on this machine.";
+        case SDK_OK:
+            return "Done: nothing more to do; after a sign-in the access code has already reached the notify "
+                   "callback.";
+        case SDK_ERR_INTERNAL:
+            return "The library ran out of memory or could not keep a sign-in's parameters (application id "
+                   "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.";
+        case SDK_NOT_SUPPORTED:
+            return "The account service does not support accounts of this country: offer another way to sign "
+                   "in.";
+        case SDK_ERR_INIT:
+            return "The library could not initialise itself, or the answer did not fit the buffer given: "
+                   "retry Init, or pass GetOAuthDomain a larger buffer.";
+        case SDK_ERR_INVALID_PARAM:
+            return "An argument is missing or malformed, or the sign-in answer was not the expected one: fix "
+                   "the call, retrying it unchanged does not help.";
+        case SDK_PENDING:
+            return "The outcome comes later: for a sign-in the user must log in first; wait for the notify "
+                   "callback (access code, or the page closed).";
+        case SDK_ACCT_STATE_2:
+            return "The account service refused the sign-in (account state 2): tell the user that signing in "
+                   "did not work and let them try again.";
+        case SDK_ACCT_STATE_UNKNOWN:
+            return "The account service answered the sign-in with an unknown account state: tell the user "
+                   "that signing in did not work.";
+        case SDK_ERR_FAILED:
+            return "The call failed (the base library did not start or reported an error, the answer was "
+                   "incomplete, or SetLogoutEnable ran before Init or with nobody signed in): retry later; "
+                   "the library's log says which.";
+        case SDK_ACCT_STATE_4:
+            return "The account service refused the sign-in (account state 4): tell the user that signing in "
+                   "did not work.";
+        case SDK_ACCT_NOT_FIT:
+            return "Another account than the one asked about is signed in: treat the user as changed and "
+                   "sign "
+                   "in again.";
+        case SDK_ERR_BASE_INIT:
+            return "The base service library refused to start (status 8): check that the account service is "
+                   "installed and runs, then retry Init.";
+        case SDK_ERR_BASE_13:
+            return "The base library reported an error for this request (see the base-library error codes): "
+                   "retry later.";
+        case SDK_ERR_BASE_16:
+            return "The base library reported error 907135017 for this request: retry later.";
+        case SDK_ERR_BASE_17:
+            return "The base library reported error 907135006 or 907135012 for this request: retry later.";
+        case SDK_ACCT_STATE_6:
+            return "The account service refused the sign-in (account state 6): tell the user that signing in "
+                   "did not work.";
+        case SDK_ACCT_NOT_LOGIN:
+            return "No account is signed in: tell the user to log in, and sign in (SignIn) when they want "
+                   "to.";
+        case SDK_ACCT_LOGGING_IN_FIT:
+            return "The account asked about is signing in right now: wait for that sign-in to end, then ask "
+                   "again.";
+        case SDK_ACCT_LOGGING_IN_NOT_FIT:
+            return "Another account is signing in right now: wait for that sign-in to end, then ask again.";
+        default:
+            return "Not a result code of this library; from VerifyPassword or OpenChildGrowUp it is the "
+                   "account service's own error type: tell the user that the check did not work.";
+    }
+}
+
+/** What a notification means for the application, e.g. for
+ *  #NOTIFY_SIGN_IN_CLOSED "The user closed the sign-in page: ..."; a text of
+ *  its own for a value without a name. */
+static inline const char* NxAccountNotificationText(int type) {
+    switch (type) {
+        case NOTIFY_SIGN_IN_ERROR:
+            return "The sign-in ended with an unknown account state: tell the user that signing in did not "
+                   "work.";
+        case NOTIFY_LOGIN_STATUS_3:
+            return "The account service reported login status 3 for this session: nothing to do unless the "
+                   "application follows the login status.";
+        case NOTIFY_SIGNED_IN:
+            return "With data, the access code has arrived: send it to your own backend; with data null, the "
+                   "user logged in while no sign-in waited: sign in now if you need a code.";
+        case NOTIFY_SIGN_IN_CLOSED:
+            return "The user closed the sign-in page and the sign-in is over: offer to sign in again.";
+        case NOTIFY_LOGIN_STATUS_0:
+            return "The account service reported login status 0 for this session: nothing to do unless the "
+                   "application follows the login status.";
+        case NOTIFY_AUTH_CODE_ERROR_7:
+            return "The account service could not hand out the access code (error 7): tell the user that "
+                   "signing in did not work and let them retry.";
+        case NOTIFY_AUTH_CODE_ERROR_8:
+            return "The account service could not hand out the access code (error 8): tell the user that "
+                   "signing in did not work and let them retry.";
+        case NOTIFY_REAL_NAME_AUTH:
+            return "The user's real name is verified, or its verification is under way: nothing to do.";
+        case NOTIFY_REAL_NAME_CLOSED:
+            return "The user closed the real-name page without verifying: go on as for an unverified user.";
+        case NOTIFY_REAL_NAME_STATUS_2:
+            return "The account service answered OpenRealNameInfo with status 2: nothing to do unless the "
+                   "application handles that status.";
+        case NOTIFY_OOBE_LOGIN_STATUS_1:
+            return "The account service answered OpenOOBELogin with status 1: nothing to do unless the "
+                   "application handles that status.";
+        case NOTIFY_PWD_VERIFY_RESULT:
+            return "The password check ended: its result is the JSON text in data2 (empty when the service "
+                   "sent none).";
+        case NOTIFY_ACCOUNT_CENTER_CLOSED:
+            return "The user closed the account centre: ask again who is signed in (HasAccountChanged) "
+                   "before "
+                   "going on.";
+        case NOTIFY_GROW_UP_RESULT:
+            return "The child-growth page ended: its result is the JSON text in data2 (empty when the "
+                   "service "
+                   "sent none).";
+        case NOTIFY_AUTH_CODE_STATE_4:
+            return "The sign-in resumed after the user's login was refused (account state 4): tell the user "
+                   "that signing in did not work.";
+        default:
+            return "Not a notification type of this library: ignore it.";
+    }
+}
+
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -6,8 +6,12 @@
  *   notification types as scoped enums, named by to_string().
  * - nxaccount::SetNotifyHandler(): a std::function as the notify callback, so
  *   that a lambda with captures can receive the notifications.
- * - nxaccount::Sdk: runs Init when constructed and Uninit when destroyed, and
- *   offers the exports as member functions.
+ * - nxaccount::Sdk: runs Init when constructed (after setting the notify
+ *   handler, when one is given) and Uninit when destroyed, and offers the
+ *   exports as member functions.
+ * - operator<< and a GoogleTest printer: a Result prints as "SDK_PENDING (6)".
+ *
+ * Needs C++17; from C or older C++ include NxAccountSdk.h instead.
  *
  * Nothing here throws unless asked to: the one exception is the Sdk
  * constructor taking nxaccount::throw_on_failure.
@@ -38,10 +42,26 @@
 #ifndef NXACCOUNTSDK_HPP
 #define NXACCOUNTSDK_HPP
 
+// One clear error below C++17, instead of the cascade that the standard
+// headers would give. MSVC keeps __cplusplus at 199711L unless told to use
+// the real value; _MSVC_LANG has it.
+#if defined(_MSVC_LANG)
+#define NXACCOUNTSDK_HPP_LANGUAGE _MSVC_LANG
+#elif defined(__cplusplus)
+#define NXACCOUNTSDK_HPP_LANGUAGE __cplusplus
+#else
+#define NXACCOUNTSDK_HPP_LANGUAGE 0L
+#endif
+
+#if NXACCOUNTSDK_HPP_LANGUAGE < 201703L
+#error "NxAccountSdk.hpp needs C++17 or later (-std=c++17, /std:c++17); C and older C++ use NxAccountSdk.h"
+#else
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -105,6 +125,21 @@ inline std::string_view to_string(Result result) { return NxAccountResultName(st
 
 /** The C name of a notification type ("NOTIFY_SIGNED_IN"), or "unknown". */
 inline std::string_view to_string(NotifyType type) { return NxAccountNotifyName(static_cast<int>(type)); }
+
+/** "SDK_PENDING (6)"; "unknown (31)" for a value without a name. */
+inline std::ostream& operator<<(std::ostream& out, Result result) {
+    return out << to_string(result) << " (" << static_cast<int>(result) << ")";
+}
+
+/** "NOTIFY_SIGNED_IN (1)"; "unknown (99)" for a value without a name. */
+inline std::ostream& operator<<(std::ostream& out, NotifyType type) {
+    return out << to_string(type) << " (" << static_cast<int>(type) << ")";
+}
+
+/** GoogleTest's printer (found by argument-dependent lookup): a failed
+ *  EXPECT_EQ shows "SDK_PENDING (6)" rather than the enum's bytes. */
+inline void PrintTo(Result result, std::ostream* out) { *out << result; }
+inline void PrintTo(NotifyType type, std::ostream* out) { *out << type; }
 
 /**
  * The notify handler. data and data2 are exactly the library's texts: null or
@@ -207,20 +242,38 @@ private:
  * Runs Init when constructed and Uninit when destroyed; the member functions
  * call the exports of the same names and return their results unchanged.
  *
+ * Give the notify handler to the constructor: it is set before Init, as the
+ * library asks of C code (register first), so no notification can find it
+ * missing. OnNotify sets or replaces it later.
+ *
  * Init and Uninit are not counted: destroying any Sdk object stops the
  * library for the whole process, so keep one at a time. When the object has
- * set the notify handler (OnNotify), its destructor clears the process's
- * handler after Uninit, whichever handler is set by then. Neither copyable
- * nor movable.
+ * set the notify handler (constructor or OnNotify), its destructor clears the
+ * process's handler after Uninit, whichever handler is set by then. Neither
+ * copyable nor movable.
  */
 class Sdk {
 public:
     /** Runs Init and keeps its result (InitResult); never throws. */
     Sdk() noexcept : initResult_(static_cast<Result>(Init())) {}
 
+    /** Sets the notify handler, then runs Init; InitResult keeps the result.
+     *  When the handler cannot be set (empty, or memory ran out), Init is not
+     *  run and InitResult says why. Never throws. */
+    explicit Sdk(NotifyHandler handler) noexcept : initResult_(HandlerThenInit(std::move(handler))) {}
+
     /** Runs Init; throws nxaccount::Error when it fails. */
     explicit Sdk(ThrowOnFailure) : initResult_(static_cast<Result>(Init())) {
         if (initResult_ != Result::Ok) throw Error(initResult_);
+    }
+
+    /** Sets the notify handler, then runs Init; throws nxaccount::Error when
+     *  either fails. */
+    Sdk(NotifyHandler handler, ThrowOnFailure) : initResult_(HandlerThenInit(std::move(handler))) {
+        if (initResult_ != Result::Ok) {
+            if (ownsHandler_) ClearNotifyHandler();
+            throw Error(initResult_);
+        }
     }
 
     ~Sdk() {
@@ -296,10 +349,16 @@ public:
 private:
     static Result Wrap(int code) noexcept { return static_cast<Result>(code); }
 
+    Result HandlerThenInit(NotifyHandler handler) noexcept {
+        const Result set = OnNotify(std::move(handler));
+        return set == Result::Ok ? static_cast<Result>(Init()) : set;
+    }
+
+    bool ownsHandler_ = false;  // before initResult_: the constructors set it while initialising that
     Result initResult_;
-    bool ownsHandler_ = false;
 };
 
 }  // namespace nxaccount
 
+#endif  // C++17
 #endif  // NXACCOUNTSDK_HPP

@@ -6,6 +6,7 @@
 #include "NxAccountSdk.hpp"
 // clang-format on
 
+#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +19,8 @@ static_assert(static_cast<int>(nxaccount::NotifyType::AuthCodeState4) == NOTIFY_
 static_assert(!std::is_copy_constructible<nxaccount::Sdk>::value, "");
 static_assert(!std::is_move_constructible<nxaccount::Sdk>::value, "");
 static_assert(std::is_nothrow_default_constructible<nxaccount::Sdk>::value, "");
+static_assert(std::is_nothrow_constructible<nxaccount::Sdk, nxaccount::NotifyHandler>::value, "");
+static_assert(!std::is_convertible<nxaccount::NotifyHandler, nxaccount::Sdk>::value, "explicit");
 static_assert(std::is_convertible<const char*, nxaccount::TextArg>::value, "");
 static_assert(std::is_convertible<std::string, nxaccount::TextArg>::value, "");
 static_assert(std::is_base_of<std::runtime_error, nxaccount::Error>::value, "");
@@ -57,4 +60,10 @@ void nx_header_hpp_uses(nxaccount::Sdk& sdk) {
     nxaccount::ClearNotifyHandler();
     if (calls == 0 && !sdk) throw nxaccount::Error(nxaccount::Result::ErrInit);
     nxaccount::Sdk throwing(nxaccount::throw_on_failure);
+    nxaccount::Sdk handled([](nxaccount::NotifyType, const char*, const char*) {});
+    nxaccount::Sdk handledThrowing([](nxaccount::NotifyType, const char*, const char*) {},
+                                   nxaccount::throw_on_failure);
+    std::ostringstream out;
+    out << handled.InitResult() << nxaccount::NotifyType::SignedIn;
+    nxaccount::PrintTo(handledThrowing.InitResult(), &out);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -176,6 +177,63 @@ TEST_F(CxxWrapperTest, ThrowingOnFailureIsOptInAndCarriesTheResult) {
     nxtestkit::SetInitStatus(0);
     nxaccount::Sdk sdk(nxaccount::throw_on_failure);
     EXPECT_EQ(Result::Ok, sdk.InitResult());
+}
+
+TEST(CxxWrapperPrintTest, ResultsAndTypesPrintWithTheirNamesAndNumbers) {
+    std::ostringstream out;
+    out << Result::Pending << ", " << static_cast<Result>(31) << ", " << NotifyType::SignedIn << ", "
+        << static_cast<NotifyType>(99);
+    EXPECT_EQ("SDK_PENDING (6), unknown (31), NOTIFY_SIGNED_IN (1), unknown (99)", out.str());
+    // What a failed EXPECT_EQ on two results shows.
+    EXPECT_EQ("SDK_ERR_BASE_16 (16)", ::testing::PrintToString(Result::ErrBase16));
+    EXPECT_EQ("NOTIFY_AUTH_CODE_STATE_4 (13)", ::testing::PrintToString(NotifyType::AuthCodeState4));
+}
+
+TEST_F(CxxWrapperTest, HandlerGivenToTheConstructorIsSetBeforeInit) {
+    std::atomic<int> calls{0};
+    {
+        nxaccount::Sdk sdk([&calls](NotifyType, const char*, const char*) { ++calls; });
+        EXPECT_EQ(Result::Ok, sdk.InitResult());
+        std::vector<std::string> order;
+        for (const Line& line : Logs()) {
+            if (line.message == "enter") order.push_back(line.function);
+        }
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ("RegisterNotifyFunction", order[0]);
+        EXPECT_EQ("Init", order[1]);
+
+        AnswerOobeLoginWithStatus1();
+        EXPECT_EQ(Result::Ok, sdk.OpenOOBELogin());
+        EXPECT_EQ(1, calls.load());
+    }
+    AnswerOobeLoginWithStatus1();
+    EXPECT_EQ(SDK_OK, OpenOOBELogin());
+    EXPECT_EQ(1, calls.load()) << "the destructor clears the handler it set";
+}
+
+TEST_F(CxxWrapperTest, HandlerThatCannotBeSetLeavesInitUndone) {
+    nxaccount::Sdk quiet{nxaccount::NotifyHandler()};
+    EXPECT_EQ(Result::ErrInvalidParam, quiet.InitResult());
+    EXPECT_EQ(0, nxtestkit::InitCount());
+    EXPECT_THROW(nxaccount::Sdk(nxaccount::NotifyHandler(), nxaccount::throw_on_failure), nxaccount::Error);
+    EXPECT_EQ(0, nxtestkit::InitCount());
+}
+
+TEST_F(CxxWrapperTest, ThrowingConstructorWithAHandlerClearsItWhenInitFails) {
+    int calls = 0;
+    nxtestkit::SetInitStatus(8);
+    try {
+        nxaccount::Sdk sdk([&calls](NotifyType, const char*, const char*) { ++calls; },
+                           nxaccount::throw_on_failure);
+        ADD_FAILURE() << "no exception";
+    } catch (const nxaccount::Error& error) {
+        EXPECT_EQ(Result::ErrBaseInit, error.result());
+    }
+    nxtestkit::SetInitStatus(0);
+    nxaccount::Sdk sdk;
+    AnswerOobeLoginWithStatus1();
+    EXPECT_EQ(Result::Ok, sdk.OpenOOBELogin());
+    EXPECT_EQ(0, calls) << "no handler of a failed object is left behind";
 }
 
 TEST_F(CxxWrapperTest, LambdaWithCapturesReceivesNotificationsOnBothThreads) {
