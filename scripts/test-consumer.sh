@@ -327,7 +327,7 @@ for preset in "${presets[@]}"; do
     tools=${objdump%objdump}
     if [ "$(cmake_file_value CMakeCXXCompiler.cmake CMAKE_CXX_COMPILER_ID)" = MSVC ]; then
         flavour=msvc exe=.exe windows_imports=1
-        dumpbin=$(dirname "$(cache_value CMAKE_LINKER)")/dumpbin.exe
+        dumpbin=$(cache_value NX_DUMPBIN)  # found by tests/exports
     elif [ "$(cmake_file_value CMakeSystem.cmake CMAKE_SYSTEM_NAME)" = Windows ]; then
         flavour=mingw exe=.exe windows_imports=1
     else
