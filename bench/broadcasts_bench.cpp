@@ -14,6 +14,7 @@
 #include "alloc_counter.h"
 #include "bench_support.h"
 #include "broadcast/callback4broadcast.h"
+#include "frame/compiler.h"
 #include "frame/sdk_state.h"
 #include "operations/sign_in.h"
 
@@ -76,13 +77,13 @@ const BroadcastCase kBroadcastCases[] = {
      NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false},
 };
 
-[[gnu::noinline]] void Deliver(const std::string& message, bool pendingSignIn) {
+NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
     if (pendingSignIn) g_signInPending = true;
     g_broadcastReceiver->CallBack(message.c_str());
 }
 
 // Not inlined, so that a profile shows the floor as one function.
-[[gnu::noinline]] void RunFloor(const std::string& message, Extra extra) {
+NX_NOINLINE void RunFloor(const std::string& message, Extra extra) {
     const json parsed = json::parse(message);
     const json& body = parsed.at("body");
     if (extra == Extra::DumpMessage) {

@@ -63,9 +63,10 @@ install(TARGETS qvscore_base EXPORT NxAccountSdkTestKitTargets
   ARCHIVE DESTINATION ${NX_KIT_LIBDIR} COMPONENT TestKit EXCLUDE_FROM_ALL
   INCLUDES DESTINATION ${NX_KIT_INCLUDE_DIR}
 )
-# The whole folder, so that every header of the kit is installed. The kit's
-# own declaration of the base library (src/base_link/qvscore_base.h) is not:
-# no program but the library needs it.
+# The whole folder, so that every header of the kit is installed. The
+# library's declaration of the base library (src/base_link/qvscore_base.h) is
+# not: only the library and the kit are built with it, and on an
+# application's include path it would stand in for the vendor's header.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/testkit/include/
   DESTINATION ${NX_KIT_INCLUDE_DIR} COMPONENT TestKit EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h")

@@ -70,7 +70,7 @@ expect_no_base_library() {  # expect_no_base_library <program>
     case $flavour in
         linux) pattern='libqvscore_base\.so[^:]*: cannot open shared object file' ;;
         mingw) pattern='qvscore_base\.dll.* not found' ;;
-        msvc) pattern='' ;;  # the loader's message goes to a dialog box
+        msvc) pattern='' ;;  # Windows tells it by the exit status alone
     esac
     if output=$(WINEDEBUG=err+module run_program "$1" 2>&1); then
         echo "$output"

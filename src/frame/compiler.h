@@ -10,4 +10,12 @@
 #define NX_RUN_ON_LOAD __attribute__((constructor))
 #endif
 
+// Keeps a function out of line, so that a profile shows it as one function
+// (the benchmark's floors).
+#if defined(_MSC_VER)
+#define NX_NOINLINE __declspec(noinline)
+#else
+#define NX_NOINLINE __attribute__((noinline))
+#endif
+
 #endif  // NX_FRAME_COMPILER_H

@@ -356,4 +356,6 @@ TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExport, ReentryWhileStoppingTest, ::testing::Range(0, kExportCount),
-                         [](const ::testing::TestParamInfo<int>& paramInfo) { return kExports[paramInfo.param].name; });
+                         [](const ::testing::TestParamInfo<int>& paramInfo) {
+                             return kExports[paramInfo.param].name;
+                         });
