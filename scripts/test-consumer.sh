@@ -331,11 +331,18 @@ for preset in "${presets[@]}"; do
     elif [ "$(cmake_file_value CMakeSystem.cmake CMAKE_SYSTEM_NAME)" = Windows ]; then
         flavour=mingw exe=.exe windows_imports=1
     else
-        flavour=linux exe= windows_imports=
+        flavour=linux exe='' windows_imports=''
     fi
 
     [ -z "$work" ] || rm -rf "$work"
     work=$(mktemp -d "${TMPDIR:-/tmp}/nxaccount-consumer.XXXXXX")
+    # Git Bash on Windows: paths in Windows' own spelling, which both bash
+    # and the Windows programs (cmake, the compiler) take as they are.
+    if [ "$flavour" = msvc ]; then
+        work=$(cd "$work" && pwd -W)
+        root=$(pwd -W)
+        build=$(cd "$build" && pwd -W)
+    fi
     prefix=$work/prefix
     install_component() {  # install_component [--component <name>]
         cmake --install "$build" --prefix "$prefix" --config "$config" "$@" >>"$work/install.log" ||
