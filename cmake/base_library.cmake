@@ -42,12 +42,12 @@ if(NOT _nx_rc EQUAL 0)
   message(FATAL_ERROR "NXACCOUNT_BASE_LIBRARY: ${CMAKE_OBJDUMP} cannot read ${NXACCOUNT_BASE_LIBRARY}")
 endif()
 get_filename_component(_nx_base_file "${NXACCOUNT_BASE_LIBRARY}" NAME)
+get_filename_component(_nx_base_dir "${NXACCOUNT_BASE_LIBRARY}" DIRECTORY)
 if(_nx_base_headers MATCHES "\n[ \t]*SONAME[ \t]+([^ \t\n]+)")
   set(NX_BASE_SONAME ${CMAKE_MATCH_1})
   target_link_libraries(nxaccount_base INTERFACE "${NXACCOUNT_BASE_LIBRARY}")
 elseif(_nx_base_file MATCHES "^lib(.+)\\.so$")
   set(NX_BASE_SONAME ${_nx_base_file})
-  get_filename_component(_nx_base_dir "${NXACCOUNT_BASE_LIBRARY}" DIRECTORY)
   target_link_directories(nxaccount_base INTERFACE "${_nx_base_dir}")
   target_link_libraries(nxaccount_base INTERFACE "-l${CMAKE_MATCH_1}")
 else()
@@ -56,7 +56,6 @@ endif()
 
 # The programs of the build tree link the library without its base library;
 # the linker checks the library's references against the vendor's.
-get_filename_component(_nx_base_dir "${NXACCOUNT_BASE_LIBRARY}" DIRECTORY)
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,-rpath-link,${_nx_base_dir}")
 
 # In the build tree the kit answers to the vendor library's SONAME, so that
