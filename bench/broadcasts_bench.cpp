@@ -13,6 +13,7 @@
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
+#include "frame/compiler.h"
 #include "frame/context.h"
 #include "operations/sign_in_session.h"
 
@@ -75,14 +76,14 @@ const BroadcastCase kBroadcastCases[] = {
      NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false},
 };
 
-[[gnu::noinline]] void Deliver(const std::string& message, bool pendingSignIn) {
+NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
     // Empty texts, kept without an allocation.
     if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
     nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
 }
 
 // Not inlined, so that a profile shows the floor as one function.
-[[gnu::noinline]] void RunFloor(const std::string& message, Extra extra) {
+NX_NOINLINE void RunFloor(const std::string& message, Extra extra) {
     const json parsed = json::parse(message);
     const json& body = parsed.at("body");
     if (extra == Extra::DumpMessage) {

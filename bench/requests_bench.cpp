@@ -15,6 +15,7 @@
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
+#include "frame/compiler.h"
 #include "nx_testkit.h"
 #include "support/fake_platform.h"
 
@@ -210,8 +211,8 @@ struct RequestTexts {
 // The floor of one call: header and body built and serialised, the answer's
 // header and body parsed once, and the JSON work the answer itself asks for.
 // Not inlined, so that a profile shows the floor as one function.
-[[gnu::noinline]] RequestTexts RunFloor(const char* apiName, const std::string& body, const char* answer,
-                                        void (*readAnswer)(const json&)) {
+NX_NOINLINE RequestTexts RunFloor(const char* apiName, const std::string& body, const char* answer,
+                                  void (*readAnswer)(const json&)) {
     RequestTexts texts{FloorHeader(apiName), body};
     const json answerHeader = json::parse(kAnswerHeader);
     const json answerBody = json::parse(answer);
@@ -220,7 +221,7 @@ struct RequestTexts {
     return texts;
 }
 
-[[gnu::noinline]] RequestTexts RunFloor(const RequestCase& c) {
+NX_NOINLINE RequestTexts RunFloor(const RequestCase& c) {
     return RunFloor(c.apiName, c.floorBody(), c.answer, c.readAnswer);
 }
 
@@ -249,7 +250,7 @@ bool CheckAgainstFloor(const char* name, int (*call)(), const RequestTexts& floo
 
 // One call of the export, not inlined, so that a profile shows it beside its
 // floor.
-[[gnu::noinline]] int CallExport(const RequestCase& c) { return c.call(); }
+NX_NOINLINE int CallExport(const RequestCase& c) { return c.call(); }
 
 double FloorAllocations(const RequestCase& c) {
     const std::uint64_t before = AllocationsOnThisThread();

@@ -1,8 +1,12 @@
 # Compares the names a built library exports with the export list, and on
 # Windows also checks which DLLs it imports. Run as a script:
-#   cmake -DLIBRARY=<file> -DEXPORTS_FILE=<list> -DTOOL=<nm or objdump>
-#         [-DALLOWED_IMPORTS=<regex>] -P check_exports.cmake
-# ELF files are read with `nm -D --defined-only`, PE files with `objdump -p`.
+#   cmake -DLIBRARY=<file> -DEXPORTS_FILE=<list> -DTOOL=<nm, objdump or dumpbin>
+#         [-DALLOWED_IMPORTS=<regex>|default] -P check_exports.cmake
+# ELF files are read with `nm -D --defined-only`, PE files with `objdump -p`
+# (GNU binutils) or `dumpbin -exports -dependents` (MSVC). The regex is matched
+# against each lower-case DLL name; "default" allows the base library and the
+# system and C runtime DLLs of MinGW-w64 (msvcrt, the runtime statically
+# linked) and of MSVC (/MD).
 foreach(var LIBRARY EXPORTS_FILE TOOL)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_exports.cmake: ${var} is not set")
@@ -12,7 +16,37 @@ endforeach()
 file(STRINGS ${EXPORTS_FILE} expected REGEX "[^ \t]")
 list(TRANSFORM expected STRIP)
 
-if(LIBRARY MATCHES "\\.dll$")
+if(ALLOWED_IMPORTS STREQUAL "default")
+  set(ALLOWED_IMPORTS "kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|ucrtbase\\.dll")
+  string(APPEND ALLOWED_IMPORTS "|vcruntime140(_1)?\\.dll|msvcp140(_[a-z0-9_]+)?\\.dll|qvscore_base\\.dll")
+endif()
+
+if(LIBRARY MATCHES "\\.dll$" AND TOOL MATCHES "dumpbin")
+  execute_process(COMMAND ${TOOL} -nologo -exports -dependents ${LIBRARY}
+    OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TOOL} -exports -dependents ${LIBRARY} failed: ${err}")
+  endif()
+  string(REPLACE ";" "\\;" dump "${dump}")
+  string(REPLACE "\r" "" dump "${dump}")
+  string(REPLACE "\n" ";" lines "${dump}")
+  set(actual "")
+  set(imports "")
+  set(section "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "Image has the following dependencies")
+      set(section dependencies)
+    elseif(line MATCHES "^[ \t]+ordinal[ \t]+hint[ \t]+RVA[ \t]+name")
+      set(section exports)
+    elseif(line MATCHES "^[ \t]*Summary" OR line MATCHES "Section contains|delay load")
+      set(section "")
+    elseif(section STREQUAL "dependencies" AND line MATCHES "^[ \t]+([^ \t]+\\.[dD][lL][lL])[ \t]*$")
+      list(APPEND imports ${CMAKE_MATCH_1})
+    elseif(section STREQUAL "exports" AND line MATCHES "^[ \t]+[0-9]+[ \t]+[0-9A-Fa-f]+[ \t]+[0-9A-Fa-f]+[ \t]+([^ \t]+)")
+      list(APPEND actual ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+elseif(LIBRARY MATCHES "\\.dll$")
   execute_process(COMMAND ${TOOL} -p ${LIBRARY}
     OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)

@@ -10,7 +10,15 @@ set(CMAKE_C_COMPILER ${_nx_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_nx_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_nx_triple}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_nx_triple})
+# Libraries, headers and packages are looked for below the roots only, never
+# among the host's. The prefixes on CMAKE_PREFIX_PATH (the variable or the
+# environment's) are roots too, so that find_package finds a Windows package
+# installed there, such as NxAccountSdk.
+set(CMAKE_FIND_ROOT_PATH /usr/${_nx_triple} ${CMAKE_PREFIX_PATH})
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  string(REPLACE ":" ";" _nx_env_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_nx_env_prefixes})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,38 +1,86 @@
 #!/usr/bin/env bash
-# Installs a built preset into a temporary prefix, checks the installed
-# layout, and builds and runs the consumer project (tests/consumer) against
-# it: once through the CMake package, once through pkg-config.
+# Tests the installed package as its users meet it, for each built preset or
+# build folder given:
 #   test-consumer.sh [preset or build folder...]     (default: default mingw)
-# Each preset must have been built before (cmake --workflow --preset <name>);
-# it is found in build/<preset>.
-# Windows programs run under Wine, with the installed DLLs copied beside them.
+# 1. A plain install holds the library and what building against it needs,
+#    and nothing of the test kit. An application built against it (the
+#    consumer project, tests/consumer, found through CMAKE_PREFIX_PATH; and
+#    with pkg-config) does not start: the loader finds no base library.
+# 2. The TestKit component adds the kit, in a folder of its own: a test
+#    program that links the package's kit target (or nxaccountsdk-testkit.pc)
+#    runs against it; the application still finds no base library.
+# 3. The DebugSymbols component adds the library's debug information, which
+#    turns an address in the installed library into a source line.
+# 4. The library built against a stand-in for the vendor's base library
+#    (tests/consumer/vendor) imports that library and nothing of the kit.
+# Each preset must have been built before (cmake --workflow --preset <name>).
+# Programs of the MinGW-w64 build run under Wine; an MSVC build (on Windows,
+# in Git Bash) runs them directly and has no pkg-config step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh pkgconf
+if command -v dpkg-query >/dev/null; then bash scripts/install-deps.sh pkgconf; fi
 
 fail() {
-    echo "test-consumer: $*" >&2
+    echo "test-consumer: $flavour: $*" >&2
     exit 1
 }
 
-cache_value() {  # cache_value <build folder> <variable>
-    sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+cache_value() {  # cache_value <variable>
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
 
-# The compiler (C or CXX) that CMake chose for the consumer's build.
-consumer_compiler() {
-    sed -n "s/^set(CMAKE_$1_COMPILER \"\(.*\)\")\$/\1/p" "$work"/cmake/CMakeFiles/*/CMake"$1"Compiler.cmake
+# A value that CMake found for the build: cmake_file_value <file> <variable>.
+cmake_file_value() {
+    sed -n "s/^set($2 \"\(.*\)\")\$/\1/p" "$build"/CMakeFiles/*/"$1" | head -n 1
 }
 
-# Runs a built consumer program; Windows programs under Wine.
+# Configures and builds a CMake project with the build's generator and
+# toolchain: cmake_project <source> <build folder> [cache arguments...] [-- build arguments...]
+cmake_project() {
+    local source=$1 dir=$2 log=$2.log
+    shift 2
+    local args=(-S "$source" -B "$dir" -G "$generator" "-DCMAKE_BUILD_TYPE=$config") build_args=()
+    [ -n "$platform" ] && args+=(-A "$platform")
+    [ -n "$toolchain" ] && args+=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift && build_args=("$@")
+    { cmake "${args[@]}" && cmake --build "$dir" --config "$config" "${build_args[@]}"; } >"$log" 2>&1 ||
+        { cat "$log"; fail "$(basename "$dir"): configure or build failed"; }
+}
+
+# Runs a built program; Windows programs of the MinGW-w64 build under Wine.
 run_program() {
-    echo "-- running $(basename "$1")"
-    if [ "$windows" = 1 ]; then
+    if [ "$flavour" = mingw ]; then
         scripts/wine-run.sh "$build/wineprefix" "$@"
     else
         "$@"
     fi
+}
+
+expect_runs() {  # expect_runs <program>
+    echo "-- running $(basename "$1")"
+    run_program "$1" || fail "$(basename "$1") failed"
+}
+
+# The program must not start, and the loader must say that it did not find
+# the base library.
+expect_no_base_library() {  # expect_no_base_library <program>
+    local output pattern
+    case $flavour in
+        linux) pattern='libqvscore_base\.so[^:]*: cannot open shared object file' ;;
+        mingw) pattern='qvscore_base\.dll.* not found' ;;
+        msvc) pattern='' ;;  # Windows tells it by the exit status alone
+    esac
+    if output=$(WINEDEBUG=err+module run_program "$1" 2>&1); then
+        echo "$output"
+        fail "$(basename "$1") ran without a base library"
+    fi
+    if grep -q 'Init:' <<<"$output" || { [ -n "$pattern" ] && ! grep -Eq "$pattern" <<<"$output"; }; then
+        echo "$output"
+        fail "$(basename "$1") did not stop for the missing base library"
+    fi
+    echo "-- $(basename "$1") does not start: no base library"
 }
 
 # Copies the compiler's runtime DLLs that a program imports (the threads
@@ -45,47 +93,86 @@ copy_toolchain_dlls() {  # copy_toolchain_dlls <compiler> <program>
     done
 }
 
-check_layout() {
-    local expected=(
+expect_files() {  # expect_files <what> <path relative to the prefix>...
+    local what=$1 path
+    shift
+    for path in "$@"; do
+        [ -e "$prefix/$path" ] || fail "$what: $path is not installed"
+    done
+    echo "-- $what: ${#@} paths in place"
+}
+
+expect_none() {  # expect_none <what> <find arguments...>
+    local what=$1 found
+    shift
+    found=$(find "$prefix" "$@" -print)
+    [ -z "$found" ] || fail "$what: $(echo "$found" | sed "s|^$prefix/||" | tr '\n' ' ')"
+}
+
+# --- 1. the plain install ---
+check_plain_layout() {
+    local files=(
         include/NxAccountSdk.h
-        include/NxAccountSdk/testkit/nx_testkit.h
-        include/NxAccountSdk/testkit/qvscore_base.h
         "$libdir/cmake/NxAccountSdk/NxAccountSdkConfig.cmake"
         "$libdir/cmake/NxAccountSdk/NxAccountSdkConfigVersion.cmake"
         "$libdir/cmake/NxAccountSdk/NxAccountSdkTargets.cmake"
-        "$libdir/cmake/NxAccountSdk/NxAccountSdkTestKitTargets.cmake"
         "$libdir/pkgconfig/nxaccountsdk.pc"
-        "$libdir/pkgconfig/nxaccountsdk-testkit.pc"
     )
-    [ -f include/NxAccountSdk.hpp ] && expected+=(include/NxAccountSdk.hpp)
-    [ -d testkit/scenarios ] && expected+=(share/NxAccountSdk/testkit/scenarios)
-    if [ "$windows" = 1 ]; then
-        expected+=(bin/NxAccountSdk.dll bin/qvscore_base.dll
-                   "$libdir/libNxAccountSdk.dll.a" "$libdir/libqvscore_base.dll.a")
-    else
-        expected+=("$libdir/libNxAccountSdk.so" "$libdir/libNxAccountSdk.so.${version%%.*}"
-                   "$libdir/libNxAccountSdk.so.$version" "$libdir/libqvscore_base.so")
-    fi
-    for path in "${expected[@]}"; do
-        [ -e "$prefix/$path" ] || fail "$preset: $path is not installed"
-    done
-    if [ "$windows" = 0 ]; then
+    [ -f include/NxAccountSdk.hpp ] && files+=(include/NxAccountSdk.hpp)
+    case $flavour in
+        linux) files+=("$libdir/libNxAccountSdk.so" "$libdir/libNxAccountSdk.so.$major" "$libdir/libNxAccountSdk.so.$version") ;;
+        mingw) files+=(bin/NxAccountSdk.dll "$libdir/libNxAccountSdk.dll.a") ;;
+        msvc) files+=(bin/NxAccountSdk.dll "$libdir/NxAccountSdk.lib") ;;
+    esac
+    expect_files "plain install" "${files[@]}"
+    expect_none "the plain install holds the test kit" \( -iname '*qvscore_base*' -o -iname '*testkit*' \)
+    expect_none "the plain install holds debug information" \( -name '*.debug' -o -name '*.pdb' \)
+    if [ "$flavour" = linux ]; then
         local soname
         soname=$("$objdump" -p "$prefix/$libdir/libNxAccountSdk.so" | awk '$1 == "SONAME" { print $2 }')
-        [ "$soname" = "libNxAccountSdk.so.${version%%.*}" ] || fail "$preset: SONAME is '$soname'"
+        [ "$soname" = "libNxAccountSdk.so.$major" ] || fail "SONAME is '$soname'"
     fi
-    echo "-- layout: ${#expected[@]} paths in place"
+}
+
+# The application: the C program with the library alone, through the CMake
+# package (without the TestKit component, which the package must refuse).
+# On Linux the linker checks the library's references against a base
+# library: it finds the vendor's stand-in, which the program does not load.
+build_application() {
+    local args=(-DNX_CONSUMER_TESTKIT=OFF "-DCMAKE_PREFIX_PATH=$prefix")
+    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
+    cmake_project tests/consumer "$work/application" "${args[@]}"
+    echo "-- CMake package, without the kit: application built"
+}
+
+# --- 2. the TestKit component ---
+check_kit_layout() {
+    local files=(
+        "$libdir/cmake/NxAccountSdk/NxAccountSdkTestKitTargets.cmake"
+        "$libdir/pkgconfig/nxaccountsdk-testkit.pc"
+    ) header
+    for header in testkit/include/*.h; do
+        files+=("include/NxAccountSdk/testkit/$(basename "$header")")
+    done
+    [ -d testkit/scenarios ] && files+=(share/NxAccountSdk/testkit/scenarios)
+    case $flavour in
+        linux) files+=("$libdir/nxaccount-testkit/libqvscore_base.so") ;;
+        mingw) files+=(bin/nxaccount-testkit/qvscore_base.dll "$libdir/nxaccount-testkit/libqvscore_base.dll.a") ;;
+        msvc) files+=(bin/nxaccount-testkit/qvscore_base.dll "$libdir/nxaccount-testkit/qvscore_base.lib") ;;
+    esac
+    expect_files "TestKit" "${files[@]}"
+    expect_none "the kit lies beside the library" -mindepth 2 -maxdepth 2 -iname '*qvscore_base*' \
+        \( -path "$prefix/bin/*" -o -path "$prefix/$libdir/*" \)
+    expect_none "the kit installs a declaration of the base library" -path "$prefix/include/*" -name qvscore_base.h
 }
 
 test_cmake_package() {
-    local args=(-S tests/consumer -B "$work/cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                "-DNxAccountSdk_DIR=$prefix/$libdir/cmake/NxAccountSdk")
-    [ -n "$toolchain" ] && args+=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
-    cmake "${args[@]}" >"$work/cmake.log" || { cat "$work/cmake.log"; fail "$preset: consumer configure failed"; }
-    cmake --build "$work/cmake" >>"$work/cmake.log" || { cat "$work/cmake.log"; fail "$preset: consumer build failed"; }
-    echo "-- CMake package: consumer built"
-    run_program "$work/cmake/nxaccount-consumer$exe"
-    run_program "$work/cmake/nxaccount-consumer-c$exe"
+    local args=("-DCMAKE_PREFIX_PATH=$prefix")
+    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
+    cmake_project tests/consumer "$work/kit" "${args[@]}"
+    echo "-- CMake package, with the kit: consumer built"
+    expect_runs "$work/kit/nxaccount-consumer$exe"
+    expect_no_base_library "$work/kit/app/nxaccount-consumer-c$exe"
 }
 
 # Every installed header compiles on its own, from the installed tree alone;
@@ -97,45 +184,127 @@ check_headers_alone() {  # check_headers_alone <cc> <cxx> <cflags>
         # shellcheck disable=SC2086  # the flags are meant to be split
         echo "#include \"$(basename "$header")\"" |
             "$2" -std=c++17 -Wall -Wextra -Werror $3 -fsyntax-only -x c++ - ||
-            fail "$preset: ${header#"$prefix/"} does not compile on its own"
+            fail "${header#"$prefix/"} does not compile on its own"
         count=$((count + 1))
     done
     # shellcheck disable=SC2086
     echo '#include "NxAccountSdk.h"' | "$1" -std=c99 -pedantic-errors -Wall -Wextra -Werror $3 -fsyntax-only -x c - ||
-        fail "$preset: include/NxAccountSdk.h does not compile as C"
+        fail "include/NxAccountSdk.h does not compile as C"
     echo "-- headers: $count compile on their own"
 }
 
+# pkg-config as the documentation shows it: on Linux with an rpath to each
+# folder that pkg-config names; for Windows with the C++ runtime linked in
+# (a full -static would refuse the import libraries) and the DLLs copied
+# beside the program.
 test_pkg_config() {
     local pc=(env PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config)
-    local pc_version
+    local pc_version cc cxx app=() kit=() dir=$work/pc
     pc_version=$("${pc[@]}" --modversion nxaccountsdk)
-    [ "$pc_version" = "$version" ] || fail "$preset: nxaccountsdk.pc says $pc_version, the package $version"
-    local cc cxx extra=()
-    cc=$(consumer_compiler C)
-    cxx=$(consumer_compiler CXX)
-    # A static link (as the toolchain file does) would refuse the import
-    # libraries that pkg-config names; the C++ runtime is linked in instead.
-    [ "$windows" = 1 ] && extra=(-static-libgcc -static-libstdc++)
-    mkdir -p "$work/pc"
+    [ "$pc_version" = "$version" ] || fail "nxaccountsdk.pc says $pc_version, the package $version"
+    cc=$(cmake_file_value CMakeCCompiler.cmake CMAKE_C_COMPILER)
+    cxx=$(cmake_file_value CMakeCXXCompiler.cmake CMAKE_CXX_COMPILER)
+    if [ "$flavour" = linux ]; then
+        app=("-Wl,-rpath,$("${pc[@]}" --variable=libdir nxaccountsdk)" "-Wl,-rpath-link,$stand_in_dir")
+        kit=("-Wl,-rpath,$("${pc[@]}" --variable=libdir nxaccountsdk)"
+             "-Wl,-rpath,$("${pc[@]}" --variable=libdir nxaccountsdk-testkit)")
+    else
+        app=(-static-libgcc)
+        kit=(-static-libgcc -static-libstdc++ -lversion)
+    fi
+    mkdir -p "$dir"
     # shellcheck disable=SC2046  # pkg-config's output is meant to be split
     "$cc" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
-        $("${pc[@]}" --cflags --libs nxaccountsdk) "${extra[@]}" -o "$work/pc/nxaccount-consumer-c$exe"
-    [ "$windows" = 1 ] && extra+=(-lversion)
+        $("${pc[@]}" --cflags --libs nxaccountsdk) "${app[@]}" -o "$dir/nxaccount-consumer-c$exe"
     # shellcheck disable=SC2046
     "$cxx" -std=c++17 -Wall -Wextra -Werror "-DNX_PACKAGE_VERSION=\"$version\"" tests/consumer/consumer.cpp \
-        $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${extra[@]}" -o "$work/pc/nxaccount-consumer$exe"
+        $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${kit[@]}" -o "$dir/nxaccount-consumer$exe"
     echo "-- pkg-config: consumer built"
     check_headers_alone "$cc" "$cxx" "$("${pc[@]}" --cflags nxaccountsdk-testkit)"
-    if [ "$windows" = 1 ]; then
-        cp "$prefix"/bin/*.dll "$work/pc/"
-        copy_toolchain_dlls "$cxx" "$work/pc/nxaccount-consumer$exe"
-        run_program "$work/pc/nxaccount-consumer$exe"
-        run_program "$work/pc/nxaccount-consumer-c$exe"
-    else
-        LD_LIBRARY_PATH="$prefix/$libdir" run_program "$work/pc/nxaccount-consumer"
-        LD_LIBRARY_PATH="$prefix/$libdir" run_program "$work/pc/nxaccount-consumer-c"
+    if [ "$flavour" = mingw ]; then
+        cp "$prefix/bin/NxAccountSdk.dll" "$prefix/bin/nxaccount-testkit/qvscore_base.dll" "$dir/"
+        copy_toolchain_dlls "$cxx" "$dir/nxaccount-consumer$exe"
     fi
+    expect_runs "$dir/nxaccount-consumer$exe"
+    [ "$flavour" = mingw ] && rm "$dir/qvscore_base.dll"
+    expect_no_base_library "$dir/nxaccount-consumer-c$exe"
+}
+
+# --- 3. the DebugSymbols component ---
+check_debug_symbols() {
+    if [ "$flavour" = msvc ]; then
+        expect_files DebugSymbols bin/NxAccountSdk.pdb
+        return
+    fi
+    local library debug_file link address line
+    if [ "$flavour" = linux ]; then
+        library=$prefix/$libdir/libNxAccountSdk.so.$version
+    else
+        library=$prefix/bin/NxAccountSdk.dll
+    fi
+    debug_file=$library.debug
+    expect_files DebugSymbols "${debug_file#"$prefix/"}"
+    "$objdump" -h "$library" | grep -q ' \.debug_info ' && fail "the installed library holds debug information"
+    "$objdump" -h "$debug_file" | grep -q ' \.debug_info ' || fail "$(basename "$debug_file") holds none"
+    # The section holds the file name, a zero byte, padding and a checksum.
+    "${tools}objcopy" --dump-section ".gnu_debuglink=$work/debuglink" "$library" "$work/library.copy" ||
+        fail "the installed library has no debug link"
+    link=$(tr '\0' '\n' <"$work/debuglink" | head -n 1)
+    [ "$link" = "$(basename "$debug_file")" ] || fail "the library's debug link names '$link'"
+    address=$("${tools}nm" "$library" | awk '$3 == "Init" && $2 == "T" { print $1 }')
+    [ -n "$address" ] || fail "no symbol Init in the installed library"
+    line=$("${tools}addr2line" -e "$library" "0x$address")
+    [[ $line == "$root"/src/*.cpp:[0-9]* ]] || fail "Init at 0x$address resolves to '$line'"
+    echo "-- DebugSymbols: Init is at ${line#"$root/"}"
+}
+
+# --- 4. built against the vendor's base library ---
+build_stand_in() {
+    cmake_project tests/consumer/vendor "$work/vendor" "-DNX_BASE_LINK_DIR=$root/src/base_link"
+    stand_in_dir=$work/vendor/out
+    case $flavour in
+        linux) stand_in=$stand_in_dir/libqvscore_base.so ;;
+        mingw) stand_in=$stand_in_dir/libqvscore_base.dll.a ;;
+        msvc) stand_in=$stand_in_dir/qvscore_base.lib ;;
+    esac
+    [ -f "$stand_in" ] || fail "the stand-in built no $(basename "$stand_in")"
+}
+
+# The library only: the build must not need the kit. What the library
+# imports, and that nothing of the kit is inside it.
+build_against_stand_in() {  # build_against_stand_in <base library file>
+    local dir=$work/vendor-build
+    cmake_project . "$dir" -DNXACCOUNT_BUILD_TESTS=OFF "-DNXACCOUNT_BASE_LIBRARY=$1" -- --target NxAccountSdk
+    vendor_library=$(find "$dir/bin" -name "libNxAccountSdk.so.$version" -o -name NxAccountSdk.dll | head -n 1)
+    [ -n "$vendor_library" ] || fail "the build against the stand-in made no library"
+    [ -z "$(find "$dir" \( -type f -o -type l \) \( -name 'libqvscore_base.so*' -o -name 'qvscore_base.dll' \) -print)" ] ||
+        fail "the build against the stand-in built the kit"
+    if grep -aq -e nxtestkit -e 'not the real account service' "$vendor_library"; then
+        fail "the library built against the stand-in holds code of the kit"
+    fi
+}
+
+test_vendor_build() {
+    local needed tool=$objdump
+    build_against_stand_in "$stand_in"
+    if [ "$flavour" = linux ]; then
+        needed=$("$objdump" -p "$vendor_library" | awk '$1 == "NEEDED" { print $2 }' | tr '\n' ' ')
+        [[ " $needed" == *" libqvscore_base.so.7 "* ]] || fail "the library needs $needed, not the stand-in"
+        tool=$(cache_value CMAKE_NM)
+        # A base library without a SONAME is recorded by its name, not by its path.
+        build_against_stand_in "$stand_in_dir/no-soname/libqvscore_base.so"
+        needed=$("$objdump" -p "$vendor_library" | awk '$1 == "NEEDED" { print $2 }' | tr '\n' ' ')
+        [[ " $needed" == *" libqvscore_base.so "* && $needed != */* ]] ||
+            fail "against a base library without a SONAME, the library needs $needed"
+    fi
+    [ "$flavour" = msvc ] && tool=$dumpbin
+    cmake "-DLIBRARY=$vendor_library" "-DEXPORTS_FILE=$root/src/exports.txt" "-DTOOL=$tool" \
+        ${windows_imports:+"-DALLOWED_IMPORTS=default"} -P cmake/check_exports.cmake >"$work/imports.log" ||
+        { cat "$work/imports.log"; fail "the library built against the stand-in exports or imports wrongly"; }
+    if [ -n "$windows_imports" ]; then
+        grep -q 'imports:.* qvscore_base\.dll' "$work/imports.log" || { cat "$work/imports.log"; fail "qvscore_base.dll is not imported"; }
+    fi
+    echo "-- against the stand-in: the library imports its base library, and nothing of the kit is inside"
 }
 
 work=""
@@ -144,28 +313,63 @@ trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default mingw)
 for preset in "${presets[@]}"; do
+    flavour=$preset
     echo "==== consumer: $preset ===="
     build=$root/build/$preset
     [ -f "$preset/CMakeCache.txt" ] && build=$(cd "$preset" && pwd)
     [ -f "$build/CMakeCache.txt" ] || fail "$build is not configured; build the preset $preset first"
-    toolchain=$(cache_value "$build" CMAKE_TOOLCHAIN_FILE)
-    objdump=$(cache_value "$build" CMAKE_OBJDUMP)
+    generator=$(cache_value CMAKE_GENERATOR)
+    platform=$(cache_value CMAKE_GENERATOR_PLATFORM)
+    toolchain=$(cache_value CMAKE_TOOLCHAIN_FILE)
+    config=$(cache_value CMAKE_BUILD_TYPE)
+    [ -n "$config" ] || config=RelWithDebInfo
+    objdump=$(cache_value CMAKE_OBJDUMP)
+    tools=${objdump%objdump}
+    if [ "$(cmake_file_value CMakeCXXCompiler.cmake CMAKE_CXX_COMPILER_ID)" = MSVC ]; then
+        flavour=msvc exe=.exe windows_imports=1
+        dumpbin=$(cache_value NX_DUMPBIN)  # found by tests/exports
+    elif [ "$(cmake_file_value CMakeSystem.cmake CMAKE_SYSTEM_NAME)" = Windows ]; then
+        flavour=mingw exe=.exe windows_imports=1
+    else
+        flavour=linux exe='' windows_imports=''
+    fi
 
     [ -z "$work" ] || rm -rf "$work"
     work=$(mktemp -d "${TMPDIR:-/tmp}/nxaccount-consumer.XXXXXX")
+    # Git Bash on Windows: paths in Windows' own spelling, which both bash
+    # and the Windows programs (cmake, the compiler) take as they are.
+    if [ "$flavour" = msvc ]; then
+        work=$(cd "$work" && pwd -W)
+        root=$(pwd -W)
+        build=$(cd "$build" && pwd -W)
+    fi
     prefix=$work/prefix
-    cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
-        { cat "$work/install.log"; fail "$preset: install failed"; }
+    install_component() {  # install_component [--component <name>]
+        cmake --install "$build" --prefix "$prefix" --config "$config" "$@" >>"$work/install.log" ||
+            { cat "$work/install.log"; fail "install $* failed"; }
+    }
 
-    config=$(find "$prefix" -name NxAccountSdkConfig.cmake -print -quit)
-    [ -n "$config" ] || fail "$preset: no NxAccountSdkConfig.cmake installed"
-    libdir=${config#"$prefix/"}
+    build_stand_in
+    install_component
+    config_file=$(find "$prefix" -name NxAccountSdkConfig.cmake -print -quit)
+    [ -n "$config_file" ] || fail "no NxAccountSdkConfig.cmake installed"
+    libdir=${config_file#"$prefix/"}
     libdir=${libdir%/cmake/NxAccountSdk/NxAccountSdkConfig.cmake}
     version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/$libdir/cmake/NxAccountSdk/NxAccountSdkConfigVersion.cmake")
-    if [ -f "$prefix/bin/NxAccountSdk.dll" ]; then windows=1 exe=.exe; else windows=0 exe=; fi
+    major=${version%%.*}
 
-    check_layout
+    check_plain_layout
+    build_application
+    expect_no_base_library "$work/application/app/nxaccount-consumer-c$exe"
+
+    install_component --component TestKit
+    check_kit_layout
     test_cmake_package
-    test_pkg_config
+    [ "$flavour" = msvc ] || test_pkg_config
+
+    install_component --component DebugSymbols
+    check_debug_symbols
+
+    test_vendor_build
 done
 echo "==== consumer: all passed ===="

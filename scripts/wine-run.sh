@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: wine-run.sh <prefix> <program> [args...]
 # The prefix is created on first use, once, even when ctest starts many
-# programs at the same time.
+# programs at the same time. Wine's own messages are off unless WINEDEBUG
+# asks for some (WINEDEBUG=err+module names a DLL that cannot be found).
 set -euo pipefail
-export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 shift
 wine=/usr/lib/wine/wine64
 

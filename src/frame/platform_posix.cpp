@@ -2,7 +2,12 @@
 // place of the Windows session id. A load-time constructor is the entry point.
 #include <unistd.h>
 
+#include "frame/compiler.h"
 #include "frame/platform.h"
+
+#ifndef NX_RUN_ON_LOAD
+#error "frame/compiler.h knows no load-time function for this compiler"
+#endif
 
 namespace platform {
 
@@ -17,4 +22,4 @@ bool SessionIdOf(std::uint32_t processId, std::uint32_t* sessionId) {
 
 }  // namespace platform
 
-__attribute__((constructor)) static void LibraryEntryPoint() { OnLibraryLoad(); }
+NX_RUN_ON_LOAD static void LibraryEntryPoint() { OnLibraryLoad(); }

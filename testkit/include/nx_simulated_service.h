@@ -91,26 +91,28 @@ struct ServiceState {
 // Create it after nxtestkit::Reset(), which removes the responder. Destroying
 // it drops the broadcasts not yet sent and waits for one being delivered, so
 // it must not be destroyed from inside a notify callback.
-class NXTESTKIT_API SimulatedService {
+// (Its members are exported one by one, not the class: on Windows an exported
+// class would export its private std::shared_ptr member too.)
+class SimulatedService {
 public:
-    explicit SimulatedService(ServiceState state = ServiceState());
-    ~SimulatedService();
+    NXTESTKIT_API explicit SimulatedService(ServiceState state = ServiceState());
+    NXTESTKIT_API ~SimulatedService();
     SimulatedService(const SimulatedService&) = delete;
     SimulatedService& operator=(const SimulatedService&) = delete;
 
     // The state as it is now: a login on the sign-in page signs the user in.
-    ServiceState CurrentState() const;
-    void SetState(const ServiceState& state);
+    NXTESTKIT_API ServiceState CurrentState() const;
+    NXTESTKIT_API void SetState(const ServiceState& state);
 
     // The process and Windows session that broadcasts name when the request
     // that caused them carried no "sdkProcessId". Both default to those of
     // the running process.
-    void SetProcessId(std::uint32_t processId);
-    void SetSessionId(std::uint32_t sessionId);
+    NXTESTKIT_API void SetProcessId(std::uint32_t processId);
+    NXTESTKIT_API void SetSessionId(std::uint32_t sessionId);
 
     // Waits until every broadcast caused so far has been delivered; false
     // when that has not happened within the timeout.
-    bool WaitForFollowUps(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    NXTESTKIT_API bool WaitForFollowUps(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     class Core;
 

@@ -206,7 +206,10 @@ const ServiceMember kServiceMembers[] = {
 
 std::optional<Problem> ReadService(const Json& service, ServiceState& state) {
     if (!service.is_object()) return Problem{"\"service\" must be an object"};
-    for (const auto& [name, value] : service.items()) {
+    for (const auto& item : service.items()) {
+        // Named references, not a structured binding: C++17 lambdas cannot capture one.
+        const std::string& name = item.key();
+        const Json& value = item.value();
         const auto member = std::find_if(std::begin(kServiceMembers), std::end(kServiceMembers),
                                          [&name](const ServiceMember& known) { return name == known.name; });
         if (member == std::end(kServiceMembers)) return Problem{"service: unknown member " + Quoted(name)};

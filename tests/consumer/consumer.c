@@ -1,7 +1,7 @@
-/* Links NxAccountSdk alone, from C, and runs it against whatever base service
- * library the loader finds (in these tests the installed kit, which lets
- * initialisation succeed). Exits 0 when Init, GetServiceStatus and Uninit
- * all return SDK_OK. */
+/* Links NxAccountSdk alone, from C, as an application does, and runs it
+ * against whatever base service library the loader finds: the tests give it
+ * none, so the loader refuses to start it. With the kit in place it exits 0
+ * when Init, GetServiceStatus and Uninit all return SDK_OK. */
 #include <stdio.h>
 
 #include "NxAccountSdk.h"

@@ -304,9 +304,9 @@ TEST_P(ReentryFromCallbackTest, ReturnsItsDocumentedResultOnTheDocumentedThreadW
 INSTANTIATE_TEST_SUITE_P(EveryExport, ReentryFromCallbackTest,
                          ::testing::Combine(::testing::Range(0, kTriggerCount),
                                             ::testing::Range(0, kExportCount)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                             return std::string(kTriggers[std::get<0>(info.param)].name) + "_" +
-                                    kExports[std::get<1>(info.param)].name;
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& paramInfo) {
+                             return std::string(kTriggers[std::get<0>(paramInfo.param)].name) + "_" +
+                                    kExports[std::get<1>(paramInfo.param)].name;
                          });
 
 // A broadcast callback that re-enters while another thread runs Uninit, which
@@ -340,4 +340,6 @@ TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExport, ReentryWhileStoppingTest, ::testing::Range(0, kExportCount),
-                         [](const ::testing::TestParamInfo<int>& info) { return kExports[info.param].name; });
+                         [](const ::testing::TestParamInfo<int>& paramInfo) {
+                             return kExports[paramInfo.param].name;
+                         });
