@@ -22,7 +22,9 @@ echo "==== bindings: Node ===="
     cd bindings/node
     NXACCOUNT_NODE_TEST_ADDON=1 npm ci --no-audit --no-fund
     npm run --silent typecheck
-    npm test
+    # A hang (a sign-in that never settles keeps node's loop alive) fails
+    # the run after five minutes instead of holding it.
+    timeout --kill-after=10 300 npm test
     if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
         echo "---- the addon for Windows (MinGW-w64, built only) ----"
         mkdir -p build-mingw
@@ -47,4 +49,4 @@ trap 'rm -rf "$work"' EXIT
 "$python" -m zipfile -e "$work"/nxaccount-*.whl "$work/site"
 # From the built package's folder, so that the tests import it, not the source.
 cd "$work/site"
-PYTHONPATH=$work/site "$python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
+PYTHONPATH=$work/site timeout --kill-after=10 300 "$python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"

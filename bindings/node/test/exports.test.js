@@ -3,6 +3,8 @@
 // service; the notifications that follow them as events.
 
 const test = require('node:test');
+
+const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
 const assert = require('node:assert/strict');
 const kit = require('./kit');
 
@@ -11,7 +13,7 @@ const { nx, MSG } = kit;
 test.beforeEach(() => kit.reset());
 test.afterEach(() => nx.uninit());
 
-test('lifecycle: init, getServiceStatus, uninit', () => {
+test('lifecycle: init, getServiceStatus, uninit', TIMEOUT, () => {
   kit.service({});
   assert.equal(nx.init(), 0);
   assert.equal(kit.hasReceiver(), true);
@@ -23,7 +25,7 @@ test('lifecycle: init, getServiceStatus, uninit', () => {
   assert.equal(nx.getServiceStatus(), 12);
 });
 
-test('account and service queries return values and throw on failures', () => {
+test('account and service queries return values and throw on failures', TIMEOUT, () => {
   kit.service({ userId: 'u7310245', oauthDomain: `oauth.${'long'.repeat(100)}.example` });
   assert.equal(nx.isAccountLoggedIn(), true);
   assert.equal(nx.hasAccountChanged('u7310245'), 0);
@@ -43,7 +45,7 @@ test('account and service queries return values and throw on failures', () => {
   assert.throws(() => nx.getOAuthDomain(), { code: 9, codeName: 'SDK_ERR_FAILED' });
 });
 
-test('pages return their codes, and what the user does there comes as events', async () => {
+test('pages return their codes, and what the user does there comes as events', TIMEOUT, async () => {
   kit.service({ realNameStatus: 2, followUpDelayMs: 20 });
   const centerClosed = kit.nextEvent('accountCenterClosed');
   assert.equal(nx.openAccountCenter(), 0);
@@ -65,7 +67,7 @@ test('pages return their codes, and what the user does there comes as events', a
   await oobe;
 });
 
-test('password check and child growth pass the service\'s message', async () => {
+test('password check and child growth pass the service\'s message', TIMEOUT, async () => {
   kit.service({ followUpDelayMs: 20 });
   const checked = kit.nextEvent('passwordVerifyResult');
   assert.equal(nx.verifyPassword(1), 0);
@@ -80,7 +82,7 @@ test('password check and child growth pass the service\'s message', async () => 
   assert.equal(nx.openChildGrowUp(), 70001, 'the service\'s own error type, untranslated');
 });
 
-test('logout restriction takes an object or JSON text', () => {
+test('logout restriction takes an object or JSON text', TIMEOUT, () => {
   kit.service({});
   assert.equal(nx.setLogoutEnable({ name: 'Editor', description: 'unsaved work' }), 9, 'before init');
   assert.equal(nx.init(), 0);
@@ -89,7 +91,7 @@ test('logout restriction takes an object or JSON text', () => {
   assert.equal(nx.setLogoutEnable('not json'), 5);
 });
 
-test('login status broadcasts come as events', async () => {
+test('login status broadcasts come as events', TIMEOUT, async () => {
   assert.equal(nx.init(), 0);
   const cases = [
     { status: 3, event: 'loginStatus3' },

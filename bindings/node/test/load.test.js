@@ -4,6 +4,8 @@
 // own, since a process loads the library once.
 
 const test = require('node:test');
+
+const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
@@ -26,7 +28,7 @@ function loadError(options) {
     catch (e) { console.log(JSON.stringify({ name: e.name, message: e.message, tried: e.tried })); }`));
 }
 
-test('a missing library fails with the paths that were tried', () => {
+test('a missing library fails with the paths that were tried', TIMEOUT, () => {
   const missing = path.join(libDir, 'no-such-dir', 'libNxAccountSdk.so.1');
   const error = loadError({ libraryPath: missing });
   assert.equal(error.name, 'LibraryNotFoundError');
@@ -37,19 +39,19 @@ test('a missing library fails with the paths that were tried', () => {
   assert.deepEqual(bare.tried, ['libNxAccountSdk.so.1']);
 });
 
-test('a library that is not NxAccountSdk is named with the exports it lacks', () => {
+test('a library that is not NxAccountSdk is named with the exports it lacks', TIMEOUT, () => {
   const error = loadError({ libraryPath: path.join(libDir, 'libqvscore_base.so') });
   assert.equal(error.name, 'Error');
   assert.match(error.message, /libqvscore_base\.so is not NxAccountSdk: it lacks Init, Uninit, /);
 });
 
-test('without a path the dynamic loader\'s search finds it, loaded by the first call that needs it', () => {
+test('without a path the dynamic loader\'s search finds it, loaded by the first call that needs it', TIMEOUT, () => {
   const loaded = inChild('console.log(nx.libraryPath); console.log(nx.getServiceStatus(), nx.libraryPath);',
     { LD_LIBRARY_PATH: libDir });
   assert.deepEqual(loaded.trim().split('\n'), ['null', '0 libNxAccountSdk.so.1']);
 });
 
-test('on Windows: beside the package, then the application\'s folder, then the system search', () => {
+test('on Windows: beside the package, then the application\'s folder, then the system search', TIMEOUT, () => {
   const candidates = libraryCandidates({
     platform: 'win32', packageDir: 'C:\\app\\resources\\node_modules\\nxaccount', execPath: 'C:\\app\\Editor.exe',
   });

@@ -4,6 +4,8 @@
 // application ends itself.
 
 const test = require('node:test');
+
+const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
 const assert = require('node:assert/strict');
 const kit = require('./kit');
 
@@ -37,7 +39,7 @@ async function rejection(promise) {
 test.beforeEach(() => kit.reset());
 test.afterEach(() => nx.uninit());
 
-test('the access code at once resolves with it and the account information', async () => {
+test('the access code at once resolves with it and the account information', TIMEOUT, async () => {
   kit.service({ accountInfo: { userId: '7310245' } });
   assert.deepEqual(await nx.signIn(PARAMS), { accessCode: DEFAULT_CODE, accountInfo: { userId: '7310245' } });
   assert.deepEqual(await nx.silentSignIn(PARAMS), { accessCode: DEFAULT_CODE, accountInfo: { userId: '7310245' } });
@@ -46,7 +48,7 @@ test('the access code at once resolves with it and the account information', asy
     ['Account.SignIn', 'Account.SilentSignIn', 'Account.AccountPickerSignIn']);
 });
 
-test('a sign-in that needs a login resolves when the user has logged in', async () => {
+test('a sign-in that needs a login resolves when the user has logged in', TIMEOUT, async () => {
   kit.service({ signedIn: false, accessCode: 'NXAC-AFTER-LOGIN', followUpDelayMs: 200 });
   const result = await nx.signIn({ ...PARAMS, extendedParams: { display: 'popup' } });
   assert.deepEqual(result, { accessCode: 'NXAC-AFTER-LOGIN', accountInfo: null });
@@ -56,7 +58,7 @@ test('a sign-in that needs a login resolves when the user has logged in', async 
   assert.equal(first.body.display, 'popup');
 });
 
-test('a waiting sign-in rejects with the notification that ends it', async (t) => {
+test('a waiting sign-in rejects with the notification that ends it', TIMEOUT, async (t) => {
   const cases = [
     { name: 'page closed', code: 2, codeName: 'NOTIFY_SIGN_IN_CLOSED', end: () => kit.deliver(MSG.SIGN_IN_PAGE_CLOSED, {}) },
     {
@@ -86,13 +88,13 @@ test('a waiting sign-in rejects with the notification that ends it', async (t) =
   }
 });
 
-test('an access code broadcast ends a waiting sign-in too', async () => {
+test('an access code broadcast ends a waiting sign-in too', TIMEOUT, async () => {
   const signIn = pendingSignIn();
   kit.deliver(MSG.ACCESS_CODE, { accessCode: 'NXAC-BY-BROADCAST', exMsg: '{"b":2,"a":1}' });
   assert.deepEqual(await signIn, { accessCode: 'NXAC-BY-BROADCAST', accountInfo: { a: 1, b: 2 } });
 });
 
-test('a failing sign-in export rejects with its result code and text', async (t) => {
+test('a failing sign-in export rejects with its result code and text', TIMEOUT, async (t) => {
   const cases = [
     { name: 'account state 2', code: 7, prepare: () => kit.queueSignInState(2) },
     { name: 'account state 6', code: 1301, prepare: () => kit.queueSignInState(6) },
@@ -117,7 +119,7 @@ test('a failing sign-in export rejects with its result code and text', async (t)
   assert.notEqual(nx.resultText(13), nx.resultText(5), 'each code has its own text');
 });
 
-test('the application ends a wait with a timeout or an AbortSignal; the service keeps its page', async () => {
+test('the application ends a wait with a timeout or an AbortSignal; the service keeps its page', TIMEOUT, async () => {
   const timedOut = await rejection(pendingSignIn(PARAMS, { timeout: 50 }));
   assert.equal(timedOut.name, 'TimeoutError');
 
@@ -137,7 +139,7 @@ test('the application ends a wait with a timeout or an AbortSignal; the service 
   assert.deepEqual(await notification, { type: 1, name: 'NOTIFY_SIGNED_IN', data: 'NXAC-LATE', data2: 'null' });
 });
 
-test('two sign-ins for the same request both resolve with the one code', async () => {
+test('two sign-ins for the same request both resolve with the one code', TIMEOUT, async () => {
   const first = pendingSignIn();
   const second = pendingSignIn();
   kit.queueOk({ messageId: MSG.ACCESS_CODE, errorCode: 0, accessCode: 'NXAC-SHARED' });
@@ -146,7 +148,7 @@ test('two sign-ins for the same request both resolve with the one code', async (
   assert.deepEqual(results.map((r) => r.accessCode), ['NXAC-SHARED', 'NXAC-SHARED']);
 });
 
-test('a later sign-in with other parameters supersedes a waiting one', async () => {
+test('a later sign-in with other parameters supersedes a waiting one', TIMEOUT, async () => {
   const first = pendingSignIn({ appId: '10086', scope: 'openid' });
   const second = pendingSignIn({ appId: '20017', scope: 'openid profile' });
   const error = await rejection(first);
@@ -157,7 +159,7 @@ test('a later sign-in with other parameters supersedes a waiting one', async () 
   assert.equal(signInRequests().at(-1).body.appId, '20017', 'the library resumed the later one');
 });
 
-test('the callback crosses to the JS thread while the event loop is busy', async () => {
+test('the callback crosses to the JS thread while the event loop is busy', TIMEOUT, async () => {
   const signIn = pendingSignIn();
   kit.queueOk({ messageId: MSG.ACCESS_CODE, errorCode: 0, accessCode: 'NXAC-WHILE-BUSY', exMsg: '{"n":1}' });
   // Synchronous from here: the login's notification arrives on the kit's
@@ -171,7 +173,7 @@ test('the callback crosses to the JS thread while the event loop is busy', async
   await loginStatus3;
 });
 
-test('uninit while a sign-in waits rejects it at once', async () => {
+test('uninit while a sign-in waits rejects it at once', TIMEOUT, async () => {
   const signIn = pendingSignIn();
   assert.equal(nx.uninit(), 0);
   const error = await rejection(signIn);
