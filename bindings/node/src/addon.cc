@@ -89,7 +89,8 @@ void DeliverToJs(Napi::Env env, Napi::Function handler, Notification* raw) {
     if (env == nullptr || handler.IsEmpty()) return;
     Napi::Object object = Napi::Object::New(env);
     object.Set("type", notification->type);
-    object.Set("data", notification->data ? Napi::Value(Napi::String::New(env, *notification->data)) : env.Null());
+    object.Set("data",
+               notification->data ? Napi::Value(Napi::String::New(env, *notification->data)) : env.Null());
     object.Set("data2",
                notification->data2 ? Napi::Value(Napi::String::New(env, *notification->data2)) : env.Null());
     object.Set("seq", notification->seq);
@@ -143,7 +144,8 @@ State& LoadedState(const Napi::Env& env) {
 }
 
 template <typename T>
-bool Resolve(const DynamicLibrary& library, const char* name, T& function, std::vector<std::string>& missing) {
+bool Resolve(const DynamicLibrary& library, const char* name, T& function,
+             std::vector<std::string>& missing) {
     function = reinterpret_cast<T>(library.Symbol(name));
     if (function == nullptr) missing.emplace_back(name);
     return function != nullptr;
@@ -183,7 +185,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 Napi::Value Load(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     State& state = TheState();
-    if (state.loaded) throw Napi::Error::New(env, "nxaccount: the library is loaded already (" + state.path + ")");
+    if (state.loaded)
+        throw Napi::Error::New(env, "nxaccount: the library is loaded already (" + state.path + ")");
     Napi::Array candidates = info[0].As<Napi::Array>();
     std::vector<std::string> failures;
     for (uint32_t i = 0; i < candidates.Length(); ++i) {
@@ -195,13 +198,15 @@ Napi::Value Load(const Napi::CallbackInfo& info) {
         }
         std::vector<std::string> missing;
         if (!ResolveExports(state.library, state.exports, missing)) {
-            throw Napi::Error::New(env, "nxaccount: " + path + " is not NxAccountSdk: it lacks " + Join(missing, ", "));
+            throw Napi::Error::New(
+                env, "nxaccount: " + path + " is not NxAccountSdk: it lacks " + Join(missing, ", "));
         }
         state.path = path;
         break;
     }
     if (state.path.empty()) {
-        Napi::Error error = Napi::Error::New(env, "nxaccount: NxAccountSdk not found; tried " + Join(failures, "; "));
+        Napi::Error error =
+            Napi::Error::New(env, "nxaccount: NxAccountSdk not found; tried " + Join(failures, "; "));
         error.Set("code", "NXACCOUNT_LIBRARY_NOT_FOUND");
         throw error;
     }
@@ -240,7 +245,7 @@ Napi::Value SignInCallOf(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     State& state = LoadedState(env);
     const int kind = info[0].As<Napi::Number>().Int32Value();
-    SignInCall call = kind == 1 ? state.exports.AccountPickerSignIn
+    SignInCall call = kind == 1   ? state.exports.AccountPickerSignIn
                       : kind == 2 ? state.exports.SilentSignIn
                                   : state.exports.SignIn;
     const std::optional<std::string> appId = OptionalText(info[1]);
@@ -296,7 +301,8 @@ Napi::Value OpenRealNameInfo(const Napi::CallbackInfo& info) {
 
 Napi::Value VerifyPassword(const Napi::CallbackInfo& info) {
     State& state = LoadedState(info.Env());
-    return Napi::Number::New(info.Env(), state.exports.VerifyPassword(info[0].As<Napi::Number>().Int32Value()));
+    return Napi::Number::New(info.Env(),
+                             state.exports.VerifyPassword(info[0].As<Napi::Number>().Int32Value()));
 }
 
 Napi::Value RegisterNotify(const Napi::CallbackInfo& info) {
@@ -349,7 +355,8 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports) {
         {"notifyName", Header<NxAccountNotifyName>},
         {"notificationText", Header<NxAccountNotificationText>},
     };
-    for (const auto& [name, callback] : functions) exports.Set(name, Napi::Function::New(env, callback, name));
+    for (const auto& [name, callback] : functions)
+        exports.Set(name, Napi::Function::New(env, callback, name));
     return exports;
 }
 

@@ -30,7 +30,8 @@ std::string LastErrorText() {
         code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
     std::string text = length > 0 ? std::string(message, length) : std::string();
     if (message != nullptr) LocalFree(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     return "error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
 }
 

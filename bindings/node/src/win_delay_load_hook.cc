@@ -3,10 +3,9 @@
 // and resolved here against the program that loaded the addon.
 #if defined(_MSC_VER)
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <delayimp.h>
 #include <string.h>
+#include <windows.h>
 
 static FARPROC WINAPI LoadHostProgram(unsigned int event, DelayLoadInfo* info) {
     if (event != dliNotePreLoadLibrary || _stricmp(info->szDll, "node.exe") != 0) return nullptr;

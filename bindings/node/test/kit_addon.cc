@@ -48,19 +48,22 @@ Napi::Value StopService(const Napi::CallbackInfo& info) {
 
 Napi::Value LoadService(const Napi::CallbackInfo& info) {
     const std::string state = Text(info[0]);
-    return Napi::Number::New(info.Env(), Function<int (*)(const char*)>(info.Env(), "nx_testkit_load_service")(state.c_str()));
+    return Napi::Number::New(
+        info.Env(), Function<int (*)(const char*)>(info.Env(), "nx_testkit_load_service")(state.c_str()));
 }
 
 Napi::Value QueueAnswer(const Napi::CallbackInfo& info) {
     const std::string header = Text(info[1]);
     const std::string body = Text(info[2]);
     auto queue = Function<int (*)(int, const char*, const char*)>(info.Env(), "nx_testkit_queue_answer");
-    return Napi::Number::New(info.Env(), queue(info[0].As<Napi::Number>().Int32Value(), header.c_str(), body.c_str()));
+    return Napi::Number::New(info.Env(),
+                             queue(info[0].As<Napi::Number>().Int32Value(), header.c_str(), body.c_str()));
 }
 
 Napi::Value QueueOk(const Napi::CallbackInfo& info) {
     const std::string body = Text(info[0]);
-    return Napi::Number::New(info.Env(), Function<int (*)(const char*)>(info.Env(), "nx_testkit_queue_ok")(body.c_str()));
+    return Napi::Number::New(info.Env(),
+                             Function<int (*)(const char*)>(info.Env(), "nx_testkit_queue_ok")(body.c_str()));
 }
 
 Napi::Value QueueNoAnswer(const Napi::CallbackInfo& info) {
@@ -68,7 +71,8 @@ Napi::Value QueueNoAnswer(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value SetInitStatus(const Napi::CallbackInfo& info) {
-    Function<void (*)(int)>(info.Env(), "nx_testkit_set_init_status")(info[0].As<Napi::Number>().Int32Value());
+    Function<void (*)(int)>(info.Env(),
+                            "nx_testkit_set_init_status")(info[0].As<Napi::Number>().Int32Value());
     return info.Env().Undefined();
 }
 
@@ -77,8 +81,12 @@ Napi::Value TextCall(const Napi::CallbackInfo& info, const char* name) {
     return Napi::Number::New(info.Env(), Function<int (*)(const char*)>(info.Env(), name)(text.c_str()));
 }
 
-Napi::Value PostBroadcast(const Napi::CallbackInfo& info) { return TextCall(info, "nx_testkit_post_broadcast"); }
-Napi::Value DeliverBroadcast(const Napi::CallbackInfo& info) { return TextCall(info, "nx_testkit_deliver_broadcast"); }
+Napi::Value PostBroadcast(const Napi::CallbackInfo& info) {
+    return TextCall(info, "nx_testkit_post_broadcast");
+}
+Napi::Value DeliverBroadcast(const Napi::CallbackInfo& info) {
+    return TextCall(info, "nx_testkit_deliver_broadcast");
+}
 
 Napi::Value Wait(const Napi::CallbackInfo& info) {
     auto wait = Function<int (*)(int)>(info.Env(), "nx_testkit_wait");
@@ -127,7 +135,8 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports) {
         {"broadcast", Broadcast},
         {"lastError", LastError},
     };
-    for (const auto& [name, callback] : functions) exports.Set(name, Napi::Function::New(env, callback, name));
+    for (const auto& [name, callback] : functions)
+        exports.Set(name, Napi::Function::New(env, callback, name));
     return exports;
 }
 
