@@ -109,14 +109,26 @@ function onNotification({ type, data, data2, seq }) {
       if (takesOutcome(waiter, seq)) settle(waiter, outcome);
     }
   }
-  if (type === NOTIFY_SIGNED_IN && data === null) events.emit('loggedIn');
+  if (type === NOTIFY_SIGNED_IN && data === null) emit('loggedIn');
   const eventName = EVENT_NAMES[type];
   if (eventName === 'passwordVerifyResult' || eventName === 'growUpResult') {
-    events.emit(eventName, data2 ?? '');
+    emit(eventName, data2 ?? '');
   } else if (eventName) {
-    events.emit(eventName);
+    emit(eventName);
   }
-  events.emit('notification', { type, name: native.notifyName(type), data, data2 });
+  emit('notification', { type, name: native.notifyName(type), data, data2 });
+}
+
+// A listener that throws is an uncaught exception, as for any event, and
+// the other events of the notification are still emitted.
+function emit(name, ...args) {
+  try {
+    events.emit(name, ...args);
+  } catch (error) {
+    process.nextTick(() => {
+      throw error;
+    });
+  }
 }
 
 function ensureLoaded() {

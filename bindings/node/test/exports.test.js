@@ -6,6 +6,8 @@ const test = require('node:test');
 
 const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
 const assert = require('node:assert/strict');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const kit = require('./kit');
 
 const { nx, MSG } = kit;
@@ -105,4 +107,21 @@ test('login status broadcasts come as events', TIMEOUT, async () => {
     await emitted;
     assert.equal((await notification).name, nx.notifyName({ loginStatus3: 0, loginStatus0: 3, loggedIn: 1 }[event]));
   }
+});
+
+test('a listener that throws is an uncaught exception, and the other events still come', TIMEOUT, () => {
+  // In a process of its own, its service set up by the kit's NXTESTKIT_SCENARIO.
+  const script = `
+    const nx = require(${JSON.stringify(path.join(__dirname, '..'))});
+    nx.load({ libraryPath: ${JSON.stringify(kit.libraryPath)} });
+    process.on('uncaughtException', (error) => console.log('uncaught', error.message));
+    nx.events.on('accountCenterClosed', () => { throw new Error('listener bug'); });
+    const keepAlive = setTimeout(() => console.log('no notification'), 5000);
+    nx.events.on('notification', ({ name }) => { console.log('notification', name); clearTimeout(keepAlive); nx.uninit(); });
+    console.log('opened', nx.openAccountCenter());`;
+  const scenario = path.join(__dirname, '..', '..', '..', 'testkit', 'scenarios', 'account-center.json');
+  const output = execFileSync(process.execPath, ['-e', script], {
+    env: { ...process.env, NXTESTKIT_SCENARIO: scenario }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  assert.deepEqual(output.trim().split('\n'), ['opened 0', 'notification NOTIFY_ACCOUNT_CENTER_CLOSED', 'uncaught listener bug']);
 });
