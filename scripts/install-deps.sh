@@ -7,6 +7,10 @@ packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
     packages=(cmake make g++ nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev g++-mingw-w64-x86-64 wine64
               clang libclang-rt-14-dev python3)
+    # The bindings' tests: pytest and setuptools for Python; Node.js with npm
+    # (Debian's, unless a Node.js that brings its own npm is installed).
+    packages+=(python3-pytest python3-setuptools)
+    command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi
 
 missing=()

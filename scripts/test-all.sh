@@ -15,6 +15,8 @@ for preset in default asan tsan mingw fuzz; do
     cmake --workflow --preset "$preset"
 done
 bash scripts/test-consumer.sh default mingw
+# The Node and Python bindings, against build/default's library and test kit.
+bash scripts/test-bindings.sh build/default
 echo "==== fuzz: each target for ${NX_FUZZ_SECONDS:-60} s ===="
 bash fuzz/run.sh build/fuzz "${NX_FUZZ_SECONDS:-60}"
 echo "==== all presets passed ===="

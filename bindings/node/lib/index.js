@@ -1,0 +1,294 @@
+'use strict';
+// NxAccountSdk for Node.js and Electron's main process. Every export of the
+// library is a plain function here; the three sign-ins return a Promise that
+// settles whether the access code came at once (result 0) or later by
+// notification 1, and the library's other notifications are events.
+
+const { EventEmitter } = require('node:events');
+const path = require('node:path');
+const { NxAccountError, LibraryNotFoundError } = require('./errors');
+const { libraryCandidates } = require('./find-library');
+
+const native = require(path.join(__dirname, '..', 'build', 'nxaccount.node'));
+
+const SDK_OK = 0;
+const SDK_ERR_INIT = 3;
+const SDK_NOT_SUPPORTED = 2;
+const SDK_PENDING = 6;
+const SDK_ACCT_NOT_LOGIN = 2001;
+const SDK_ACCT_LOGGING_IN_FIT = 2009;
+const SDK_ACCT_LOGGING_IN_NOT_FIT = 2010;
+const NOTIFY_SIGNED_IN = 1;
+
+const SIGN_IN_KINDS = { signIn: 0, accountPickerSignIn: 1, silentSignIn: 2 };
+// Notifications that end a waiting sign-in besides the access code.
+const SIGN_IN_FAILURES = new Set([-1, 2, 4, 5, 13]);
+// The other notifications, as events.
+const EVENT_NAMES = {
+  0: 'loginStatus3',
+  3: 'loginStatus0',
+  6: 'realNameAuth',
+  7: 'realNameClosed',
+  8: 'realNameStatus2',
+  9: 'oobeLoginStatus1',
+  10: 'passwordVerifyResult',
+  11: 'accountCenterClosed',
+  12: 'growUpResult',
+};
+const DOMAIN_BUFFER_SIZES = [256, 4096, 65536];
+
+const events = new EventEmitter();
+const waiters = new Set();
+let libraryPath = null;
+
+function resultError(code) {
+  return new NxAccountError({
+    kind: 'result', code, codeName: native.resultName(code), text: native.resultText(code),
+  });
+}
+
+function notificationError(type) {
+  return new NxAccountError({
+    kind: 'notification', code: type, codeName: native.notifyName(type), text: native.notificationText(type),
+  });
+}
+
+function parseAccountInfo(text) {
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+function signInResult(accessCode, accountInfo) {
+  return { accessCode, accountInfo: parseAccountInfo(accountInfo) };
+}
+
+function sameRequest(a, b) {
+  return a.kind === b.kind && a.appId === b.appId && a.scope === b.scope && a.extendedParams === b.extendedParams;
+}
+
+// A sign-in waiting for its outcome by notification.
+function addWaiter(waiter) {
+  if (waiters.size === 0) native.keepAlive(true);  // a pending sign-in keeps the process alive
+  waiters.add(waiter);
+}
+
+function removeWaiter(waiter) {
+  if (!waiters.delete(waiter)) return false;
+  waiter.cleanup();
+  if (waiters.size === 0) native.keepAlive(false);
+  return true;
+}
+
+function settle(waiter, outcome) {
+  if (!removeWaiter(waiter)) return;
+  if (outcome instanceof Error) {
+    waiter.reject(outcome);
+  } else {
+    waiter.resolve(outcome);
+  }
+}
+
+// Which waiting sign-ins a notification (numbered seq) ends. One numbered
+// after a sign-in returned is its own. One that came while the call ran
+// may belong to the sign-in that this call replaced; it is taken only when
+// that one asked for the same.
+function takesOutcome(waiter, seq) {
+  if (seq <= waiter.seqBefore) return false;
+  return seq > waiter.seqAfter || !waiter.replacedOther;
+}
+
+function onNotification({ type, data, data2, seq }) {
+  const isCode = type === NOTIFY_SIGNED_IN && data !== null;
+  if (isCode || SIGN_IN_FAILURES.has(type)) {
+    const outcome = isCode ? signInResult(data, data2) : notificationError(type);
+    for (const waiter of [...waiters]) {
+      if (takesOutcome(waiter, seq)) settle(waiter, outcome);
+    }
+  }
+  if (type === NOTIFY_SIGNED_IN && data === null) emit('loggedIn');
+  const eventName = EVENT_NAMES[type];
+  if (eventName === 'passwordVerifyResult' || eventName === 'growUpResult') {
+    emit(eventName, data2 ?? '');
+  } else if (eventName) {
+    emit(eventName);
+  }
+  emit('notification', { type, name: native.notifyName(type), data, data2 });
+}
+
+// A listener that throws is an uncaught exception, as for any event, and
+// the other events of the notification are still emitted.
+function emit(name, ...args) {
+  try {
+    events.emit(name, ...args);
+  } catch (error) {
+    process.nextTick(() => {
+      throw error;
+    });
+  }
+}
+
+function ensureLoaded() {
+  if (libraryPath === null) load();
+}
+
+/**
+ * Loads NxAccountSdk and registers this package's notify callback. Called
+ * by the first function that needs the library; call it yourself to choose
+ * the path. Returns the path that was loaded.
+ */
+function load(options = {}) {
+  if (libraryPath !== null) {
+    if (options.libraryPath && path.resolve(options.libraryPath) !== libraryPath) {
+      throw new Error(`nxaccount: loaded already from ${libraryPath}`);
+    }
+    return libraryPath;
+  }
+  const tried = libraryCandidates(options);
+  try {
+    libraryPath = native.load(tried, onNotification);
+  } catch (error) {
+    if (error.code === 'NXACCOUNT_LIBRARY_NOT_FOUND') throw new LibraryNotFoundError(error.message, tried);
+    throw error;
+  }
+  return libraryPath;
+}
+
+function textArgument(value) {
+  if (value === undefined || value === null) return null;
+  return typeof value === 'string' ? value : JSON.stringify(value);
+}
+
+function abortReason(signal) {
+  return signal.reason ?? new DOMException('The sign-in was aborted', 'AbortError');
+}
+
+function startSignIn(kind, params = {}, options = {}) {
+  ensureLoaded();
+  const { signal, timeout } = options;
+  if (signal?.aborted) return Promise.reject(abortReason(signal));
+  const request = {
+    kind,
+    appId: params.appId ?? null,
+    scope: params.scope ?? null,
+    extendedParams: textArgument(params.extendedParams),
+  };
+  const call = native.signIn(kind, request.appId, request.scope, request.extendedParams);
+  if (call.result === SDK_OK) return Promise.resolve(signInResult(call.accessCode, call.accountInfo));
+  if (call.result !== SDK_PENDING) return Promise.reject(resultError(call.result));
+
+  // The library keeps one pending sign-in: this one replaces any other.
+  let replacedOther = false;
+  for (const other of [...waiters]) {
+    if (sameRequest(other, request)) continue;
+    replacedOther = true;
+    settle(other, new NxAccountError({
+      kind: 'superseded',
+      text: 'A later sign-in with other parameters is waiting for the login instead of this one',
+    }));
+  }
+  return new Promise((resolve, reject) => {
+    const waiter = {
+      ...request, seqBefore: call.seqBefore, seqAfter: call.seqAfter, replacedOther, resolve, reject,
+    };
+    let timer = null;
+    const onAbort = () => settle(waiter, abortReason(signal));
+    waiter.cleanup = () => {
+      if (timer !== null) clearTimeout(timer);
+      signal?.removeEventListener('abort', onAbort);
+    };
+    addWaiter(waiter);
+    signal?.addEventListener('abort', onAbort, { once: true });
+    if (timeout !== undefined && timeout !== null) {
+      timer = setTimeout(() => settle(waiter, new DOMException(
+        `No sign-in outcome within ${timeout} ms`, 'TimeoutError')), timeout);
+    }
+  });
+}
+
+function init() {
+  ensureLoaded();
+  return native.init();
+}
+
+/** Stops the library; sign-ins still waiting reject with kind 'stopped'. */
+function uninit() {
+  ensureLoaded();
+  const result = native.uninit();
+  for (const waiter of [...waiters]) {
+    settle(waiter, new NxAccountError({
+      kind: 'stopped', text: 'uninit() was called while the sign-in waited for its outcome',
+    }));
+  }
+  return result;
+}
+
+function isAccountLoggedIn() {
+  ensureLoaded();
+  const result = native.isAccountLoggedIn();
+  if (result === SDK_OK) return true;
+  if ([SDK_ACCT_NOT_LOGIN, SDK_ACCT_LOGGING_IN_FIT, SDK_ACCT_LOGGING_IN_NOT_FIT].includes(result)) return false;
+  throw resultError(result);
+}
+
+function getOAuthDomain() {
+  ensureLoaded();
+  let result = SDK_ERR_INIT;
+  // 3 also means "does not fit": ask again with a larger buffer.
+  for (const size of DOMAIN_BUFFER_SIZES) {
+    const call = native.getOAuthDomain(size);
+    if (call.result === SDK_OK) return call.domain;
+    result = call.result;
+    if (result !== SDK_ERR_INIT) break;
+  }
+  throw resultError(result);
+}
+
+function isSupportAccount(countryCode) {
+  ensureLoaded();
+  const result = native.isSupportAccount(countryCode ?? null);
+  if (result === SDK_OK) return true;
+  if (result === SDK_NOT_SUPPORTED) return false;
+  throw resultError(result);
+}
+
+function withLibrary(call) {
+  return (...args) => {
+    ensureLoaded();
+    return call(...args);
+  };
+}
+
+module.exports = {
+  load,
+  get libraryPath() {
+    return libraryPath;
+  },
+  events,
+  init,
+  uninit,
+  getServiceStatus: withLibrary(() => native.getServiceStatus()),
+  signIn: (params, options) => startSignIn(SIGN_IN_KINDS.signIn, params, options),
+  accountPickerSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.accountPickerSignIn, params, options),
+  silentSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.silentSignIn, params, options),
+  isAccountLoggedIn,
+  hasAccountChanged: withLibrary((userId) => native.hasAccountChanged(userId ?? null)),
+  getOAuthDomain,
+  isSupportAccount,
+  openAccountCenter: withLibrary((exParam) => (exParam === undefined
+    ? native.openAccountCenter() : native.openAccountCenterEx(textArgument(exParam)))),
+  openRealNameInfo: withLibrary((appId, sourceApp) => native.openRealNameInfo(appId ?? null, sourceApp ?? null)),
+  openOOBELogin: withLibrary(() => native.openOOBELogin()),
+  verifyPassword: withLibrary((checkType) => native.verifyPassword(checkType)),
+  openChildGrowUp: withLibrary(() => native.openChildGrowUp()),
+  setLogoutEnable: withLibrary((param) => native.setLogoutEnable(textArgument(param))),
+  resultName: native.resultName,
+  resultText: native.resultText,
+  notifyName: native.notifyName,
+  notificationText: native.notificationText,
+  NxAccountError,
+  LibraryNotFoundError,
+};

@@ -1,0 +1,62 @@
+'use strict';
+// Finding the library: an explicit path, the platform's search, and the
+// error that names what was looked for. Each load runs in a process of its
+// own, since a process loads the library once.
+
+const test = require('node:test');
+
+const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { libraryCandidates } = require('../lib/find-library');
+
+const libDir = path.resolve(process.env.NXACCOUNT_TEST_LIB_DIR ?? path.join(__dirname, '..', '..', '..', 'build', 'default', 'bin'));
+const packageDir = path.join(__dirname, '..');
+
+// Runs `script` in a new node process with `nx` loaded and returns what it printed.
+function inChild(script, env = {}) {
+  const source = `const nx = require(${JSON.stringify(packageDir)}); ${script}`;
+  const childEnv = { ...process.env, ...env };
+  if (env.LD_LIBRARY_PATH === undefined) delete childEnv.LD_LIBRARY_PATH;
+  return execFileSync(process.execPath, ['-e', source], { env: childEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+}
+
+function loadError(options) {
+  return JSON.parse(inChild(`
+    try { nx.load(${JSON.stringify(options)}); console.log('null'); }
+    catch (e) { console.log(JSON.stringify({ name: e.name, message: e.message, tried: e.tried })); }`));
+}
+
+test('a missing library fails with the paths that were tried', TIMEOUT, () => {
+  const missing = path.join(libDir, 'no-such-dir', 'libNxAccountSdk.so.1');
+  const error = loadError({ libraryPath: missing });
+  assert.equal(error.name, 'LibraryNotFoundError');
+  assert.deepEqual(error.tried, [missing]);
+  assert.match(error.message, /NxAccountSdk not found; tried .*no-such-dir\/libNxAccountSdk\.so\.1 \(/);
+
+  const bare = loadError({});
+  assert.deepEqual(bare.tried, ['libNxAccountSdk.so.1']);
+});
+
+test('a library that is not NxAccountSdk is named with the exports it lacks', TIMEOUT, () => {
+  const error = loadError({ libraryPath: path.join(libDir, 'libqvscore_base.so') });
+  assert.equal(error.name, 'Error');
+  assert.match(error.message, /libqvscore_base\.so is not NxAccountSdk: it lacks Init, Uninit, /);
+});
+
+test('without a path the dynamic loader\'s search finds it, loaded by the first call that needs it', TIMEOUT, () => {
+  const loaded = inChild('console.log(nx.libraryPath); console.log(nx.getServiceStatus(), nx.libraryPath);',
+    { LD_LIBRARY_PATH: libDir });
+  assert.deepEqual(loaded.trim().split('\n'), ['null', '0 libNxAccountSdk.so.1']);
+});
+
+test('on Windows: beside the package, then the application\'s folder, then the system search', TIMEOUT, () => {
+  const candidates = libraryCandidates({
+    platform: 'win32', packageDir: 'C:\\app\\resources\\node_modules\\nxaccount', execPath: 'C:\\app\\Editor.exe',
+  });
+  assert.deepEqual(candidates, [
+    'C:\\app\\resources\\node_modules\\nxaccount\\NxAccountSdk.dll', 'C:\\app\\NxAccountSdk.dll', 'NxAccountSdk.dll',
+  ]);
+  assert.deepEqual(libraryCandidates({ platform: 'win32', libraryPath: '/opt/x/NxAccountSdk.dll' }), ['/opt/x/NxAccountSdk.dll']);
+});

@@ -1,0 +1,65 @@
+"""The package's names and texts are the header's: a small C program
+built against NxAccountSdk.h prints what its static inline functions
+return, and the generated table must say the same."""
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import nxaccount
+
+REPO = Path(__file__).resolve().parents[3]
+# The header the package was generated from (setup.py reads the same variable).
+HEADER = Path(os.environ.get("NXACCOUNT_HEADER", REPO / "include" / "NxAccountSdk.h"))
+OTHER_VALUES = [-2, 4, 14, 99, 70001]  # no name in the header
+
+PROGRAM = r"""
+#include <stdio.h>
+#include "NxAccountSdk.h"
+#if STANDIN
+#include "nx_account_texts_standin.h"
+#endif
+static void Text(const char* s) {
+    putchar('"');
+    for (; *s; ++s) {
+        if (*s == '"' || *s == '\\') putchar('\\');
+        putchar(*s);
+    }
+    putchar('"');
+}
+int main(void) {
+    static const int values[] = {VALUES};
+    printf("[");
+    for (unsigned i = 0; i < sizeof values / sizeof values[0]; ++i) {
+        printf("%s[%d,", i ? "," : "", values[i]);
+        Text(NxAccountResultName(values[i])); putchar(','); Text(NxAccountResultText(values[i])); putchar(',');
+        Text(NxAccountNotifyName(values[i])); putchar(','); Text(NxAccountNotificationText(values[i]));
+        printf("]");
+    }
+    printf("]\n");
+    return 0;
+}
+"""
+
+
+@pytest.mark.skipif(shutil.which("cc") is None, reason="no C compiler")
+def test_names_and_texts_match_the_header(tmp_path):
+    header = HEADER.read_text()
+    values = sorted({*map(int, nxaccount.Result), *map(int, nxaccount.Notify), *OTHER_VALUES})
+    source = tmp_path / "texts.c"
+    source.write_text(PROGRAM.replace("VALUES", ",".join(map(str, values))))
+    subprocess.run(["cc", "-std=c99", f"-DSTANDIN={int('NxAccountResultText' not in header)}",
+                    f"-I{HEADER.parent}", f"-I{REPO / 'bindings' / 'common'}", str(source),
+                    "-o", str(tmp_path / "texts")], check=True)
+    printed = json.loads(subprocess.run([str(tmp_path / "texts")], capture_output=True, text=True,
+                                        check=True).stdout)
+    for value, name, text, notify_name, notification_text in printed:
+        assert (nxaccount.result_name(value), nxaccount.result_text(value)) == (name, text), value
+        assert (nxaccount.notify_name(value), nxaccount.notification_text(value)) == (
+            notify_name, notification_text), value
+    assert nxaccount.ResultError(13).text == nxaccount.result_text(13)

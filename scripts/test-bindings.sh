@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The bindings' tests, against the library and test kit of a build (default
+# build/default, built already):
+# - Node (bindings/node): npm ci from the lock file (its install step builds
+#   the addon, here with the kit's test addon), the TypeScript check, node
+#   --test; and, where MinGW-w64 is installed, a Windows build of the addon
+#   (built only: no Windows Node.js runs here).
+# - Python (bindings/python): the wheel built with setuptools, then pytest
+#   (Debian's, under /usr/bin/python3) against the built package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/default}
+export NXACCOUNT_TEST_LIB_DIR=$root/$build/bin
+if [ ! -e "$NXACCOUNT_TEST_LIB_DIR/libNxAccountSdk.so.1" ]; then
+    echo "test-bindings: $NXACCOUNT_TEST_LIB_DIR/libNxAccountSdk.so.1 is missing: build $build first" >&2
+    exit 1
+fi
+
+echo "==== bindings: Node ===="
+(
+    cd bindings/node
+    NXACCOUNT_NODE_TEST_ADDON=1 npm ci --no-audit --no-fund
+    npm run --silent typecheck
+    # A hang (a sign-in that never settles keeps node's loop alive) fails
+    # the run after five minutes instead of holding it.
+    timeout --kill-after=10 300 npm test
+    if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+        echo "---- the addon for Windows (MinGW-w64, built only) ----"
+        mkdir -p build-mingw
+        x86_64-w64-mingw32-dlltool -d node_modules/node-api-headers/def/node_api.def -D node.exe \
+            -l build-mingw/libnode_api.a
+        cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DNODE_API_LIBRARY="$PWD/build-mingw/libnode_api.a" \
+            -DNODE_API_HEADERS_DIR="$PWD/node_modules/node-api-headers/include" \
+            -DNODE_ADDON_API_DIR="$PWD/node_modules/node-addon-api" >/dev/null
+        cmake --build build-mingw
+    fi
+)
+
+echo "==== bindings: Python ===="
+python=/usr/bin/python3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(
+    cd bindings/python
+    "$python" -c 'import sys; from setuptools import build_meta; build_meta.build_wheel(sys.argv[1])' "$work" >/dev/null
+)
+"$python" -m zipfile -e "$work"/nxaccount-*.whl "$work/site"
+# From the built package's folder, so that the tests import it, not the source.
+cd "$work/site"
+PYTHONPATH=$work/site timeout --kill-after=10 300 "$python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
