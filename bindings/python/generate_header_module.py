@@ -19,7 +19,6 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 DEFAULT_HEADER = HERE.parent.parent / "include" / "NxAccountSdk.h"
 # Texts for codes, while the public header does not have them yet.
-TEXTS_STANDIN = HERE.parent / "common" / "nx_account_texts_standin.h"
 
 _STRING = r'"(?:[^"\\]|\\.)*"'
 _TOKEN = re.compile(rf"case\s+(\w+)\s*:|default\s*:|return\s+((?:{_STRING}\s*)+);")
@@ -83,12 +82,11 @@ def generate(header: Path) -> str:
     source = header.read_text(encoding="utf-8")
     results = parse_enum(source, "NxAccountResultCode")
     notifies = parse_enum(source, "NxAccountNotifyType")
-    texts_source = source if "NxAccountResultText" in source else TEXTS_STANDIN.read_text(encoding="utf-8")
     tables = {
         "RESULT_NAMES": parse_switch(source, "NxAccountResultName", results),
-        "RESULT_TEXTS": parse_switch(texts_source, "NxAccountResultText", results),
+        "RESULT_TEXTS": parse_switch(source, "NxAccountResultText", results),
         "NOTIFY_NAMES": parse_switch(source, "NxAccountNotifyName", notifies),
-        "NOTIFY_TEXTS": parse_switch(texts_source, "NxAccountNotificationText", notifies),
+        "NOTIFY_TEXTS": parse_switch(source, "NxAccountNotificationText", notifies),
     }
     lines = [
         f'"""Generated from {header.name} by generate_header_module.py: do not edit."""',

@@ -14,9 +14,6 @@
 
 #include "NxAccountSdk.h"
 #include "dynamic_library.h"
-#if NXACCOUNT_TEXTS_STANDIN
-#include "nx_account_texts_standin.h"
-#endif
 
 namespace nxaccount_node {
 namespace {

@@ -21,9 +21,6 @@ OTHER_VALUES = [-2, 4, 14, 99, 70001]  # no name in the header
 PROGRAM = r"""
 #include <stdio.h>
 #include "NxAccountSdk.h"
-#if STANDIN
-#include "nx_account_texts_standin.h"
-#endif
 static void Text(const char* s) {
     putchar('"');
     for (; *s; ++s) {
@@ -49,13 +46,11 @@ int main(void) {
 
 @pytest.mark.skipif(shutil.which("cc") is None, reason="no C compiler")
 def test_names_and_texts_match_the_header(tmp_path):
-    header = HEADER.read_text()
     values = sorted({*map(int, nxaccount.Result), *map(int, nxaccount.Notify), *OTHER_VALUES})
     source = tmp_path / "texts.c"
     source.write_text(PROGRAM.replace("VALUES", ",".join(map(str, values))))
-    subprocess.run(["cc", "-std=c99", f"-DSTANDIN={int('NxAccountResultText' not in header)}",
-                    f"-I{HEADER.parent}", f"-I{REPO / 'bindings' / 'common'}", str(source),
-                    "-o", str(tmp_path / "texts")], check=True)
+    subprocess.run(["cc", "-std=c99", f"-I{HEADER.parent}", str(source), "-o", str(tmp_path / "texts")],
+                   check=True)
     printed = json.loads(subprocess.run([str(tmp_path / "texts")], capture_output=True, text=True,
                                         check=True).stdout)
     for value, name, text, notify_name, notification_text in printed:
