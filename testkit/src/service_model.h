@@ -24,6 +24,11 @@ namespace nxtestkit::detail {
 
 using ModelClock = std::chrono::steady_clock;
 
+// The answer's header, and what the service answers to a request it does not
+// know: a base-library failure.
+inline constexpr const char* kAnswerHeader = R"({"error_code":"0"})";
+inline constexpr int kUnknownRequestError = 907135002;
+
 // Who sent a request: the process and session its broadcasts name, and the
 // connection it came through (0 in-process), whose pages go when it goes.
 struct Caller {

@@ -16,9 +16,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// What the service answers to a request it does not know: a base-library failure.
-constexpr int kUnknownRequestError = 907135002;
-
 }  // namespace
 
 class SimulatedService::Core {
@@ -73,7 +70,7 @@ Response SimulatedService::Core::Answer(const Request& request) {
         answer = model_.Answer(body, caller_);
     }
     changed_.notify_all();  // a page may have scheduled its user's step
-    if (!answer) return Response::Error(kUnknownRequestError);
+    if (!answer) return Response::Error(detail::kUnknownRequestError);
     return Response::Ok(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
