@@ -7,6 +7,9 @@ packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
     packages=(cmake make g++ nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev g++-mingw-w64-x86-64 wine64
               clang libclang-rt-14-dev python3)
+    # nxaccount-emulator and its tests: its HTTP server, the kit's HTTP client,
+    # and a real browser for its page.
+    packages+=(pkg-config libcpp-httplib-dev libboost-dev chromium chromium-driver python3-selenium)
 fi
 
 missing=()

@@ -154,8 +154,8 @@ std::optional<Refusal> Emulator::Connect(const Json& hello, int& client) {
         return Refusal{400, "\"processId\" and \"sessionId\" must be unsigned integers"};
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t connected = static_cast<std::size_t>(
-        std::count_if(clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second.connected; }));
+    const std::size_t connected = static_cast<std::size_t>(std::count_if(
+        clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second.connected; }));
     if (connected >= limits_.connectedClients) return Refusal{503, "too many applications are connected"};
     Client fresh;
     fresh.id = ++lastClient_;
@@ -212,10 +212,12 @@ std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& 
         from->appId = body["appId"].get<std::string>();
     }
     const std::optional<Json> result =
-        body.is_object() ? model_.Answer(body, Caller{from->processId, from->sessionId, client}) : std::nullopt;
+        body.is_object() ? model_.Answer(body, Caller{from->processId, from->sessionId, client})
+                         : std::nullopt;
     if (result) {
         const std::string text = Dumped(*result);
-        answer = {{"retCode", 0}, {"extra", ""}, {"header", nxtestkit::detail::kAnswerHeader}, {"body", text}};
+        answer = {
+            {"retCode", 0}, {"extra", ""}, {"header", nxtestkit::detail::kAnswerHeader}, {"body", text}};
         Record({{"kind", "answer"},
                 {"client", client},
                 {"text", "answer to " + (api.empty() ? std::string("request") : api)},
@@ -292,9 +294,9 @@ std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target
     if (!target.is_object()) return Refusal{400, "the target must be a JSON object"};
     std::vector<OutgoingBroadcast> out;
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool bySession = (*action == UserAction::LogOut) ||
-                           (*action == UserAction::LogIn && !target.contains("page") &&
-                            !target.contains("client") && !target.contains("processId"));
+    const bool bySession =
+        (*action == UserAction::LogOut) || (*action == UserAction::LogIn && !target.contains("page") &&
+                                            !target.contains("client") && !target.contains("processId"));
     std::string said;
     if (bySession) {
         const std::optional<std::uint32_t> session = SessionOf(target);
@@ -317,7 +319,8 @@ std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target
 
 // Under the lock: the page named, or the oldest open page of the action's
 // kind of the client or process named.
-std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target, std::vector<OutgoingBroadcast>& out) {
+std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target,
+                                           std::vector<OutgoingBroadcast>& out) {
     const auto& pages = model_.Pages();
     int pageId = 0;
     if (target.contains("page")) {
@@ -335,11 +338,13 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
             return who && page.kind == kind;
         });
         if (found == pages.end()) {
-            return Refusal{404, std::string("no open ") + nxtestkit::detail::PageKindName(kind) + " page there"};
+            return Refusal{404,
+                           std::string("no open ") + nxtestkit::detail::PageKindName(kind) + " page there"};
         }
         pageId = found->id;
     }
-    const std::optional<Json> message = target.contains("message") ? std::optional<Json>(target["message"]) : std::nullopt;
+    const std::optional<Json> message =
+        target.contains("message") ? std::optional<Json>(target["message"]) : std::nullopt;
     if (!model_.Act(pageId, action, message, out)) {
         return Refusal{404, "page " + std::to_string(pageId) + " is not open, or is no page for this action"};
     }
@@ -454,16 +459,17 @@ Json Emulator::StateJson() const {
                              {"kind", nxtestkit::detail::PageKindName(page.kind)},
                              {"scripted", page.scheduledStep != 0}});
         }
-        clients.push_back({{"client", id},
-                           {"processId", client.processId},
-                           {"sessionId", client.sessionId},
-                           {"clientId", client.clientId},
-                           {"appId", client.appId.empty() ? client.clientId : client.appId},
-                           {"platform", client.platform},
-                           {"connected", client.connected},
-                           {"pendingSignIn", std::any_of(pages.begin(), pages.end(),
-                                                         [](const Json& p) { return p["kind"] == "signIn"; })},
-                           {"pages", pages}});
+        clients.push_back(
+            {{"client", id},
+             {"processId", client.processId},
+             {"sessionId", client.sessionId},
+             {"clientId", client.clientId},
+             {"appId", client.appId.empty() ? client.clientId : client.appId},
+             {"platform", client.platform},
+             {"connected", client.connected},
+             {"pendingSignIn",
+              std::any_of(pages.begin(), pages.end(), [](const Json& p) { return p["kind"] == "signIn"; })},
+             {"pages", pages}});
     }
     return {{"service", ServiceJson(model_.State())}, {"clients", clients}, {"version", stateVersion_}};
 }
@@ -482,7 +488,8 @@ std::vector<Event> Emulator::EventsAfter(std::uint64_t seq) const {
     return events;
 }
 
-bool Emulator::WaitForChange(std::uint64_t stateVersion, std::uint64_t seq, std::chrono::milliseconds timeout) const {
+bool Emulator::WaitForChange(std::uint64_t stateVersion, std::uint64_t seq,
+                             std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, timeout,
                       [&] { return stopping_ || stateVersion_ != stateVersion || lastSeq_ != seq; });

@@ -76,7 +76,8 @@ public:
     std::vector<Event> EventsAfter(std::uint64_t seq) const;
     // Waits until the state or the timeline moves past the given marks, the
     // timeout passes or the emulator stops; false once it stops.
-    bool WaitForChange(std::uint64_t stateVersion, std::uint64_t seq, std::chrono::milliseconds timeout) const;
+    bool WaitForChange(std::uint64_t stateVersion, std::uint64_t seq,
+                       std::chrono::milliseconds timeout) const;
 
     void Stop();
 

@@ -38,7 +38,8 @@ const char* StatusText(int status) {
     }
 }
 
-void SendOutcome(httplib::Response& res, const std::optional<Refusal>& refusal, int okStatus, const Json& ok) {
+void SendOutcome(httplib::Response& res, const std::optional<Refusal>& refusal, int okStatus,
+                 const Json& ok) {
     if (refusal) {
         SendError(res, refusal->status, refusal->error);
     } else {
@@ -131,7 +132,8 @@ void StreamEvents(Emulator& emulator, const httplib::Request& req, httplib::Resp
                 text += EventText("timeline", event.seq, event.json);
             }
             if (text.empty()) {
-                if (!emulator.WaitForChange(cursor->version, cursor->seq, std::chrono::seconds(5))) return false;
+                if (!emulator.WaitForChange(cursor->version, cursor->seq, std::chrono::seconds(5)))
+                    return false;
                 text = ": still here\n\n";
             }
             return sink.write(text.data(), text.size());
@@ -150,32 +152,36 @@ void ServeKit(httplib::Server& server, Emulator& emulator) {
         const std::optional<Refusal> refusal = emulator.Connect(*hello, client);
         SendOutcome(res, refusal, 201, {{"client", client}});
     });
-    server.Post(R"(/kit/v1/clients/(\d+)/requests)", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<int> client = ClientOf(req, res);
-        const std::optional<Json> request = client ? BodyJson(req, res) : std::nullopt;
-        if (!request) return;
-        Json answer;
-        const std::optional<Refusal> refusal = emulator.Forward(*client, *request, answer);
-        SendOutcome(res, refusal, 200, answer);
-    });
-    server.Post(R"(/kit/v1/clients/(\d+)/poll)", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<int> client = ClientOf(req, res);
-        if (!client) return;
-        std::vector<std::string> broadcasts;
-        const std::optional<Refusal> refusal = emulator.Poll(*client, broadcasts);
-        SendOutcome(res, refusal, 200, {{"broadcasts", broadcasts}});
-    });
-    server.Post(R"(/kit/v1/clients/(\d+)/told)", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<int> client = ClientOf(req, res);
-        const std::optional<Json> report = client ? BodyJson(req, res) : std::nullopt;
-        if (!report) return;
-        SendOutcome(res, emulator.Told(*client, *report), 200, Json::object());
-    });
-    server.Delete(R"(/kit/v1/clients/(\d+))", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<int> client = ClientOf(req, res);
-        if (!client) return;
-        SendOutcome(res, emulator.Disconnect(*client), 200, Json::object());
-    });
+    server.Post(R"(/kit/v1/clients/(\d+)/requests)",
+                [&emulator](const httplib::Request& req, httplib::Response& res) {
+                    const std::optional<int> client = ClientOf(req, res);
+                    const std::optional<Json> request = client ? BodyJson(req, res) : std::nullopt;
+                    if (!request) return;
+                    Json answer;
+                    const std::optional<Refusal> refusal = emulator.Forward(*client, *request, answer);
+                    SendOutcome(res, refusal, 200, answer);
+                });
+    server.Post(R"(/kit/v1/clients/(\d+)/poll)",
+                [&emulator](const httplib::Request& req, httplib::Response& res) {
+                    const std::optional<int> client = ClientOf(req, res);
+                    if (!client) return;
+                    std::vector<std::string> broadcasts;
+                    const std::optional<Refusal> refusal = emulator.Poll(*client, broadcasts);
+                    SendOutcome(res, refusal, 200, {{"broadcasts", broadcasts}});
+                });
+    server.Post(R"(/kit/v1/clients/(\d+)/told)",
+                [&emulator](const httplib::Request& req, httplib::Response& res) {
+                    const std::optional<int> client = ClientOf(req, res);
+                    const std::optional<Json> report = client ? BodyJson(req, res) : std::nullopt;
+                    if (!report) return;
+                    SendOutcome(res, emulator.Told(*client, *report), 200, Json::object());
+                });
+    server.Delete(R"(/kit/v1/clients/(\d+))",
+                  [&emulator](const httplib::Request& req, httplib::Response& res) {
+                      const std::optional<int> client = ClientOf(req, res);
+                      if (!client) return;
+                      SendOutcome(res, emulator.Disconnect(*client), 200, Json::object());
+                  });
 }
 
 void ServeApi(httplib::Server& server, Emulator& emulator) {
@@ -196,11 +202,13 @@ void ServeApi(httplib::Server& server, Emulator& emulator) {
     server.Post("/api/v1/service", [&emulator](const httplib::Request& req, httplib::Response& res) {
         SendOutcome(res, emulator.ChangeService(req.body), 200, emulator.StateJson());
     });
-    server.Post(R"(/api/v1/actions/([A-Za-z]+))", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Json> target = req.body.empty() ? std::optional<Json>(Json::object()) : BodyJson(req, res);
-        if (!target) return;
-        SendOutcome(res, emulator.Act(req.matches[1].str(), *target), 200, emulator.StateJson());
-    });
+    server.Post(R"(/api/v1/actions/([A-Za-z]+))",
+                [&emulator](const httplib::Request& req, httplib::Response& res) {
+                    const std::optional<Json> target =
+                        req.body.empty() ? std::optional<Json>(Json::object()) : BodyJson(req, res);
+                    if (!target) return;
+                    SendOutcome(res, emulator.Act(req.matches[1].str(), *target), 200, emulator.StateJson());
+                });
     auto streams = std::make_shared<std::atomic<int>>(0);
     server.Get("/api/v1/events", [&emulator, streams](const httplib::Request& req, httplib::Response& res) {
         if (++*streams > kMaxEventStreams) {

@@ -85,7 +85,8 @@ std::string ClientPath(int client, const char* what) {
 std::optional<HttpReply> PostAsClient(const char* what, const std::string& body, milliseconds timeout) {
     int client = ClientId();
     for (int attempt = 0; attempt < 2 && client != 0; ++attempt) {
-        std::optional<HttpReply> reply = HttpExchange(TheLink().port, "POST", ClientPath(client, what), body, timeout);
+        std::optional<HttpReply> reply =
+            HttpExchange(TheLink().port, "POST", ClientPath(client, what), body, timeout);
         if (!reply || reply->status != 404) return reply;
         client = ClientId(client);
     }

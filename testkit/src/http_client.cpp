@@ -26,7 +26,8 @@ http::verb VerbOf(const char* method) {
 }  // namespace
 
 std::optional<HttpReply> HttpExchange(unsigned short port, const char* method, const std::string& target,
-                                      const std::string& jsonBody, std::chrono::milliseconds timeout) noexcept {
+                                      const std::string& jsonBody,
+                                      std::chrono::milliseconds timeout) noexcept {
     try {
         net::io_context context;
         beast::tcp_stream stream(context);

@@ -18,7 +18,8 @@ struct HttpReply {
 // the emulator cannot be reached or does not reply within the timeout.
 // method: "GET", "POST" or "DELETE"; a GET sends no body.
 std::optional<HttpReply> HttpExchange(unsigned short port, const char* method, const std::string& target,
-                                      const std::string& jsonBody, std::chrono::milliseconds timeout) noexcept;
+                                      const std::string& jsonBody,
+                                      std::chrono::milliseconds timeout) noexcept;
 
 }  // namespace nxtestkit::detail
 

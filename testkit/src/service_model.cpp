@@ -71,16 +71,11 @@ const ActionRow& RowOf(UserAction action) {
 }  // namespace
 
 const ServiceModel::RequestKind ServiceModel::kRequestKinds[] = {
-    {524330, &ServiceModel::SignIn},
-    {524332, &ServiceModel::CheckAccount},
-    {524338, &ServiceModel::AccountCenter},
-    {524342, &ServiceModel::IsSupportAccount},
-    {524343, &ServiceModel::OAuthDomain},
-    {524362, &ServiceModel::RealNameInfo},
-    {524368, &ServiceModel::OobeLogin},
-    {524370, &ServiceModel::LogoutRegistration},
-    {524373, &ServiceModel::PasswordCheck},
-    {524383, &ServiceModel::ChildGrowth},
+    {524330, &ServiceModel::SignIn},        {524332, &ServiceModel::CheckAccount},
+    {524338, &ServiceModel::AccountCenter}, {524342, &ServiceModel::IsSupportAccount},
+    {524343, &ServiceModel::OAuthDomain},   {524362, &ServiceModel::RealNameInfo},
+    {524368, &ServiceModel::OobeLogin},     {524370, &ServiceModel::LogoutRegistration},
+    {524373, &ServiceModel::PasswordCheck}, {524383, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
@@ -204,7 +199,8 @@ void ServiceModel::Schedule(Page& page, UserAction action, int delayMs) {
 }
 
 std::vector<Page>::iterator ServiceModel::FindPage(int pageId) {
-    return std::find_if(pages_.begin(), pages_.end(), [pageId](const Page& page) { return page.id == pageId; });
+    return std::find_if(pages_.begin(), pages_.end(),
+                        [pageId](const Page& page) { return page.id == pageId; });
 }
 
 bool ServiceModel::Act(int pageId, UserAction action, const std::optional<Json>& message,
@@ -221,7 +217,8 @@ bool ServiceModel::Act(int pageId, UserAction action, const std::optional<Json>&
 }
 
 void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
-                           const std::optional<Json>& message, bool scripted, std::vector<OutgoingBroadcast>& out) {
+                           const std::optional<Json>& message, bool scripted,
+                           std::vector<OutgoingBroadcast>& out) {
     const Page acted = *page;
     const std::uint32_t pid = acted.caller.processId;
     if (action == UserAction::LogIn) {
@@ -248,13 +245,16 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
             SendToProcess(std::move(body), NXTESTKIT_MSG_REAL_NAME_CLOSED, pid, out);
             break;
         case UserAction::PassPasswordCheck:
-            SendResult(std::move(body), message, state_.passwordCheckMessage, NXTESTKIT_MSG_PASSWORD_CHECK_DONE, out);
+            SendResult(std::move(body), message, state_.passwordCheckMessage,
+                       NXTESTKIT_MSG_PASSWORD_CHECK_DONE, out);
             break;
         case UserAction::FailPasswordCheck:
-            SendResult(std::move(body), message, kFailedPasswordCheck, NXTESTKIT_MSG_PASSWORD_CHECK_DONE, out);
+            SendResult(std::move(body), message, kFailedPasswordCheck, NXTESTKIT_MSG_PASSWORD_CHECK_DONE,
+                       out);
             break;
         case UserAction::FinishChildGrowth:
-            SendResult(std::move(body), message, state_.childGrowthMessage, NXTESTKIT_MSG_CHILD_GROWTH_DONE, out);
+            SendResult(std::move(body), message, state_.childGrowthMessage, NXTESTKIT_MSG_CHILD_GROWTH_DONE,
+                       out);
             break;
         default:
             break;
@@ -270,10 +270,13 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
         if (ends) resumed.push_back(*page);
         page = ends ? pages_.erase(page) : std::next(page);
     }
-    const Json login{{"accountLoginType", loginType}, {"sdkProcessId", who.processId}, {"errorCode", 0},
-                     {"status", 1},                   {"winSessionId", who.sessionId}};
-    out.push_back({BroadcastText(login, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS, who.processId,
-                   who.sessionId, true});
+    const Json login{{"accountLoginType", loginType},
+                     {"sdkProcessId", who.processId},
+                     {"errorCode", 0},
+                     {"status", 1},
+                     {"winSessionId", who.sessionId}};
+    out.push_back({BroadcastText(login, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS,
+                   who.processId, who.sessionId, true});
     if (!state_.accessCodeBroadcast) return;
     for (const Page& page : resumed) {
         const std::uint32_t pid = page.caller.processId;
@@ -288,8 +291,11 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
 
 void ServiceModel::LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast>& out) {
     state_.signedIn = false;
-    const Json logout{{"accountLoginType", 1}, {"sdkProcessId", 0}, {"errorCode", 0},
-                      {"status", 0},           {"winSessionId", sessionId}};
+    const Json logout{{"accountLoginType", 1},
+                      {"sdkProcessId", 0},
+                      {"errorCode", 0},
+                      {"status", 0},
+                      {"winSessionId", sessionId}};
     out.push_back(
         {BroadcastText(logout, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS, 0, sessionId, true});
 }
@@ -310,7 +316,8 @@ void ServiceModel::SendToProcess(Json body, int messageId, std::uint32_t process
 void ServiceModel::SendResult(Json body, const std::optional<Json>& message, const std::string& standing,
                               int messageId, std::vector<OutgoingBroadcast>& out) const {
     const std::uint32_t pid = body["sdkProcessId"].get<std::uint32_t>();
-    if (std::optional<Json> value = message ? message : JsonValueOf(standing)) body["message"] = std::move(*value);
+    if (std::optional<Json> value = message ? message : JsonValueOf(standing))
+        body["message"] = std::move(*value);
     SendToProcess(std::move(body), messageId, pid, out);
 }
 
@@ -325,7 +332,8 @@ bool ServiceModel::RunDueStep(ModelClock::time_point now, std::vector<OutgoingBr
     steps_.erase(steps_.begin());
     const auto page = FindPage(step.pageId);
     // A page closed by hand, or left open, has lost its step.
-    if (page != pages_.end() && page->scheduledStep == step.id) Perform(page, step.action, std::nullopt, true, out);
+    if (page != pages_.end() && page->scheduledStep == step.id)
+        Perform(page, step.action, std::nullopt, true, out);
     return true;
 }
 

@@ -56,8 +56,8 @@ enum class UserAction {
 struct Page {
     int id = 0;
     PageKind kind = PageKind::SignIn;
-    Caller caller;      // processId: the "sdkProcessId" of the request that opened it
-    int loginType = 1;  // the sign-in's "accountLoginType"
+    Caller caller;          // processId: the "sdkProcessId" of the request that opened it
+    int loginType = 1;      // the sign-in's "accountLoginType"
     int scheduledStep = 0;  // the scripted step that acts on it; 0: none, the user acts by hand
 };
 
@@ -139,10 +139,11 @@ private:
     Page& OpenPage(PageKind kind, const nlohmann::json& request, const Caller& caller);
     void Schedule(Page& page, UserAction action, int delayMs);
     std::vector<Page>::iterator FindPage(int pageId);
-    void Perform(std::vector<Page>::iterator page, UserAction action, const std::optional<nlohmann::json>& message,
-                 bool scripted, std::vector<OutgoingBroadcast>& out);
-    void SendResult(nlohmann::json body, const std::optional<nlohmann::json>& message, const std::string& standing,
-                    int messageId, std::vector<OutgoingBroadcast>& out) const;
+    void Perform(std::vector<Page>::iterator page, UserAction action,
+                 const std::optional<nlohmann::json>& message, bool scripted,
+                 std::vector<OutgoingBroadcast>& out);
+    void SendResult(nlohmann::json body, const std::optional<nlohmann::json>& message,
+                    const std::string& standing, int messageId, std::vector<OutgoingBroadcast>& out) const;
     void SendToProcess(nlohmann::json body, int messageId, std::uint32_t processId,
                        std::vector<OutgoingBroadcast>& out) const;
 
