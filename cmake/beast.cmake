@@ -18,3 +18,8 @@ if(WIN32)
   target_compile_definitions(nx_beast INTERFACE _WIN32_WINNT=0x0601)
   target_link_libraries(nx_beast INTERFACE ws2_32 mswsock)
 endif()
+# GCC warns that ThreadSanitizer does not see Asio's fences; each io_context
+# of the kit is run by one thread only, so they order nothing between threads.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  target_compile_options(nx_beast INTERFACE -Wno-tsan)
+endif()
