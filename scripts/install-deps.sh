@@ -11,6 +11,9 @@ if [ ${#packages[@]} -eq 0 ]; then
     # (Debian's, unless a Node.js that brings its own npm is installed).
     packages+=(python3-pytest python3-setuptools)
     command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+    # nxaccount-emulator and its tests: its HTTP server, the kit's HTTP client,
+    # and a real browser for its page.
+    packages+=(pkg-config libcpp-httplib-dev libboost-dev chromium chromium-driver python3-selenium)
 fi
 
 missing=()

@@ -78,9 +78,13 @@ struct ServiceState {
     int oobeStatus = 1;
 
     // Password check and child growth: a non-zero error type refuses the page;
-    // otherwise its result comes with this message (JSON text).
+    // otherwise the user finishes it (unless told not to: then it waits for
+    // the user of nxaccount-emulator) and its result comes with this message
+    // (JSON text).
     int vemiErrType = 0;
+    bool passwordCheckFinished = true;
     std::string passwordCheckMessage = R"({"verifyResult":"passed"})";
+    bool childGrowthFinished = true;
     std::string childGrowthMessage = R"({"guardianResult":"approved"})";
 
     // From a request to the broadcasts that it causes.

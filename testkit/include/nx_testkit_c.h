@@ -67,7 +67,8 @@ enum NxTestKitResult {
  */
 enum NxTestKitInitStatus {
     NXTESTKIT_STATUS_SCENARIO_REFUSED = 9001, /**< NXTESTKIT_SCENARIO cannot be used */
-    NXTESTKIT_STATUS_LOG_REFUSED = 9002       /**< NXTESTKIT_LOG cannot be opened */
+    NXTESTKIT_STATUS_LOG_REFUSED = 9002,      /**< NXTESTKIT_LOG cannot be opened */
+    NXTESTKIT_STATUS_EMULATOR_REFUSED = 9003  /**< NXTESTKIT_EMULATOR is no address of a running emulator */
 };
 
 /**

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "emulator_link.h"
 #include "environment.h"
 #include "kit_log.h"
 #include "kit_state.h"
@@ -20,8 +21,8 @@ using nxtestkit::detail::State;
 
 namespace {
 
-// The standing response, else the next queued one, else the responder's;
-// nothing when there is none of them.
+// The standing response, else the next queued one, else the responder's,
+// else nxaccount-emulator's; nothing when there is none of them.
 // The responder runs without the kit's lock, so it may use the control interface.
 std::optional<Response> NextResponse(const Request& request) {
     KitState& state = State();
@@ -37,7 +38,7 @@ std::optional<Response> NextResponse(const Request& request) {
         responder = state.script.responder;
     }
     if (!responder) {
-        return std::nullopt;
+        return nxtestkit::detail::AnswerFromEmulator(request);  // nothing without an emulator
     }
     return responder(request);
 }
@@ -57,6 +58,7 @@ void AnnounceTestKitOnce() {
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
     nxtestkit::detail::PrepareEnvironment();
     nxtestkit::detail::LogLibraryLine(level, tag, text);
+    nxtestkit::detail::ReportToEmulator(text);
     try {
         KitState& state = State();
         if (!state.switches.keepLogs) return;

@@ -8,29 +8,6 @@
 
 namespace nxtestkit {
 
-namespace detail {
-
-std::string BroadcastText(nlohmann::json body, int messageId) {
-    body["messageId"] = messageId;
-    body["fromModuleId"] = kServiceModule;
-    body["toModuleId"] = kLibraryModule;
-    const nlohmann::json message{{"header", {{"action", kBroadcastAction}}}, {"body", std::move(body)}};
-    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-nlohmann::json SignInCodeBody(const std::string& accessCode, const std::string& accountInfo) {
-    nlohmann::json body{
-        {"messageId", NXTESTKIT_MSG_ACCESS_CODE}, {"errorCode", 0}, {"accessCode", accessCode}};
-    if (!accountInfo.empty()) body["exMsg"] = accountInfo;
-    return body;
-}
-
-nlohmann::json SignInStateBody(int accountState) {
-    return {{"messageId", NXTESTKIT_MSG_ACCESS_CODE}, {"errorCode", accountState}};
-}
-
-}  // namespace detail
-
 namespace {
 
 std::string Dumped(const nlohmann::json& body) {

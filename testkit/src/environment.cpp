@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "emulator_link.h"
 #include "kit_log.h"
 #include "kit_service.h"
 #include "nx_testkit_c.h"
@@ -36,6 +38,16 @@ Preparation PrepareScenario(const std::string& path) {
     return {[state] { StartKitService(state); }, ""};
 }
 
+Preparation PrepareEmulator(const std::string& address) {
+    const std::optional<unsigned short> port = EmulatorPort(address);
+    if (!port) return {{}, "must be 127.0.0.1:PORT"};
+    if (!EnvironmentValue("NXTESTKIT_SCENARIO").empty()) {
+        return {{}, "NXTESTKIT_SCENARIO is set too; only one of them may answer"};
+    }
+    if (!EmulatorAnswers(*port)) return {{}, "no nxaccount-emulator answers there"};
+    return {[port = *port] { StartEmulatorLink(port); }, ""};
+}
+
 // Last in the table: opening the file is the one check that leaves a trace.
 Preparation PrepareLog(const std::string& target) {
     std::FILE* file = OpenLogTarget(target);
@@ -46,6 +58,7 @@ Preparation PrepareLog(const std::string& target) {
 // Checked in this order; the first that cannot be used stops the set-up.
 const Variable kVariables[] = {
     {"NXTESTKIT_SCENARIO", NXTESTKIT_STATUS_SCENARIO_REFUSED, PrepareScenario},
+    {"NXTESTKIT_EMULATOR", NXTESTKIT_STATUS_EMULATOR_REFUSED, PrepareEmulator},
     {"NXTESTKIT_LOG", NXTESTKIT_STATUS_LOG_REFUSED, PrepareLog},
 };
 

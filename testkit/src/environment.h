@@ -2,6 +2,9 @@
 // any language runs against it:
 //   NXTESTKIT_SCENARIO=FILE.json  the simulated service answers, set up from
 //                                 the file's "service" object
+//   NXTESTKIT_EMULATOR=127.0.0.1:PORT  nxaccount-emulator answers, and
+//                                 delivers the broadcasts it has for
+//                                 this process
 //   NXTESTKIT_LOG=stderr|PATH     every library log line and all traffic
 //                                 are written as they happen
 // Each mode that answers the library's requests is one row of the table in

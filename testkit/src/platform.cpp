@@ -43,6 +43,8 @@ std::wstring WideOf(const std::string& text) {
 
 std::uint32_t OwnProcessId() { return GetCurrentProcessId(); }
 
+const char* PlatformName() { return "windows"; }
+
 std::uint32_t OwnSessionId() {
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
@@ -60,6 +62,8 @@ std::FILE* OpenForWriting(const std::string& path) { return _wfopen(WideOf(path)
 #else
 
 std::uint32_t OwnProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+const char* PlatformName() { return "linux"; }
 
 std::uint32_t OwnSessionId() { return static_cast<std::uint32_t>(getsid(0)); }
 

@@ -14,6 +14,9 @@ std::uint32_t OwnProcessId();
 // library takes it.
 std::uint32_t OwnSessionId();
 
+// "windows" or "linux": what nxaccount-emulator shows of the platform.
+const char* PlatformName();
+
 // The value of an environment variable as UTF-8; empty when it is not set.
 std::string EnvironmentValue(const char* name);
 

@@ -487,6 +487,20 @@ TEST_F(SimulatedServiceTest, PagesAndFlowsEndInTheirBroadcastsForThisProcess) {
          none,
          std::nullopt,
          std::nullopt},
+        {"password check left open",
+         [](ServiceState& s) { s.passwordCheckFinished = false; },
+         [] { return VerifyPassword(0); },
+         {},
+         none,
+         std::nullopt,
+         std::nullopt},
+        {"child-growth page left open",
+         [](ServiceState& s) { s.childGrowthFinished = false; },
+         [] { return OpenChildGrowUp(); },
+         {},
+         none,
+         std::nullopt,
+         std::nullopt},
         {"child growth",
          [](ServiceState& s) { s.childGrowthMessage = R"("done")"; },
          [] { return OpenChildGrowUp(); },
@@ -666,6 +680,7 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
                     "logoutRegistration": "X", "accountCenterStatus": 2, "accountCenterClosed": false,
                     "realNameStatus": 3, "realNameAuthStatus": -1, "oobeStatus": 4, "vemiErrType": 5,
                     "passwordCheckMessage": "ok", "childGrowthMessage": null,
+                    "passwordCheckFinished": false, "childGrowthFinished": false,
                     "signInPageSteps": [{"action": "ignore", "afterMs": 7}, {"action": "logIn"}],
                     "followUpDelayMs": 0},
         "steps": [{"note": "first", "call": "SignIn", "args": ["1", null, "{}"], "expect": "SDK_PENDING"},
@@ -698,6 +713,8 @@ TEST(ScenarioLoader, ReadsTheServiceStateAndTheSteps) {
     EXPECT_EQ(s.vemiErrType, 5);
     EXPECT_EQ(s.passwordCheckMessage, R"("ok")");
     EXPECT_EQ(s.childGrowthMessage, "null");
+    EXPECT_FALSE(s.passwordCheckFinished);
+    EXPECT_FALSE(s.childGrowthFinished);
     EXPECT_EQ(s.followUpDelayMs, 0);
     ASSERT_EQ(2u, s.signInPageSteps.size());
     EXPECT_EQ(s.signInPageSteps[0].action, SignInPageAction::Ignore);

@@ -1,0 +1,499 @@
+#include "emulator.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "NxAccountSdk.h"
+#include "nx_testkit.h"
+#include "scenario_reader.h"
+
+namespace nxemulator {
+
+namespace {
+
+using nxtestkit::detail::Caller;
+using nxtestkit::detail::OutgoingBroadcast;
+using nxtestkit::detail::PageKind;
+using nxtestkit::detail::UserAction;
+
+// JSON text from the state as a value: null when it is empty or broken.
+Json ValueOf(const std::string& text) {
+    if (text.empty()) return nullptr;
+    Json value = Json::parse(text, nullptr, false);
+    return value.is_discarded() ? Json(nullptr) : value;
+}
+
+const char* SignInPageName(nxtestkit::SignInPageAction action) {
+    switch (action) {
+        case nxtestkit::SignInPageAction::LogIn:
+            return "logIn";
+        case nxtestkit::SignInPageAction::Close:
+            return "close";
+        case nxtestkit::SignInPageAction::Ignore:
+            return "ignore";
+    }
+    return "";
+}
+
+std::string Dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::optional<int> IntegerIn(const Json& target, const char* name) {
+    const auto member = target.find(name);
+    if (member == target.end() || !member->is_number_integer()) return std::nullopt;
+    return member->get<int>();
+}
+
+// The page that an action is done on, when the target names a client or a process.
+PageKind PageOf(UserAction action) {
+    switch (action) {
+        case UserAction::CloseAccountCenter:
+            return PageKind::AccountCenter;
+        case UserAction::FinishRealName:
+        case UserAction::CloseRealName:
+            return PageKind::RealName;
+        case UserAction::PassPasswordCheck:
+        case UserAction::FailPasswordCheck:
+            return PageKind::PasswordCheck;
+        case UserAction::FinishChildGrowth:
+            return PageKind::ChildGrowth;
+        default:
+            return PageKind::SignIn;
+    }
+}
+
+std::string ApiName(const std::string& headerText) {
+    const Json header = Json::parse(headerText, nullptr, false);
+    const std::string name = header.is_object() ? header.value("api_name", "") : "";
+    const std::string prefix = "Account.";
+    return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+}
+
+const char* BroadcastName(int messageId) {
+    switch (messageId) {
+        case NXTESTKIT_MSG_LOGIN_STATUS:
+            return "login status";
+        case NXTESTKIT_MSG_ACCESS_CODE:
+            return "access code";
+        case NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED:
+            return "sign-in page closed";
+        case NXTESTKIT_MSG_REAL_NAME_CLOSED:
+            return "real-name page closed";
+        case NXTESTKIT_MSG_PASSWORD_CHECK_DONE:
+            return "password check done";
+        case NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED:
+            return "account centre closed";
+        case NXTESTKIT_MSG_CHILD_GROWTH_DONE:
+            return "child growth done";
+        default:
+            return "broadcast";
+    }
+}
+
+}  // namespace
+
+Json ServiceJson(const nxtestkit::ServiceState& s) {
+    Json steps = Json::array();
+    for (const nxtestkit::SignInPageStep& step : s.signInPageSteps) {
+        steps.push_back({{"action", SignInPageName(step.action)}, {"afterMs", step.afterMs}});
+    }
+    Json service{{"signedIn", s.signedIn},
+                 {"userId", s.userId},
+                 {"loginNeeded", s.loginNeeded},
+                 {"signInPage", SignInPageName(s.signInPage)},
+                 {"signInPageSteps", steps},
+                 {"accessCodeBroadcast", s.accessCodeBroadcast},
+                 {"accessCode", nxtestkit::MaskAccessCode(s.accessCode)},
+                 {"supportedCountries", s.supportedCountries},
+                 {"oauthDomain", s.oauthDomain},
+                 {"logoutRegistration", s.logoutRegistration},
+                 {"accountCenterStatus", s.accountCenterStatus},
+                 {"accountCenterClosed", s.accountCenterClosed},
+                 {"realNameStatus", s.realNameStatus},
+                 {"realNameAuthStatus", s.realNameAuthStatus},
+                 {"oobeStatus", s.oobeStatus},
+                 {"vemiErrType", s.vemiErrType},
+                 {"passwordCheckFinished", s.passwordCheckFinished},
+                 {"passwordCheckMessage", ValueOf(s.passwordCheckMessage)},
+                 {"childGrowthFinished", s.childGrowthFinished},
+                 {"childGrowthMessage", ValueOf(s.childGrowthMessage)},
+                 {"followUpDelayMs", s.followUpDelayMs}};
+    if (!s.accountInfo.empty()) service["accountInfo"] = ValueOf(s.accountInfo);
+    return service;
+}
+
+nxtestkit::ServiceState InteractiveState() {
+    nxtestkit::ServiceState state;
+    state.signedIn = false;
+    state.signInPage = nxtestkit::SignInPageAction::Ignore;
+    state.accountCenterClosed = false;
+    state.realNameAuthStatus = -1;
+    state.passwordCheckFinished = false;
+    state.childGrowthFinished = false;
+    return state;
+}
+
+Emulator::Emulator(nxtestkit::ServiceState state, Limits limits)
+    : limits_(limits), model_(std::move(state), nxtestkit::detail::ModelOptions{true}) {
+    worker_ = std::thread([this] { Run(); });
+}
+
+Emulator::~Emulator() { Stop(); }
+
+void Emulator::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::optional<Refusal> Emulator::Connect(const Json& hello, int& client) {
+    if (!hello.is_object() || !hello.contains("processId") || !hello["processId"].is_number_unsigned() ||
+        !hello.contains("sessionId") || !hello["sessionId"].is_number_unsigned()) {
+        return Refusal{400, "\"processId\" and \"sessionId\" must be unsigned integers"};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t connected = static_cast<std::size_t>(std::count_if(
+        clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second.connected; }));
+    if (connected >= limits_.connectedClients) return Refusal{503, "too many applications are connected"};
+    Client fresh;
+    fresh.id = ++lastClient_;
+    fresh.processId = hello["processId"].get<std::uint32_t>();
+    fresh.sessionId = hello["sessionId"].get<std::uint32_t>();
+    fresh.clientId = hello.value("clientId", "");
+    fresh.platform = hello.value("platform", "");
+    fresh.lastSeen = Clock::now();
+    clients_[fresh.id] = fresh;
+    client = fresh.id;
+    // The oldest disconnected ones go first.
+    std::size_t gone = clients_.size() - connected - 1;
+    for (auto it = clients_.begin(); it != clients_.end() && gone > limits_.keptDisconnected;) {
+        if (it->second.connected) {
+            ++it;
+            continue;
+        }
+        it = clients_.erase(it);
+        --gone;
+    }
+    Record({{"kind", "connect"},
+            {"client", client},
+            {"text", "connected: process " + std::to_string(fresh.processId) + ", session " +
+                         std::to_string(fresh.sessionId) + ", client id " + fresh.clientId +
+                         (fresh.platform.empty() ? "" : ", " + fresh.platform)}});
+    Changed();
+    return std::nullopt;
+}
+
+Emulator::Client* Emulator::Connected(int client) {
+    const auto found = clients_.find(client);
+    if (found == clients_.end() || !found->second.connected) return nullptr;
+    return &found->second;
+}
+
+std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& answer) {
+    if (!request.is_object() || !request.contains("header") || !request["header"].is_string() ||
+        !request.contains("body") || !request["body"].is_string()) {
+        return Refusal{400, "\"header\" and \"body\" must be strings"};
+    }
+    const std::string header = request["header"].get<std::string>();
+    const std::string bodyText = request["body"].get<std::string>();
+    const Json body = Json::parse(bodyText, nullptr, false);
+    const std::string api = ApiName(header);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Client* from = Connected(client);
+    if (from == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
+    from->lastSeen = Clock::now();
+    Record({{"kind", "request"},
+            {"client", client},
+            {"text", api.empty() ? "request" : api},
+            {"detail", nxtestkit::MaskAccessCodes(bodyText)}});
+    if (body.is_object() && body.contains("appId") && body["appId"].is_string()) {
+        from->appId = body["appId"].get<std::string>();
+    }
+    const std::optional<Json> result =
+        body.is_object() ? model_.Answer(body, Caller{from->processId, from->sessionId, client})
+                         : std::nullopt;
+    if (result) {
+        const std::string text = Dumped(*result);
+        answer = {
+            {"retCode", 0}, {"extra", ""}, {"header", nxtestkit::detail::kAnswerHeader}, {"body", text}};
+        Record({{"kind", "answer"},
+                {"client", client},
+                {"text", "answer to " + (api.empty() ? std::string("request") : api)},
+                {"detail", nxtestkit::MaskAccessCodes(text)}});
+    } else {
+        const int code = nxtestkit::detail::kUnknownRequestError;
+        answer = {{"retCode", code}, {"extra", ""}, {"header", ""}, {"body", ""}};
+        Record({{"kind", "answer"},
+                {"client", client},
+                {"text", "unknown request: base-library error " + std::to_string(code)}});
+    }
+    Changed();  // a page may have opened, with a step of its user
+    return std::nullopt;
+}
+
+std::optional<Refusal> Emulator::Poll(int client, std::vector<std::string>& broadcasts) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Client* polling = Connected(client);
+    if (polling == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
+    ++polling->polls;
+    const Clock::time_point until = Clock::now() + limits_.pollWait;
+    changed_.wait_until(lock, until, [this, client] {
+        const Client* waiting = Connected(client);
+        return stopping_ || waiting == nullptr || !waiting->inbox.empty();
+    });
+    polling = Connected(client);
+    if (polling == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
+    --polling->polls;
+    polling->lastSeen = Clock::now();
+    broadcasts.assign(polling->inbox.begin(), polling->inbox.end());
+    polling->inbox.clear();
+    return std::nullopt;
+}
+
+std::optional<Refusal> Emulator::Told(int client, const Json& report) {
+    const std::optional<int> type = report.is_object() ? IntegerIn(report, "notification") : std::nullopt;
+    if (!type) return Refusal{400, "\"notification\" must be an integer"};
+    std::lock_guard<std::mutex> lock(mutex_);
+    Client* told = Connected(client);
+    if (told == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
+    told->lastSeen = Clock::now();
+    Record({{"kind", "told"},
+            {"client", client},
+            {"notification", *type},
+            {"text", "told: notification " + std::to_string(*type) + " " + NxAccountNotifyName(*type)}});
+    return std::nullopt;
+}
+
+std::optional<Refusal> Emulator::Disconnect(int client) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Client* leaving = Connected(client);
+    if (leaving == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
+    Drop(*leaving, "disconnected");
+    return std::nullopt;
+}
+
+// Under the lock.
+void Emulator::Drop(Client& client, const std::string& why) {
+    client.connected = false;
+    client.inbox.clear();
+    const bool hadPages = std::any_of(model_.Pages().begin(), model_.Pages().end(),
+                                      [&client](const auto& page) { return page.caller.owner == client.id; });
+    model_.DropPagesOf(client.id);
+    Record({{"kind", "disconnect"},
+            {"client", client.id},
+            {"text", why + ": process " + std::to_string(client.processId) +
+                         (hadPages ? "; its open pages and pending sign-in dropped" : "")}});
+    Changed();
+}
+
+std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target) {
+    const std::optional<UserAction> action = nxtestkit::detail::ActionNamed(name);
+    if (!action) return Refusal{404, "unknown action \"" + name + "\""};
+    if (!target.is_object()) return Refusal{400, "the target must be a JSON object"};
+    std::vector<OutgoingBroadcast> out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool bySession =
+        (*action == UserAction::LogOut) || (*action == UserAction::LogIn && !target.contains("page") &&
+                                            !target.contains("client") && !target.contains("processId"));
+    std::string said;
+    if (bySession) {
+        const std::optional<std::uint32_t> session = SessionOf(target);
+        if (!session) return Refusal{400, "name the session: \"sessionId\""};
+        if (*action == UserAction::LogIn) {
+            model_.LogIn(Caller{0, *session, 0}, 1, out);
+        } else {
+            model_.LogOut(*session, out);
+        }
+        said = std::string("user: ") + name + " in session " + std::to_string(*session);
+    } else {
+        if (std::optional<Refusal> refusal = ActOnPage(*action, target, out)) return refusal;
+        said = std::string("user: ") + name + " (" + Dumped(target) + ")";
+    }
+    Record({{"kind", "user"}, {"client", 0}, {"text", said}});
+    Deliver(out);
+    Changed();
+    return std::nullopt;
+}
+
+// Under the lock: the page named, or the oldest open page of the action's
+// kind of the client or process named.
+std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target,
+                                           std::vector<OutgoingBroadcast>& out) {
+    const auto& pages = model_.Pages();
+    int pageId = 0;
+    if (target.contains("page")) {
+        const std::optional<int> page = IntegerIn(target, "page");
+        if (!page) return Refusal{400, "\"page\" must be an integer"};
+        pageId = *page;
+    } else {
+        const std::optional<int> client = IntegerIn(target, "client");
+        const std::optional<int> process = IntegerIn(target, "processId");
+        if (!client && !process) return Refusal{400, "name the page: \"page\", \"client\" or \"processId\""};
+        const PageKind kind = PageOf(action);
+        const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& page) {
+            const bool who = client ? page.caller.owner == *client
+                                    : page.caller.processId == static_cast<std::uint32_t>(*process);
+            return who && page.kind == kind;
+        });
+        if (found == pages.end()) {
+            return Refusal{404,
+                           std::string("no open ") + nxtestkit::detail::PageKindName(kind) + " page there"};
+        }
+        pageId = found->id;
+    }
+    const std::optional<Json> message =
+        target.contains("message") ? std::optional<Json>(target["message"]) : std::nullopt;
+    if (!model_.Act(pageId, action, message, out)) {
+        return Refusal{404, "page " + std::to_string(pageId) + " is not open, or is no page for this action"};
+    }
+    return std::nullopt;
+}
+
+// Under the lock: the session named, else the one session of all connected applications.
+std::optional<std::uint32_t> Emulator::SessionOf(const Json& target) const {
+    const auto member = target.find("sessionId");
+    if (member != target.end()) {
+        if (!member->is_number_unsigned()) return std::nullopt;
+        return member->get<std::uint32_t>();
+    }
+    std::optional<std::uint32_t> only;
+    for (const auto& [id, client] : clients_) {
+        if (!client.connected) continue;
+        if (only && *only != client.sessionId) return std::nullopt;
+        only = client.sessionId;
+    }
+    return only;
+}
+
+std::optional<Refusal> Emulator::ChangeService(const std::string& serviceJson) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nxtestkit::ServiceState state = model_.State();
+    if (std::optional<std::string> problem = nxtestkit::detail::ReadServiceText(serviceJson, state)) {
+        return Refusal{400, *problem};
+    }
+    model_.SetState(state);
+    Record({{"kind", "service"}, {"client", 0}, {"text", "service state changed"}, {"detail", serviceJson}});
+    Changed();
+    return std::nullopt;
+}
+
+// Under the lock: each broadcast to the applications it is for.
+void Emulator::Deliver(const std::vector<OutgoingBroadcast>& broadcasts) {
+    for (const OutgoingBroadcast& broadcast : broadcasts) {
+        Json to = Json::array();
+        for (auto& [id, client] : clients_) {
+            if (!client.connected) continue;
+            if (!broadcast.forEveryProcess && client.processId != broadcast.processId) continue;
+            if (client.inbox.size() >= limits_.inbox) client.inbox.pop_front();
+            client.inbox.push_back(broadcast.text);
+            to.push_back(id);
+        }
+        const std::string whom = broadcast.forEveryProcess
+                                     ? "every process (session " + std::to_string(broadcast.sessionId) + ")"
+                                     : "process " + std::to_string(broadcast.processId);
+        Record({{"kind", "broadcast"},
+                {"client", 0},
+                {"to", to},
+                {"text", std::string(BroadcastName(broadcast.messageId)) + " (" +
+                             std::to_string(broadcast.messageId) + ") to " + whom +
+                             (to.empty() ? ": no application takes it" : "")},
+                {"detail", nxtestkit::MaskAccessCodes(broadcast.text)}});
+    }
+    if (!broadcasts.empty()) Changed();
+}
+
+// Under the lock.
+void Emulator::Record(Json event) {
+    event["seq"] = ++lastSeq_;
+    event["ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    timeline_.push_back({lastSeq_, std::move(event)});
+    while (timeline_.size() > limits_.timeline) timeline_.pop_front();
+    changed_.notify_all();
+}
+
+// Under the lock.
+void Emulator::Changed() {
+    ++stateVersion_;
+    changed_.notify_all();
+}
+
+// The worker: the scripted user's steps when they are due, and the
+// applications that have gone silent.
+void Emulator::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        const Clock::time_point now = Clock::now();
+        std::vector<OutgoingBroadcast> out;
+        while (model_.RunDueStep(now, out)) {
+        }
+        if (!out.empty()) {
+            Record({{"kind", "user"}, {"client", 0}, {"text", "user: as the scenario says"}});
+            Deliver(out);
+        }
+        NoticeSilentClients(now);
+        Clock::time_point wake = now + std::chrono::milliseconds(250);
+        if (const auto due = model_.NextDue()) wake = std::min(wake, *due);
+        changed_.wait_until(lock, wake);
+    }
+}
+
+// Under the lock.
+void Emulator::NoticeSilentClients(Clock::time_point now) {
+    for (auto& [id, client] : clients_) {
+        if (client.connected && client.polls == 0 && now - client.lastSeen > limits_.silence) {
+            Drop(client, "gone silent (no poll for " + std::to_string(limits_.silence.count()) + " ms)");
+        }
+    }
+}
+
+Json Emulator::StateJson() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json clients = Json::array();
+    for (const auto& [id, client] : clients_) {
+        Json pages = Json::array();
+        for (const auto& page : model_.Pages()) {
+            if (page.caller.owner != id) continue;
+            pages.push_back({{"page", page.id},
+                             {"kind", nxtestkit::detail::PageKindName(page.kind)},
+                             {"scripted", page.scheduledStep != 0}});
+        }
+        clients.push_back(
+            {{"client", id},
+             {"processId", client.processId},
+             {"sessionId", client.sessionId},
+             {"clientId", client.clientId},
+             {"appId", client.appId.empty() ? client.clientId : client.appId},
+             {"platform", client.platform},
+             {"connected", client.connected},
+             {"pendingSignIn",
+              std::any_of(pages.begin(), pages.end(), [](const Json& p) { return p["kind"] == "signIn"; })},
+             {"pages", pages}});
+    }
+    return {{"service", ServiceJson(model_.State())}, {"clients", clients}, {"version", stateVersion_}};
+}
+
+std::uint64_t Emulator::StateVersion() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stateVersion_;
+}
+
+std::vector<Event> Emulator::EventsAfter(std::uint64_t seq) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Event> events;
+    for (const Event& event : timeline_) {
+        if (event.seq > seq) events.push_back(event);
+    }
+    return events;
+}
+
+bool Emulator::WaitForChange(std::uint64_t stateVersion, std::uint64_t seq,
+                             std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, timeout,
+                      [&] { return stopping_ || stateVersion_ != stateVersion || lastSeq_ != seq; });
+    return !stopping_;
+}
+
+}  // namespace nxemulator

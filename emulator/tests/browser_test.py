@@ -1,0 +1,91 @@
+"""The emulator's page in headless Chromium: it shows a running application's
+pending sign-in, "Log in" there signs the application in (notification 1),
+and the timeline shows that the application was told.
+
+usage: browser_test.py EMULATOR APP SCREENSHOT.png
+Chromium and chromedriver are taken from PATH, or from NX_CHROMIUM and
+NX_CHROMEDRIVER."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from harness import App, Emulator
+
+EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def program(setting, *names):
+    found = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
+    if not found:
+        raise unittest.SkipTest("no %s (set %s)" % (names[0], setting))
+    return found
+
+
+def start_chromium(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = program("NX_CHROMIUM", "chromium", "chromium-browser")
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1280,1000", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(executable_path=program("NX_CHROMEDRIVER", "chromedriver")),
+                            options=options)
+
+
+class Page(unittest.TestCase):
+    def setUp(self):
+        self.emulator = Emulator(EMULATOR)
+        self.app = App(self.emulator, APP)
+        self.profile = tempfile.mkdtemp(prefix="nx-emulator-chromium-")
+        self.browser = start_chromium(self.profile)
+
+    def tearDown(self):
+        self.browser.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        self.app.stop()
+        self.emulator.stop()
+
+    def test_log_in_on_the_page_signs_the_running_application_in(self):
+        self.assertEqual(6, self.app.call("signIn 10086"))
+        self.browser.get("http://%s/" % self.emulator.address)
+        wait = WebDriverWait(self.browser, 15)
+        row = wait.until(lambda b: b.find_element(
+            By.XPATH, "//tr[td[1][starts-with(normalize-space(), '%d')]]" % self.app.process_id))
+        wait.until(lambda b: "sign-in pending" in row.text)
+        self.assertIn("10086", row.text)
+
+        button = row.find_element(By.CSS_SELECTOR, "button[data-action='logIn']")
+        self.assertEqual("Log in (process %d)" % self.app.process_id, button.get_attribute("aria-label"))
+        button.send_keys("\n")  # by keyboard, as a person without a mouse would
+        kind, code, _ = self.app.notification()
+        self.assertEqual(1, kind)
+        self.assertTrue(code.startswith("NXAC"))
+
+        told = wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "#timeline li[data-notification='1']"))
+        self.assertIn("NOTIFY_SIGNED_IN", told[-1].text)
+        self.assertIn("process %d" % self.app.process_id, told[-1].text)
+        timeline = self.browser.find_element(By.ID, "timeline").text
+        self.assertNotIn(code, timeline, "access codes are masked")
+        wait.until(lambda b: "sign-in pending" not in b.find_element(By.ID, "apps").text)
+
+        # A page for the docs: the application's next sign-in waits for the user again.
+        self.emulator.call("POST", "/api/v1/service", {"signedIn": False})
+        self.app.call("openAccountCenter")
+        self.app.call("signIn 10086")
+        wait.until(lambda b: "sign-in pending" in b.find_element(By.ID, "apps").text)
+        os.makedirs(os.path.dirname(os.path.abspath(SCREENSHOT)), exist_ok=True)
+        self.assertTrue(self.browser.save_screenshot(SCREENSHOT))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,167 @@
+"""What the emulator's tests share: a running nxaccount-emulator, applications
+(nxemulator-app) pointed at it, and its REST API over http.client."""
+
+import http.client
+import json
+import os
+import queue
+import subprocess
+import threading
+import time
+
+TIMEOUT = 15.0
+
+
+def wait_until(condition, timeout=TIMEOUT, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Emulator:
+    """nxaccount-emulator on a port of its choosing, stopped with the test."""
+
+    def __init__(self, program, *args):
+        self.process = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+        line = self.process.stdout.readline()
+        if "http://127.0.0.1:" not in line:
+            raise AssertionError("the emulator did not start: " + line + self.process.stderr.read())
+        self.port = int(line.split("http://127.0.0.1:")[1].split("/")[0])
+        self.address = "127.0.0.1:%d" % self.port
+
+    def call(self, method, path, body=None, headers=None):
+        """(status, JSON reply) of one request; body: a text, or a value sent as JSON."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=TIMEOUT)
+        try:
+            data = body if isinstance(body, (str, bytes)) or body is None else json.dumps(body)
+            sent = {"Content-Type": "application/json"}
+            sent.update(headers or {})
+            connection.request(method, path, body=data, headers=sent)
+            reply = connection.getresponse()
+            text = reply.read()
+            return reply.status, json.loads(text) if text else None
+        finally:
+            connection.close()
+
+    def state(self):
+        status, state = self.call("GET", "/api/v1/state")
+        assert status == 200, status
+        return state
+
+    def act(self, action, target, expected=200):
+        status, reply = self.call("POST", "/api/v1/actions/" + action, target)
+        assert status == expected, (action, target, status, reply)
+        return reply
+
+    def client(self, process_id):
+        for client in self.state()["clients"]:
+            if client["processId"] == process_id and client["connected"]:
+                return client
+        return None
+
+    def timeline(self):
+        status, reply = self.call("GET", "/api/v1/timeline")
+        assert status == 200, status
+        return reply["events"]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=TIMEOUT)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class App:
+    """One application process: commands in, the lines it writes out."""
+
+    def __init__(self, emulator, program, *args, prefix=()):
+        env = dict(os.environ, NXTESTKIT_EMULATOR=emulator.address)
+        self.process = subprocess.Popen([*prefix, program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, env=env)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.backlog = []
+        threading.Thread(target=self._read, daemon=True).start()
+        ready = self.expect(lambda words: words[0] in ("ready", "result"), timeout=60)
+        assert ready[0] == "ready", ready
+        self.process_id, self.session_id = int(ready[1]), int(ready[2])
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\r\n"))
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def _next(self, timeout):
+        line = self.lines.get(timeout=timeout)
+        words = line.split("\t") if line.startswith("notify\t") else line.split(" ")
+        self.seen.append(words)
+        return words
+
+    def expect(self, accept, timeout=TIMEOUT):
+        """The first line, seen before or arriving within the time, that accept takes; lines
+        it does not take are kept for later."""
+        for index, words in enumerate(self.backlog):
+            if accept(words):
+                return self.backlog.pop(index)
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("expected line not seen; seen: %r" % self.seen)
+            try:
+                words = self._next(left)
+            except queue.Empty:
+                continue
+            if accept(words):
+                return words
+            self.backlog.append(words)
+
+    def call(self, command):
+        """The result code of one command."""
+        self.send(command)
+        name = command.split(" ")[0]
+        return int(self.expect(lambda words: words[0] == "result" and words[1] == name)[2])
+
+    def notification(self, timeout=TIMEOUT):
+        """(type, data, data2) of the next notification."""
+        words = self.expect(lambda words: words[0] == "notify", timeout)
+        return int(words[1]), words[2], words[3]
+
+    def quiet_for(self, seconds):
+        """The notifications that arrive within the time (none, for a test that expects none)."""
+        got = [int(words[1]) for words in self.backlog if words[0] == "notify"]
+        self.backlog = [words for words in self.backlog if words[0] != "notify"]
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                words = self._next(max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                continue
+            if words[0] == "notify":
+                got.append(int(words[1]))
+            else:
+                self.backlog.append(words)
+        return got
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                self.send("quit")
+                self.process.wait(timeout=30)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
