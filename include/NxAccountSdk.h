@@ -707,8 +707,8 @@ static inline const char* NxAccountResultText(int code) {
             return "The account service gave no usable answer (none at all, or a response header without its "
                    "error code): retry later, and check that the account service runs on this machine.";
         case SDK_OK:
-            return "Done: nothing more to do; after a sign-in the access code has already reached the notify "
-                   "callback.";
+            return "The call succeeded: nothing more to do (a sign-in has already handed the access code to "
+                   "the notify callback).";
         case SDK_ERR_INTERNAL:
             return "The library ran out of memory or could not keep a sign-in's parameters (application id "
                    "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.";

@@ -55,6 +55,19 @@ void AnnounceTestKitOnce() {
     }
 }
 
+// A program that meets the kit with nothing set up gets -1 from every call;
+// once per process the kit says why.
+void HintOnceThatNothingAnswers() {
+    static std::atomic<bool> hinted{false};
+    if (!hinted.exchange(true)) {
+        std::fputs(
+            "nxtestkit: nothing answers the library's requests: set NXTESTKIT_SCENARIO=FILE.json for the "
+            "simulated service, or script the answers (docs/testing-with-the-kit.md)\n",
+            stderr);
+        std::fflush(stderr);
+    }
+}
+
 void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
     nxtestkit::detail::PrepareEnvironment();
     nxtestkit::detail::LogLibraryLine(level, tag, text);
@@ -88,6 +101,7 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
         nxtestkit::detail::LogRequest(request);
         const std::optional<Response> response = NextResponse(request);
         if (!response || !response->callBack || callback == nullptr) {
+            if (!response) HintOnceThatNothingAnswers();
             nxtestkit::detail::LogNoAnswer(response.has_value());
         } else {
             nxtestkit::detail::LogAnswer(*response);
