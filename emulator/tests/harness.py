@@ -8,6 +8,7 @@ import queue
 import subprocess
 import threading
 import time
+import unittest
 
 TIMEOUT = 15.0
 
@@ -165,3 +166,24 @@ class App:
                 stream.close()
             except OSError:
                 pass
+
+
+class EmulatorCase(unittest.TestCase):
+    """A test with an emulator of its own; the applications it starts are
+    stopped after it, then the emulator."""
+
+    emulator_program = None  # set by the test module
+
+    def setUp(self):
+        self.emulator = Emulator(self.emulator_program)
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.stop()
+        self.emulator.stop()
+
+    def start_app(self, program, *args, **options):
+        app = App(self.emulator, program, *args, **options)
+        self.apps.append(app)
+        return app

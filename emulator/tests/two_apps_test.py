@@ -10,27 +10,18 @@ import signal
 import sys
 import unittest
 
-from harness import App, Emulator, wait_until
+from harness import EmulatorCase, wait_until
 
 EMULATOR, APP = sys.argv[1], sys.argv[2]
 SIGNED_IN, SIGN_IN_CLOSED, PENDING = 1, 2, 6
 CODE = "NXAC7F3E9B2D41C8A605"
 
 
-class TwoApps(unittest.TestCase):
-    def setUp(self):
-        self.emulator = Emulator(EMULATOR)
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            app.stop()
-        self.emulator.stop()
+class TwoApps(EmulatorCase):
+    emulator_program = EMULATOR
 
     def start(self, *args):
-        app = App(self.emulator, APP, *args)
-        self.apps.append(app)
-        return app
+        return self.start_app(APP, *args)
 
     def pending(self, *apps):
         for app in apps:

@@ -9,26 +9,17 @@ import os
 import sys
 import unittest
 
-from harness import App, Emulator, wait_until
+from harness import EmulatorCase, wait_until
 
 EMULATOR, NATIVE_APP, WINDOWS_APP, WINE_RUN, WINE_PREFIX = sys.argv[1:6]
 
 
-class WindowsClient(unittest.TestCase):
-    def setUp(self):
-        self.emulator = Emulator(EMULATOR)
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            app.stop()
-        self.emulator.stop()
+class WindowsClient(EmulatorCase):
+    emulator_program = EMULATOR
 
     def test_windows_client_signs_in_beside_a_native_one(self):
-        windows = App(self.emulator, WINDOWS_APP, prefix=("bash", WINE_RUN, WINE_PREFIX))
-        self.apps.append(windows)
-        native = App(self.emulator, NATIVE_APP)
-        self.apps.append(native)
+        windows = self.start_app(WINDOWS_APP, prefix=("bash", WINE_RUN, WINE_PREFIX))
+        native = self.start_app(NATIVE_APP)
         shown = wait_until(lambda: self.emulator.client(windows.process_id), what="the Windows client")
         self.assertEqual("windows", shown["platform"])
         self.assertEqual(windows.session_id, shown["sessionId"])
