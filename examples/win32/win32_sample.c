@@ -9,11 +9,10 @@
  *
  * Never SendMessage from the callback. SendMessage blocks the calling thread
  * until the window's thread has handled the message, and the window's thread
- * may be inside an export just then: SignIn waiting for the sign-in lock that
- * this very broadcast holds, or Uninit waiting for this broadcast to end.
- * Neither thread could go on. Called on the window's own thread (inside
- * SignIn) it would also run the window procedure in the middle of the
- * button's handler. */
+ * may be inside Uninit just then (on WM_DESTROY), waiting for this very
+ * broadcast to end: neither thread could go on. Called on the window's own
+ * thread (inside SignIn) it would also run the window procedure in the
+ * middle of the button's handler. */
 #ifndef UNICODE
 #define UNICODE
 #endif
