@@ -2,8 +2,8 @@
 # The one test command: installs what is missing (as root), then configures,
 # builds and tests each preset, the quickest first (fuzz replays the seed
 # corpora); then builds a consumer project against the installed package of
-# the default and mingw builds; then fuzzes each fuzz target for
-# NX_FUZZ_SECONDS (60) seconds.
+# the default and mingw builds; then fuzzes the fuzz targets for
+# NX_FUZZ_SECONDS (180) seconds in all, shared equally among them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,6 @@ for preset in default asan tsan mingw fuzz; do
     cmake --workflow --preset "$preset"
 done
 bash scripts/test-consumer.sh default mingw
-echo "==== fuzz: each target for ${NX_FUZZ_SECONDS:-60} s ===="
-bash fuzz/run.sh build/fuzz "${NX_FUZZ_SECONDS:-60}"
+echo "==== fuzz: ${NX_FUZZ_SECONDS:-180} s in all, shared among the targets ===="
+bash fuzz/run.sh build/fuzz "${NX_FUZZ_SECONDS:-180}"
 echo "==== all presets passed ===="

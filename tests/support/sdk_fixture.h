@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/json_text.h"
+#include "support/reference_json.h"
 #include "nx_testkit.h"
 
 // One log line taken apart: "message(Function:line)" at a level.
@@ -53,7 +53,7 @@ protected:
 
     // A broadcast meant for this library with the given body and header
     // action; the body object or string is put in as it is.
-    static std::string Broadcast(const nx::Json& body,
+    static std::string Broadcast(const reference::Json& body,
                                  const std::string& action = "com.lumora.qvs.accountBroadcast");
 
     // Init() with the kit's defaults; asserts success.

@@ -1,7 +1,9 @@
-// JSON reading and writing without exceptions: one parse per text, and a
-// compact serialisation that refuses text that is not valid UTF-8.
-#ifndef NX_FRAME_JSON_TEXT_H
-#define NX_FRAME_JSON_TEXT_H
+// The library's former JSON reading and writing, on nlohmann/json: one parse
+// per text, and a compact serialisation that refuses text that is not valid
+// UTF-8. The tests build their texts with it, and the differential test and
+// fuzz target hold the library's own reader and writer against it.
+#ifndef NX_TESTS_REFERENCE_JSON_H
+#define NX_TESTS_REFERENCE_JSON_H
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -9,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace nx {
+namespace reference {
 
 using Json = nlohmann::json;
 
@@ -35,6 +37,6 @@ std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool);
 // The member of an object, or null when value is no object or lacks it.
 const Json* FindMember(const Json& value, const char* name);
 
-}  // namespace nx
+}  // namespace reference
 
-#endif  // NX_FRAME_JSON_TEXT_H
+#endif  // NX_TESTS_REFERENCE_JSON_H

@@ -1,4 +1,4 @@
-#include "frame/json_text.h"
+#include "support/reference_json.h"
 
 #include <cmath>
 #include <limits>
@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "frame/json_builder.h"
+#include "support/reference_json_builder.h"
 
-namespace nx {
+namespace reference {
 namespace {
 
 std::int32_t CutTo32(std::uint64_t bits) {
@@ -81,4 +81,4 @@ const Json* FindMember(const Json& value, const char* name) {
     }
 }
 
-}  // namespace nx
+}  // namespace reference
