@@ -66,77 +66,108 @@ thread_local bool t_keepHandTexts = false;
     benchmark::DoNotOptimize(data2);
 }
 
-// A number member; -1 when it is missing or no integer.
-std::int64_t HandInt(std::string_view object, std::string_view key) {
-    const std::string_view value = hand::Member(object, key);
-    std::int64_t number = -1;
-    std::from_chars(value.data(), value.data() + value.size(), number);
-    return number;
+// The members a handler reads, found in one pass over the body.
+enum Field { kLoginType, kProcess, kSession, kError, kStatus, kAuthStatus, kAccessCode, kExMsg, kMessage, kFields };
+constexpr std::string_view kFieldNames[kFields] = {"accountLoginType", "sdkProcessId", "winSessionId",
+                                                   "errorCode",        "status",       "authStatus",
+                                                   "accessCode",       "exMsg",        "message"};
+
+struct Fields {
+    std::string_view value[kFields];
+
+    // A number member; -1 when it is missing or no integer.
+    std::int64_t Int(Field field) const {
+        std::int64_t number = -1;
+        std::from_chars(value[field].data(), value[field].data() + value[field].size(), number);
+        return number;
+    }
+};
+
+Fields Read(std::string_view body) {
+    Fields fields;
+    hand::EachMember(body, [&fields](std::string_view key, std::string_view value) {
+        for (int field = 0; field < kFields; ++field) {
+            if (key == kFieldNames[field]) fields.value[field] = value;
+        }
+        return true;
+    });
+    return fields;
 }
 
 // The body of a broadcast that is ours; empty when the message is not.
 std::string_view HandBody(std::string_view message) {
     if (!hand::Validate(message) || message.empty() || message[0] != '{') return {};
+    std::string_view header;
+    std::string_view body;
+    hand::EachMember(message, [&](std::string_view key, std::string_view value) {
+        if (key == "header") header = value;
+        if (key == "body") body = value;
+        return true;
+    });
     std::string scratch;
-    if (hand::Text(hand::Member(hand::Member(message, "header"), "action"), scratch) != kAction) return {};
-    const std::string_view body = hand::Member(message, "body");
-    if (body.empty() || body[0] != '{' || HandInt(body, "messageId") < 0) return {};
-    return body;
+    if (header.empty() || hand::Text(hand::Member(header, "action"), scratch) != kAction) return {};
+    if (body.empty() || body[0] != '{') return {};
+    std::int64_t messageId = -1;
+    const std::string_view id = hand::Member(body, "messageId");
+    std::from_chars(id.data(), id.data() + id.size(), messageId);
+    return messageId < 0 ? std::string_view() : body;
 }
 
-bool HandLogin(std::string_view body) {
-    return HandInt(body, "winSessionId") == 1 && HandInt(body, "errorCode") == 0 && HandInt(body, "status") == 1;
+bool HandLogin(const Fields& body) {
+    return body.Int(kSession) == 1 && body.Int(kError) == 0 && body.Int(kStatus) == 1;
 }
 
-void HandLoginMsg(std::string_view body) {
-    if (HandInt(body, "accountLoginType") < 0 || HandInt(body, "sdkProcessId") < 0 || !HandLogin(body)) return;
+void HandLoginMsg(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0 || !HandLogin(body)) return;
     HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
 }
 
-void HandSystemLogin(std::string_view body) {
-    if (HandInt(body, "sdkProcessId") != kPid || !HandLogin(body)) return;
+void HandSystemLogin(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) != kPid || !HandLogin(body)) return;
     HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
 }
 
-void HandSetAuthCode(std::string_view body) {
-    if (HandInt(body, "accountLoginType") < 0 || HandInt(body, "sdkProcessId") != kPid ||
-        HandInt(body, "errorCode") != 0)
-        return;
+void HandSetAuthCode(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) != kPid || body.Int(kError) != 0) return;
     std::string scratch;
-    const std::string code(hand::Text(hand::Member(body, "accessCode"), scratch));
+    const std::string code(hand::Text(body.value[kAccessCode], scratch));
     std::string info = "null";
-    const std::string_view exMsg = hand::Member(body, "exMsg");
-    if (!exMsg.empty()) {
-        info = hand::Text(exMsg, scratch);
+    if (!body.value[kExMsg].empty()) {
+        info = hand::Text(body.value[kExMsg], scratch);
         if (!hand::Validate(info)) info = "null";
     }
     HandNotify(NOTIFY_SIGNED_IN, code.c_str(), info.c_str());
 }
 
-void HandCloseLogin(std::string_view body) {
-    if (HandInt(body, "accountLoginType") < 0 || HandInt(body, "sdkProcessId") < 0) return;
+void HandCloseLogin(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0) return;
     if (signin::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
 }
 
-void HandCloseRealName(std::string_view body) {
-    if (HandInt(body, "sdkProcessId") == kPid && HandInt(body, "authStatus") == 1)
-        HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+void HandCloseRealName(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
-void HandRealNameVerifying(std::string_view body) {
-    if (HandInt(body, "sdkProcessId") == kPid) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+void HandRealNameVerifying(std::string_view text) {
+    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
 // The "message" member handed on as compact JSON: the benchmark's messages
 // are compact and sorted already, so the checked text is copied.
-void HandFlowResult(std::string_view body, int type) {
-    if (HandInt(body, "sdkProcessId") != kPid) return;
-    const std::string text(hand::Member(body, "message"));
-    HandNotify(type, nullptr, text.c_str());
+void HandFlowResult(std::string_view text, int type) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) != kPid) return;
+    const std::string message(body.value[kMessage]);
+    HandNotify(type, nullptr, message.c_str());
 }
 
-void HandCloseAccountCenter(std::string_view body) {
-    if (HandInt(body, "sdkProcessId") == kPid) HandNotify(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+void HandCloseAccountCenter(std::string_view text) {
+    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
 }
 
 struct BroadcastCase {

@@ -740,9 +740,10 @@ void BM_SignInExtendedParamsHand(benchmark::State& state) {
     UseSizedParams(state);
     UseAnswer(kSignInAnswer);
     const std::string header = g_recorded[0].sent.header;
-    std::string body;
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) {
+        // A body of its own for each call, as the library's.
+        std::string body;
         benchmark::DoNotOptimize(RunHand(kSizedCase, header, body));
         WriteLines(g_recorded[0].logs);
     }

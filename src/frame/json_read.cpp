@@ -60,13 +60,23 @@ std::size_t Utf8Length(const Byte* p, const Byte* end) {
 // Bytes that end a run of plain string content.
 bool IsPlain(Byte c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+// Whether eight bytes are all plain, tested at once: none has its high bit
+// set, is below 0x20, or is a quote or a backslash.
+bool EightPlain(const Byte* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t stops = x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    return (stops & kHighs) == 0;
+}
+
 // A string from its opening quote; p is left behind the closing one.
 bool CheckString(const Byte*& p, const Byte* end) {
     ++p;
     for (;;) {
-        while (end - p >= 8 && IsPlain(p[0]) && IsPlain(p[1]) && IsPlain(p[2]) && IsPlain(p[3]) && IsPlain(p[4]) &&
-               IsPlain(p[5]) && IsPlain(p[6]) && IsPlain(p[7]))
-            p += 8;
+        while (end - p >= 8 && EightPlain(p)) p += 8;
         while (p != end && IsPlain(*p)) ++p;
         if (p == end) return false;
         const Byte c = *p;

@@ -136,29 +136,18 @@ void AppendCompact(std::string& out, const JsonValue& value) {
 
 std::string DumpParsed(const JsonValue& value) {
     std::string out;
+    // Its compact form is seldom longer than the text read.
+    out.reserve(value.Raw().size());
     AppendCompact(out, value);
     return out;
 }
 
 namespace {
 
-// The members of a checked object sorted by name, a name given twice by its
-// last occurrence; empty when they are in order already (the usual case),
-// which costs no allocation.
-std::vector<SortKey> SortedMembers(const JsonValue& object, const std::vector<JsonObject::Member>& members) {
+// The members of an object that is not in order, sorted by name, a name given
+// twice by its last occurrence.
+std::vector<SortKey> SortedMembers(const std::vector<JsonObject::Member>& members) {
     std::vector<SortKey> keys;
-    bool ordered = true;
-    std::string_view previous;
-    bool escapes = false;
-    bool first = true;
-    for (const JsonObject::Member& member : members) {
-        escapes = escapes || member.escaped;
-        if (!first && !(previous < member.key)) ordered = false;
-        previous = member.key;
-        first = false;
-    }
-    (void)object;
-    if (ordered && !escapes) return keys;
     keys.reserve(members.size());
     for (std::size_t index = 0; index < members.size(); ++index) {
         const JsonObject::Member& member = members[index];
@@ -200,17 +189,49 @@ std::vector<JsonObject::Member> MembersOf(const JsonValue& object) {
     return members;
 }
 
-void AppendCompactObject(std::string& out, const JsonValue& object) {
+// Calls visit(member) for each member of a checked object in ascending order
+// of names, a name given twice by its last occurrence. Members whose names
+// come in ascending order, none twice and none with an escape, as in every
+// text the library writes, are visited as they are read, with no list of
+// them. Should one come out of order, undo() takes back what was done with
+// them so far, and they are visited again from a sorted list.
+template <typename Visit, typename Undo>
+void EachInOrder(const JsonValue& object, Visit&& visit, Undo&& undo) {
+    bool ordered = true;
+    bool first = true;
+    std::string_view previous;
+    JsonReader::EachMember(object, [&](const JsonObject::Member& member) {
+        if (!ordered) return;
+        if (member.escaped || (!first && !(previous < member.key))) {
+            ordered = false;
+            return;
+        }
+        previous = member.key;
+        first = false;
+        visit(member);
+    });
+    if (ordered) return;
+    undo();
     const std::vector<JsonObject::Member> members = MembersOf(object);
-    const std::vector<SortKey> sorted = SortedMembers(object, members);
+    for (const SortKey& key : SortedMembers(members)) visit(members[key.index]);
+}
+
+void AppendCompactObject(std::string& out, const JsonValue& object) {
     out += '{';
-    const std::size_t count = sorted.empty() ? members.size() : sorted.size();
-    for (std::size_t at = 0; at < count; ++at) {
-        const JsonObject::Member& member = members[sorted.empty() ? at : sorted[at].index];
-        if (at != 0) out += ',';
-        AppendKey(out, member);
-        AppendCompact(out, member.value);
-    }
+    const std::size_t start = out.size();
+    bool first = true;
+    EachInOrder(
+        object,
+        [&](const JsonObject::Member& member) {
+            if (!first) out += ',';
+            first = false;
+            AppendKey(out, member);
+            AppendCompact(out, member.value);
+        },
+        [&] {
+            out.resize(start);
+            first = true;
+        });
     out += '}';
 }
 
@@ -242,13 +263,6 @@ bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* l
     for (const JsonMember* member = first; member + 1 < last; ++member) {
         assert(member->Key() < member[1].Key() && "members must come in ascending order");
     }
-    std::vector<JsonObject::Member> baseMembers;
-    std::vector<SortKey> sorted;
-    if (base != nullptr && base->IsObject()) {
-        baseMembers = MembersOf(*base);
-        sorted = SortedMembers(*base, baseMembers);
-    }
-    const std::size_t baseCount = sorted.empty() ? baseMembers.size() : sorted.size();
     out += '{';
     bool sound = true;
     bool empty = true;
@@ -258,8 +272,7 @@ bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* l
     };
     std::size_t next = 0;
     std::string decoded;
-    for (std::size_t at = 0; at < baseCount; ++at) {
-        const JsonObject::Member& member = baseMembers[sorted.empty() ? at : sorted[at].index];
+    const auto merge = [&](const JsonObject::Member& member) {
         std::string_view name = member.key;
         if (member.escaped) {
             decoded = KeyText(member);
@@ -269,11 +282,19 @@ bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* l
             comma();
             sound = first[next++].Append(out) && sound;
         }
-        if (first + next != last && first[next].Key() == name) continue;
+        if (first + next != last && first[next].Key() == name) return;
         comma();
         AppendKey(out, member);
         AppendCompact(out, member.value);
-    }
+    };
+    const std::size_t start = out.size();
+    const auto undo = [&] {
+        out.resize(start);
+        sound = true;
+        empty = true;
+        next = 0;
+    };
+    if (base != nullptr && base->IsObject()) EachInOrder(*base, merge, undo);
     for (; first + next != last; ++next) {
         comma();
         sound = first[next].Append(out) && sound;

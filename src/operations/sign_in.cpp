@@ -38,33 +38,35 @@ envelope::RequestKind RequestKindOf(SignInKind kind) {
 constexpr std::size_t kAppIdCapacity = 40;
 constexpr std::size_t kTextCapacity = 1024;
 
-bool Fits(const std::string& text, std::size_t capacity) { return text.size() < capacity; }
+bool Fits(std::string_view text, std::size_t capacity) { return text.size() < capacity; }
 
 // Keeps a sign-in that waits for the user's login, for the re-request after
 // the login broadcast. One that cannot be kept leaves an earlier pending
 // sign-in as it was.
-int KeepPendingSignIn(SignInKind kind, SignInParams params) {
-    if (!Fits(params.appId, kAppIdCapacity)) {
+int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams) {
+    if (!Fits(texts.appId, kAppIdCapacity)) {
         NX_LOGW("SignInImpl", "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (!Fits(params.scope, kTextCapacity)) {
+    if (!Fits(texts.scope, kTextCapacity)) {
         NX_LOGW("SignInImpl", "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (params.hasExtendedParams && !Fits(params.extendedParams, kTextCapacity)) {
+    if (hasExtendedParams && !Fits(texts.extendedParams, kTextCapacity)) {
         NX_LOGW("SignInImpl", "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
+    SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
+                        hasExtendedParams};
     signin::TheSignInSession().Keep({kind, std::move(params)});
     return SDK_PENDING;
 }
 
 // The steps of a sign-in from the initialisation on: the request's result.
-int RunSignInRequest(SignInKind kind, std::int32_t loginType, const SignInParams& params) {
+int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
     const int initResult = nx::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
-    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, params);
+    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, texts);
     if (!request) {
         NX_LOGW("SignInImpl", "alloc memory failed");
         return SDK_ERR_INTERNAL;
@@ -76,7 +78,7 @@ int RunSignInRequest(SignInKind kind, std::int32_t loginType, const SignInParams
 
 // The value of extendedParams whose members go into the body: an object, or
 // JSON null, which counts as an empty one; nothing for any other text.
-std::optional<nx::JsonValue> ExtendedMembers(const std::string& extendedParams) {
+std::optional<nx::JsonValue> ExtendedMembers(std::string_view extendedParams) {
     if (extendedParams.empty()) return std::nullopt;
     std::optional<nx::JsonValue> value = nx::ParseJson(extendedParams);
     if (!value || !(value->IsObject() || value->IsNull())) return std::nullopt;
@@ -116,20 +118,20 @@ std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_
     return info ? nx::DumpParsed(*info) : std::string("null");
 }
 
-SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInParams params)
+SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
     : BaseInterface(RequestKindOf(kind), "SignInInterface"),
       kind_(kind),
       loginType_(loginType),
-      appId_(std::move(params.appId)),
-      scope_(std::move(params.scope)),
-      extendedParams_(std::move(params.extendedParams)) {}
+      appId_(texts.appId),
+      scope_(texts.scope),
+      extendedParams_(texts.extendedParams) {}
 
 std::optional<std::string> SignInInterface::BuildMsgBody() {
     if (appId_.empty()) appId_ = envelope::ReadClientId();
     const std::optional<nx::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
         NX_LOGW("SignInInterface::BuildMsgBody", "clear ex param");
-        extendedParams_.clear();
+        extendedParams_ = std::string_view();
     }
     // The library's members take the place of extendedParams' of the same name.
     return envelope::RoutedBody(RequestKindOf(kind_),
@@ -209,14 +211,16 @@ int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const
         NX_LOGW("SignInImpl", "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    SignInParams params{appId, scope, extendedParams ? extendedParams : "", extendedParams != nullptr};
-    const int result = RunSignInRequest(kind, loginType, params);
+    const SignInTexts texts{appId, scope, extendedParams ? extendedParams : ""};
+    const int result = RunSignInRequest(kind, loginType, texts);
     if (result != SDK_PENDING) return result;
-    return KeepPendingSignIn(kind, std::move(params));
+    return KeepPendingSignIn(kind, texts, extendedParams != nullptr);
 }
 
 int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
-    const int result = RunSignInRequest(taken.signIn.kind, loginType, taken.signIn.params);
+    const SignInParams& params = taken.signIn.params;
+    const int result =
+        RunSignInRequest(taken.signIn.kind, loginType, {params.appId, params.scope, params.extendedParams});
     if (result == SDK_PENDING) signin::TheSignInSession().PutBack(std::move(taken));
     return result;
 }

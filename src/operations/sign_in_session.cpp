@@ -28,14 +28,11 @@ void SignInSession::PutBack(TakenSignIn taken) {
     pending_.emplace(std::move(taken.signIn));
 }
 
-void SignInSession::RecordExportKind(SignInKind kind) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    exportKind_ = kind;
-}
+void SignInSession::RecordExportKind(SignInKind kind) { exportKind_.store(kind); }
 
 SignInKind SignInSession::KindForAccessCode() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pending_ ? pending_->kind : exportKind_;
+    return pending_ ? pending_->kind : exportKind_.load();
 }
 
 SignInSession& TheSignInSession() {

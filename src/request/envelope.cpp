@@ -71,7 +71,7 @@ std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx
     }
     while (given != members.end()) all[count++] = *given++;
     std::string body;
-    body.reserve(256);
+    body.reserve(256 + (base != nullptr ? base->Raw().size() : 0));
     if (!nx::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
     return body;
 }
