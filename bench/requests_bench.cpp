@@ -659,8 +659,22 @@ double AllocationsOf(Run&& run) {
     return static_cast<double>(AllocationsOnThisThread() - before);
 }
 
+// The kit's own allocations for one request: its copies of the texts and of
+// the answer, which any caller of the base library pays.
+class IgnoredAnswer final : public BaseSDKCallBack {
+public:
+    void CallBack(int, const char*, const char*, const char*) override {}
+};
+
+double KitAllocations(const RequestCase& c) {
+    const Recorded& recorded = g_recorded[IndexOf(c)];
+    IgnoredAnswer ignored;
+    return AllocationsOf([&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
+}
+
 void BM_Request(benchmark::State& state, const RequestCase& c) {
     UseAnswer(c.answer);
+    const double kitAllocations = KitAllocations(c);
     const double floorAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunFloor(c)); });
     const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c)); });
     const std::uint64_t before = AllocationsOnThisThread();
@@ -669,6 +683,7 @@ void BM_Request(benchmark::State& state, const RequestCase& c) {
     state.counters["floor_allocs"] = floorAllocations;
     state.counters["hand_allocs"] = handAllocations;
     state.counters["log_lines"] = static_cast<double>(g_recorded[IndexOf(c)].logs.size());
+    state.counters["kit_allocs"] = kitAllocations;
 }
 
 void BM_RequestFloor(benchmark::State& state, const RequestCase& c) {

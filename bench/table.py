@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the tables of docs/performance.md from nxaccount_bench's JSON output.
 
-usage: table.py RESULTS.json
+usage: table.py RESULTS.json [KEPT_MEMORY.json]
 
 Each library benchmark beside its floors (median CPU time): the naive floor
 (nlohmann/json, header rebuilt), the lean one (header built once), the
@@ -9,7 +9,12 @@ hand-written path (which also sends through the kit and writes the same log
 lines) and the limit (a copy of the same bytes); then the size series at
 16 KiB and 16 MiB beside the hand path's, the thread series beside the hand
 path's own (what the machine and the kit allow), and whether each target is
-met.
+met. KEPT_MEMORY.json, if given, holds the size series run again with the
+allocator keeping freed memory (scripts/run-bench.sh), whose rows follow.
+
+Allocations are all of the calling thread's; "own" leaves out the kit's
+copies of the texts (kit_allocs) and the one string per log line that the
+base library's log takes by value (log_lines), which every caller pays.
 """
 
 import sys
@@ -27,7 +32,7 @@ WITH_GENERAL_VALUES = {"SignIn", "AccountPickerSignIn", "SilentSignIn", "DealSet
 
 def pair_table(by_name, kind, verdicts):
     prefix = "BM_" + kind
-    rows = ["| %s | median | floor | lean | hand | limit | ÷ hand | allocs | hand allocs | log lines |" % kind,
+    rows = ["| %s | median | floor | lean | hand | limit | ÷ hand | allocs | hand allocs | own allocs |" % kind,
             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for name, result in sorted(by_name.items()):
         head, _, what = name.partition("/")
@@ -41,18 +46,17 @@ def pair_table(by_name, kind, verdicts):
         if floors[3]:
             cells[3] = "%.0f ns" % floors[3].time_ns
         ratio = result.time_ns / hand.time_ns
+        own = result.allocs - (result.log_lines or 0) - (result.kit_allocs or 0)
         rows.append("| %s | %.2f µs | %s | %.2f | %.0f | %.0f | %.0f |" % (
-            what, result.time_ns / 1e3, " | ".join(cells), ratio, result.allocs, hand.allocs,
-            result.log_lines or 0))
+            what, result.time_ns / 1e3, " | ".join(cells), ratio, result.allocs, hand.allocs, own))
         verdicts.append(("%s time ≤ %.1f× hand" % (name, HAND_RATIO), ratio <= HAND_RATIO, "%.2f" % ratio))
         if what not in WITH_GENERAL_VALUES:
-            verdicts.append(("%s allocs ≤ %d" % (name, MAX_ALLOCS), result.allocs <= MAX_ALLOCS,
-                             "%.0f" % result.allocs))
+            verdicts.append(("%s own allocs ≤ %d" % (name, MAX_ALLOCS), own <= MAX_ALLOCS, "%.0f" % own))
     return rows if len(rows) > 2 else []
 
 
-def size_rows(by_name, verdicts):
-    rows = ["| series | 16 KiB | 16 MiB | ratio |", "|---|---:|---:|---:|"]
+def size_rows(by_name, verdicts, label=""):
+    rows = ["| series%s | 16 KiB | 16 MiB | ratio |" % label, "|---|---:|---:|---:|"]
     for base in ("BM_SignInExtendedParams", "BM_BroadcastBody"):
         for suffix in ("", "Floor", "Hand", "Limit"):
             sizes = dict(results.sized(by_name, base + suffix))
@@ -62,12 +66,12 @@ def size_rows(by_name, verdicts):
             large = sizes[LARGE].time_ns / LARGE
             rows.append("| %s | %.3f ns/B | %.3f ns/B | %.2f |" % (base + suffix, small, large, large / small))
             if not suffix:
-                verdicts.append(("%s per byte at 16 MiB ≤ %.1f× 16 KiB" % (base, LINEAR_RATIO),
+                verdicts.append(("%s per byte at 16 MiB ≤ %.1f× 16 KiB%s" % (base, LINEAR_RATIO, label),
                                  large / small <= LINEAR_RATIO, "%.2f" % (large / small)))
                 hand = dict(results.sized(by_name, base + "Hand")).get(LARGE)
                 if hand:
                     ratio = sizes[LARGE].time_ns / hand.time_ns
-                    verdicts.append(("%s at 16 MiB ≤ %.1f× hand" % (base, HAND_RATIO), ratio <= HAND_RATIO,
+                    verdicts.append(("%s at 16 MiB ≤ %.1f× hand%s" % (base, HAND_RATIO, label), ratio <= HAND_RATIO,
                                      "%.2f" % ratio))
     return rows if len(rows) > 2 else []
 
@@ -101,15 +105,18 @@ def thread_rows(by_name, verdicts):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         sys.exit(__doc__)
     by_name, context = results.load(argv[1])
+    kept = results.load(argv[2])[0] if len(argv) == 3 else {}
     verdicts = []
     print("Run of %s on %s CPUs at %s MHz, load average %s.\n" % (
         context.get("date", "?"), context.get("num_cpus", "?"), context.get("mhz_per_cpu", "?"),
         ", ".join("%.1f" % x for x in context.get("load_avg", [])) or "?"))
     for lines in (pair_table(by_name, "Request", verdicts), pair_table(by_name, "Broadcast", verdicts),
-                  size_rows(by_name, verdicts), thread_rows(by_name, verdicts)):
+                  size_rows(by_name, verdicts),
+                  size_rows(kept, verdicts, " (allocator keeping memory)") if kept else [],
+                  thread_rows(by_name, verdicts)):
         if lines:
             print("\n".join(lines) + "\n")
     missed = [v for v in verdicts if not v[1]]
