@@ -47,7 +47,8 @@ bool Utf8(const Byte*& p, const Byte* e) {
     if (c < 0xF5) {
         const Byte low = c == 0xF0 ? 0x90 : 0x80;
         const Byte high = c == 0xF4 ? 0x8F : 0xBF;
-        return Continuation(p, e, low, high) && Continuation(p, e, 0x80, 0xBF) && Continuation(p, e, 0x80, 0xBF);
+        return Continuation(p, e, low, high) && Continuation(p, e, 0x80, 0xBF) &&
+               Continuation(p, e, 0x80, 0xBF);
     }
     return false;
 }
@@ -70,7 +71,14 @@ bool String(const Byte*& p, const Byte* e) {
         }
         if (++p == e) return false;
         switch (*p++) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
                 break;
             case 'u': {
                 unsigned unit = 0;
@@ -265,11 +273,21 @@ std::string_view Text(std::string_view value, std::string& scratch) {
         }
         const char c = inner[++at];
         switch (c) {
-            case 'b': scratch += '\b'; break;
-            case 'f': scratch += '\f'; break;
-            case 'n': scratch += '\n'; break;
-            case 'r': scratch += '\r'; break;
-            case 't': scratch += '\t'; break;
+            case 'b':
+                scratch += '\b';
+                break;
+            case 'f':
+                scratch += '\f';
+                break;
+            case 'n':
+                scratch += '\n';
+                break;
+            case 'r':
+                scratch += '\r';
+                break;
+            case 't':
+                scratch += '\t';
+                break;
             case 'u': {
                 const Byte* p = reinterpret_cast<const Byte*>(inner.data()) + at + 1;
                 unsigned unit = 0;
@@ -300,7 +318,9 @@ std::string_view Text(std::string_view value, std::string& scratch) {
                 }
                 break;
             }
-            default: scratch += c; break;
+            default:
+                scratch += c;
+                break;
         }
     }
     return scratch;
@@ -322,13 +342,27 @@ bool AppendString(std::string& out, std::string_view text) {
         out.append(text.data() + plain, at - plain);
         plain = at + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default: {
                 const char digits[] = "0123456789abcdef";
                 const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]};

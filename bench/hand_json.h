@@ -37,12 +37,13 @@ std::size_t ValueLength(std::string_view text);
 // Escaped, in quotes; false when the text is not valid UTF-8.
 bool AppendString(std::string& out, std::string_view text);
 void AppendNumber(std::string& out, std::int64_t number);
-void AppendKey(std::string& out, std::string_view key);      // "key":  (plain keys)
+void AppendKey(std::string& out, std::string_view key);  // "key":  (plain keys)
 
 // ---- inline part
 
 inline std::size_t SkipSpace(std::string_view text, std::size_t at) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+        ++at;
     return at;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_json.h"
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 namespace fuzz {
 

@@ -1,13 +1,13 @@
 #include "frame/json_read.h"
 
-#include "frame/json_walk.h"
-
 #include <bitset>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "frame/json_walk.h"
 
 namespace nx {
 
@@ -36,7 +36,9 @@ long Hex4(const Byte* p, const Byte* end) {
     return value;
 }
 
-bool InRange(const Byte* p, const Byte* end, Byte low, Byte high) { return p != end && *p >= low && *p <= high; }
+bool InRange(const Byte* p, const Byte* end, Byte low, Byte high) {
+    return p != end && *p >= low && *p <= high;
+}
 
 // The length of the UTF-8 sequence of two to four bytes at p, or 0.
 std::size_t Utf8Length(const Byte* p, const Byte* end) {
@@ -50,7 +52,8 @@ std::size_t Utf8Length(const Byte* p, const Byte* end) {
     if (c >= 0xF0 && c <= 0xF4) {
         const Byte low = c == 0xF0 ? 0x90 : 0x80;
         const Byte high = c == 0xF4 ? 0x8F : 0xBF;
-        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) && InRange(p + 3, end, 0x80, 0xBF)
+        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) &&
+                       InRange(p + 3, end, 0x80, 0xBF)
                    ? 4
                    : 0;
     }
@@ -68,7 +71,8 @@ bool EightPlain(const Byte* p) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
     const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    const std::uint64_t stops = x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    const std::uint64_t stops =
+        x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
     return (stops & kHighs) == 0;
 }
 
@@ -93,7 +97,14 @@ bool CheckString(const Byte*& p, const Byte* end) {
         }
         if (++p == end) return false;
         switch (*p++) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
                 break;
             case 'u': {
                 const long unit = Hex4(p, end);
@@ -168,7 +179,8 @@ bool CheckNumber(const Byte*& p, const Byte* end) {
 }
 
 bool CheckWord(const Byte*& p, const Byte* end, std::string_view word) {
-    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0)
+        return false;
     p += word.size();
     return true;
 }
@@ -223,11 +235,21 @@ std::string Decode(std::string_view inner) {
         const char c = inner[escape + 1];
         at = escape + 2;
         switch (c) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 const Byte* p = reinterpret_cast<const Byte*>(inner.data()) + at;
                 unsigned long point = static_cast<unsigned long>(Hex4(p, p + 4));
@@ -240,7 +262,9 @@ std::string Decode(std::string_view inner) {
                 AppendUtf8(out, point);
                 break;
             }
-            default: out += c; break;  // '"', '\\' and '/'
+            default:
+                out += c;
+                break;  // '"', '\\' and '/'
         }
     }
     return out;
@@ -248,7 +272,9 @@ std::string Decode(std::string_view inner) {
 
 namespace {
 
-std::int32_t CutTo32(std::uint64_t bits) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); }
+std::int32_t CutTo32(std::uint64_t bits) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
 
 // Truncates toward zero; values beyond 64 bits saturate, NaN counts as 0.
 std::int32_t CutTo32(double value) {
@@ -315,8 +341,8 @@ std::optional<JsonValue> JsonReader::Check(std::string_view text) {
             if (depth == 0) {
                 // A zero byte ends the text, as the end of a C string would.
                 if (p != end && *p != '\0') return std::nullopt;
-                return JsonValue(std::string_view(root, static_cast<std::size_t>(
-                                                            reinterpret_cast<const char*>(valueEnd) - root)));
+                return JsonValue(std::string_view(
+                    root, static_cast<std::size_t>(reinterpret_cast<const char*>(valueEnd) - root)));
             }
             if (p == end) return std::nullopt;
             const Byte c = *p++;
@@ -337,13 +363,19 @@ std::optional<JsonValue> ParseJson(std::string_view text) { return JsonReader::C
 
 JsonType JsonValue::Type() const {
     switch (text_.empty() ? 'n' : text_[0]) {
-        case 'n': return JsonType::Null;
+        case 'n':
+            return JsonType::Null;
         case 't':
-        case 'f': return JsonType::Boolean;
-        case '"': return JsonType::String;
-        case '[': return JsonType::Array;
-        case '{': return JsonType::Object;
-        default: return ReadNumber(*this).type;
+        case 'f':
+            return JsonType::Boolean;
+        case '"':
+            return JsonType::String;
+        case '[':
+            return JsonType::Array;
+        case '{':
+            return JsonType::Object;
+        default:
+            return ReadNumber(*this).type;
     }
 }
 
@@ -441,9 +473,12 @@ std::optional<std::int32_t> ReadInt32(const JsonValue& value, bool allowBool) {
     if (value.IsNumber()) {
         const JsonNumber number = ReadNumber(value);
         switch (number.type) {
-            case JsonType::Integer: return CutTo32(static_cast<std::uint64_t>(number.integer));
-            case JsonType::Unsigned: return CutTo32(number.unsigned_);
-            default: return CutTo32(number.floating);
+            case JsonType::Integer:
+                return CutTo32(static_cast<std::uint64_t>(number.integer));
+            case JsonType::Unsigned:
+                return CutTo32(number.unsigned_);
+            default:
+                return CutTo32(number.floating);
         }
     }
     if (allowBool && value.Type() == JsonType::Boolean) return value.Raw()[0] == 't' ? 1 : 0;
@@ -454,9 +489,12 @@ bool NumberEquals(const JsonValue& value, std::int32_t wanted) {
     if (!value.IsNumber()) return false;
     const JsonNumber number = ReadNumber(value);
     switch (number.type) {
-        case JsonType::Integer: return number.integer == wanted;
-        case JsonType::Unsigned: return static_cast<std::int64_t>(number.unsigned_) == wanted;
-        default: return number.floating == static_cast<double>(wanted);
+        case JsonType::Integer:
+            return number.integer == wanted;
+        case JsonType::Unsigned:
+            return static_cast<std::int64_t>(number.unsigned_) == wanted;
+        default:
+            return number.floating == static_cast<double>(wanted);
     }
 }
 

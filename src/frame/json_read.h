@@ -64,7 +64,9 @@ public:
     // The value of the last member so named, or null.
     const JsonValue* Find(std::string_view name) const;
     std::size_t Size() const { return size_; }
-    const Member& operator[](std::size_t index) const { return index < near_.size() ? near_[index] : far_[index - near_.size()]; }
+    const Member& operator[](std::size_t index) const {
+        return index < near_.size() ? near_[index] : far_[index - near_.size()];
+    }
 
     JsonObject(const JsonObject&) = delete;
     JsonObject& operator=(const JsonObject&) = delete;
@@ -80,7 +82,9 @@ private:
 };
 
 // The member of an object, or null when it lacks one or is no object.
-inline const JsonValue* FindMember(const JsonObject& object, std::string_view name) { return object.Find(name); }
+inline const JsonValue* FindMember(const JsonObject& object, std::string_view name) {
+    return object.Find(name);
+}
 // The same for an object not read into a JsonObject, by one pass over it.
 std::optional<JsonValue> FindMember(const JsonValue& object, std::string_view name);
 

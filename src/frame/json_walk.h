@@ -30,7 +30,9 @@ public:
     static std::optional<JsonValue> Check(std::string_view text);
     // The length of the checked value that starts at p.
     static std::size_t Length(const char* p, const char* end);
-    static JsonValue At(const char* p, const char* end) { return JsonValue(std::string_view(p, Length(p, end))); }
+    static JsonValue At(const char* p, const char* end) {
+        return JsonValue(std::string_view(p, Length(p, end)));
+    }
     // Calls visit(member) for each member of a checked object, in order.
     template <typename Visit>
     static void EachMember(const JsonValue& object, Visit&& visit);
@@ -73,7 +75,9 @@ inline std::size_t JsonReader::Length(const char* const first, const char* const
                 ++p;
                 break;
             default:
-                while (p != end && *p != ',' && *p != '}' && *p != ']' && !IsSpace(static_cast<unsigned char>(*p))) ++p;
+                while (p != end && *p != ',' && *p != '}' && *p != ']' &&
+                       !IsSpace(static_cast<unsigned char>(*p)))
+                    ++p;
                 break;
         }
     } while (depth > 0);

@@ -15,7 +15,9 @@ using Byte = unsigned char;
 
 // The length of the UTF-8 sequence at p, or 0 when it is not valid.
 std::size_t SequenceLength(const Byte* p, const Byte* end) {
-    const auto in = [end](const Byte* at, Byte low, Byte high) { return at < end && *at >= low && *at <= high; };
+    const auto in = [end](const Byte* at, Byte low, Byte high) {
+        return at < end && *at >= low && *at <= high;
+    };
     const Byte c = *p;
     if (c < 0x80) return 1;
     if (c >= 0xC2 && c <= 0xDF) return in(p + 1, 0x80, 0xBF) ? 2 : 0;
@@ -33,13 +35,27 @@ std::size_t SequenceLength(const Byte* p, const Byte* end) {
 
 void AppendControl(std::string& out, Byte c) {
     switch (c) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
         default: {
             static constexpr char kDigits[] = "0123456789abcdef";
             const char escape[] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]};
@@ -55,9 +71,15 @@ void AppendNumber(std::string& out, const JsonValue& value) {
     char digits[64];
     char* end = digits;
     switch (number.type) {
-        case JsonType::Integer: end = std::to_chars(digits, digits + sizeof digits, number.integer).ptr; break;
-        case JsonType::Unsigned: end = std::to_chars(digits, digits + sizeof digits, number.unsigned_).ptr; break;
-        default: end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number.floating); break;
+        case JsonType::Integer:
+            end = std::to_chars(digits, digits + sizeof digits, number.integer).ptr;
+            break;
+        case JsonType::Unsigned:
+            end = std::to_chars(digits, digits + sizeof digits, number.unsigned_).ptr;
+            break;
+        default:
+            end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number.floating);
+            break;
     }
     out.append(digits, end);
 }
@@ -114,8 +136,12 @@ bool AppendEscaped(std::string& out, std::string_view text) {
 
 void AppendCompact(std::string& out, const JsonValue& value) {
     switch (value.Raw()[0]) {
-        case '"': AppendCheckedString(out, value); return;
-        case '{': AppendCompactObject(out, value); return;
+        case '"':
+            AppendCheckedString(out, value);
+            return;
+        case '{':
+            AppendCompactObject(out, value);
+            return;
         case '[': {
             out += '[';
             bool first = true;
@@ -129,8 +155,12 @@ void AppendCompact(std::string& out, const JsonValue& value) {
         }
         case 't':
         case 'f':
-        case 'n': out.append(value.Raw()); return;
-        default: AppendNumber(out, value); return;
+        case 'n':
+            out.append(value.Raw());
+            return;
+        default:
+            AppendNumber(out, value);
+            return;
     }
 }
 
@@ -156,10 +186,12 @@ std::vector<SortKey> SortedMembers(const std::vector<JsonObject::Member>& member
         keys.push_back(std::move(key));
     }
     const auto name = [](const SortKey& key) {
-        return key.decoded.empty() && key.name.find('\\') == std::string_view::npos ? key.name
-                                                                                     : std::string_view(key.decoded);
+        return key.decoded.empty() && key.name.find('\\') == std::string_view::npos
+                   ? key.name
+                   : std::string_view(key.decoded);
     };
-    std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) { return name(a) < name(b); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const SortKey& a, const SortKey& b) { return name(a) < name(b); });
     // Of equal names, the last occurrence stays.
     std::vector<SortKey> unique;
     unique.reserve(keys.size());
@@ -247,7 +279,8 @@ bool JsonMember::Append(std::string& out) const {
             out.append(digits, std::to_chars(digits, digits + sizeof digits, number_).ptr);
             return true;
         }
-        case Kind::Text: return AppendEscaped(out, text_);
+        case Kind::Text:
+            return AppendEscaped(out, text_);
         case Kind::Value:
             if (value_ == nullptr) {
                 out += "null";

@@ -50,7 +50,8 @@ private:
 // An object of the members, which come in ascending order of their plain
 // names, merged with the members of base when base is an object: a name both
 // have takes the given member. Empty when a text is not valid UTF-8.
-std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members, const JsonValue* base = nullptr);
+std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members,
+                                       const JsonValue* base = nullptr);
 bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
 
 }  // namespace nx

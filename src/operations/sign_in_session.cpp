@@ -28,7 +28,11 @@ void SignInSession::PutBack(TakenSignIn taken) {
     pending_.emplace(std::move(taken.signIn));
 }
 
-void SignInSession::RecordExportKind(SignInKind kind) { exportKind_.store(kind); }
+void SignInSession::RecordExportKind(SignInKind kind) {
+    // Written only when it changes: sign-ins of one kind from many threads
+    // then only read the value, and do not pull its cache line to and fro.
+    if (exportKind_.load(std::memory_order_relaxed) != kind) exportKind_.store(kind);
+}
 
 SignInKind SignInSession::KindForAccessCode() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -15,12 +15,12 @@
 #include "NxAccountSdk.h"
 #include "allocation_hooks.h"
 #include "frame/context.h"
-#include "support/reference_json.h"
 #include "nx_testkit.h"
 #include "operations/sign_in_session.h"
 #include "support/documented_values.h"
 #include "support/fake_platform.h"
 #include "support/library_reset.h"
+#include "support/reference_json.h"
 #include "support/sign_in_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)

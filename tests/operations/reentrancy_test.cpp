@@ -21,8 +21,8 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "support/reference_json.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "support/reference_json.h"
 #include "support/documented_values.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {

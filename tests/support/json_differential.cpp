@@ -80,10 +80,12 @@ std::string CompareReading(std::string_view text) {
     if (members.Size() < theirs->size()) return "fewer members than the reference";
     for (std::size_t index = 0; index < members.Size(); ++index) {
         const std::string name = nx::KeyText(members[index]);
-        const std::string fault = CompareMember(name, nx::FindMember(members, name), ReferenceMember(*theirs, name));
+        const std::string fault =
+            CompareMember(name, nx::FindMember(members, name), ReferenceMember(*theirs, name));
         if (!fault.empty()) return fault;
         const std::optional<nx::JsonValue> scanned = nx::FindMember(*mine, name);
-        if (!scanned || scanned->Raw() != nx::FindMember(members, name)->Raw()) return "member " + name + ": found apart";
+        if (!scanned || scanned->Raw() != nx::FindMember(members, name)->Raw())
+            return "member " + name + ": found apart";
     }
     return {};
 }
@@ -107,9 +109,9 @@ std::string CompareMerge(std::string_view base, std::string_view text) {
     expected["m"] = 7;
     expected["zz"] = nullptr;
     const std::optional<std::string> reference = reference::DumpJson(expected);
-    const std::optional<std::string> written =
-        nx::WriteObject({{"api", text}, {"m", std::int64_t{7}}, {"zz", static_cast<const nx::JsonValue*>(nullptr)}},
-                        merges ? &*mine : nullptr);
+    const std::optional<std::string> written = nx::WriteObject(
+        {{"api", text}, {"m", std::int64_t{7}}, {"zz", static_cast<const nx::JsonValue*>(nullptr)}},
+        merges ? &*mine : nullptr);
     if (written.has_value() != reference.has_value()) return "merge refused by one only: " + Show(text);
     if (written && *written != *reference) return Differs("merged", *written, *reference);
     return {};
@@ -165,7 +167,8 @@ BroadcastReading ReadBroadcastPlainly(const std::string& text) {
     reading.body = *body;
     if (const Json* toModule = reference::FindMember(*body, "toModuleId")) {
         if (*toModule != Json(0x660000) && *toModule != Json(0)) {
-            reading.warnings.emplace_back(kParse, "msg is not for me, toModuleId is " + reference::DumpParsed(*toModule));
+            reading.warnings.emplace_back(
+                kParse, "msg is not for me, toModuleId is " + reference::DumpParsed(*toModule));
         }
     }
     const Json* id = reference::FindMember(*body, "messageId");
@@ -222,7 +225,8 @@ std::optional<std::string> LogoutBody(const char* param, const std::string& clie
     Json body = Json::object();
     SetRouting(body, 0x80052, 0x660011);
     const Json* useDebugAppId = reference::FindMember(*value, "useDebugAppID");
-    body["appID"] = useDebugAppId != nullptr && *useDebugAppId != Json("false") ? memberOrNull("appID") : Json(clientId);
+    body["appID"] =
+        useDebugAppId != nullptr && *useDebugAppId != Json("false") ? memberOrNull("appID") : Json(clientId);
     body["name"] = memberOrNull("name");
     body["description"] = memberOrNull("description");
     return reference::DumpJson(body);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/reference_json.h"
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 // One log line taken apart: "message(Function:line)" at a level.
 struct Line {

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
-#include "support/reference_json.h"
 #include "nx_testkit.h"
 #include "operations/sign_in_session.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 
 namespace sign_in_test {
 
