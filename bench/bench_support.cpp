@@ -10,8 +10,17 @@ namespace bench {
 namespace {
 
 thread_local int t_lastNotification = -100;
+thread_local bool t_keepTexts = false;
+thread_local std::string t_data;
+thread_local std::string t_data2;
 
-void CountingCallback(int type, const char*, const char*) { t_lastNotification = type; }
+void CountingCallback(int type, const char* data, const char* data2) {
+    t_lastNotification = type;
+    if (t_keepTexts) {
+        t_data = data == nullptr ? "(null)" : data;
+        t_data2 = data2 == nullptr ? "(null)" : data2;
+    }
+}
 
 // One "mNNNNNN":"value" member with a value of length bytes.
 void AppendMember(std::string& text, int index, std::size_t length) {
@@ -40,6 +49,10 @@ void KeepKitRecords(bool keep) {
 int LastNotification() { return t_lastNotification; }
 void ForgetNotification() { t_lastNotification = -100; }
 
+void KeepNotificationTexts(bool keep) { t_keepTexts = keep; }
+std::string LastNotificationData() { return t_data; }
+std::string LastNotificationData2() { return t_data2; }
+
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
     const double allocations = static_cast<double>(AllocationsOnThisThread() - before);
     state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
@@ -64,7 +77,8 @@ std::string ObjectOfSize(std::size_t bytes) {
 }
 
 void ApplySizes(benchmark::internal::Benchmark* benchmark) {
-    for (std::int64_t bytes = 128; bytes <= (1 << 20); bytes *= 2) benchmark->Arg(bytes);
+    for (const std::int64_t bytes : {128, 1 << 10, 4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20, 16 << 20})
+        benchmark->Arg(bytes);
 }
 
 }  // namespace bench

@@ -25,6 +25,11 @@ void KeepKitRecords(bool keep);
 // there was none since ForgetNotification.
 int LastNotification();
 void ForgetNotification();
+// The texts of the last notification on this thread ("(null)" for a null
+// pointer), kept only while KeepNotificationTexts(true).
+void KeepNotificationTexts(bool keep);
+std::string LastNotificationData();
+std::string LastNotificationData2();
 
 // Records the allocations per iteration of the running benchmark under
 // "allocs"; before is AllocationsOnThisThread() taken just before the loop.
@@ -34,7 +39,7 @@ void ReportAllocations(benchmark::State& state, std::uint64_t before);
 // compact, members in ascending order: the same text as its serialisation.
 std::string ObjectOfSize(std::size_t bytes);
 
-// The sizes of the size benchmarks: 128 bytes to 1 MiB, doubling.
+// The sizes of the size benchmarks: 128 bytes to 16 MiB, 1 KiB on by fours.
 void ApplySizes(benchmark::internal::Benchmark* benchmark);
 
 }  // namespace bench

@@ -1,20 +1,28 @@
 // Benchmarks of the broadcast receiver: each broadcast is handed straight to
-// the receiver's CallBack on the benchmark thread, beside its floor, one parse
-// of the same text (and the JSON text the handler must hand on, if any).
+// the receiver's CallBack on the benchmark thread, beside its floors: one
+// parse of the same text with nlohmann/json (and the JSON text the handler
+// must hand on, if any), the hand-written path over the same bytes, and a copy
+// of them (the limit).
 #include "broadcasts_bench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
+#include "base_link/qvscore_base.h"
 #include "frame/compiler.h"
 #include "frame/context.h"
+#include "hand_json.h"
+#include "nx_testkit.h"
 #include "operations/sign_in_session.h"
 
 namespace bench {
@@ -34,46 +42,182 @@ enum class Extra {
     AccountInfo,  // exMsg parsed and the account information serialised
 };
 
+// ---- The hand-written path: the message checked by the validating scanner,
+// the members read from its text, the notification raised, and the same log
+// lines written through the base library's log as the library writes.
+
+constexpr std::string_view kAction = "com.lumora.qvs.accountBroadcast";
+constexpr std::int64_t kPid = 4242;
+
+struct HandNotification {
+    int type = -100;
+    std::string data;
+    std::string data2;
+};
+thread_local HandNotification t_hand;
+thread_local bool t_keepHandTexts = false;
+
+NX_NOINLINE void HandNotify(int type, const char* data, const char* data2) {
+    t_hand.type = type;
+    if (t_keepHandTexts) {
+        t_hand.data = data == nullptr ? "(null)" : data;
+        t_hand.data2 = data2 == nullptr ? "(null)" : data2;
+    }
+    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(data2);
+}
+
+// The members a handler reads, found in one pass over the body.
+enum Field { kLoginType, kProcess, kSession, kError, kStatus, kAuthStatus, kAccessCode, kExMsg, kMessage, kFields };
+constexpr std::string_view kFieldNames[kFields] = {"accountLoginType", "sdkProcessId", "winSessionId",
+                                                   "errorCode",        "status",       "authStatus",
+                                                   "accessCode",       "exMsg",        "message"};
+
+struct Fields {
+    std::string_view value[kFields];
+
+    // A number member; -1 when it is missing or no integer.
+    std::int64_t Int(Field field) const {
+        std::int64_t number = -1;
+        std::from_chars(value[field].data(), value[field].data() + value[field].size(), number);
+        return number;
+    }
+};
+
+Fields Read(std::string_view body) {
+    Fields fields;
+    hand::EachMember(body, [&fields](std::string_view key, std::string_view value) {
+        for (int field = 0; field < kFields; ++field) {
+            if (key == kFieldNames[field]) fields.value[field] = value;
+        }
+        return true;
+    });
+    return fields;
+}
+
+// The body of a broadcast that is ours; empty when the message is not.
+std::string_view HandBody(std::string_view message) {
+    if (!hand::Validate(message) || message.empty() || message[0] != '{') return {};
+    std::string_view header;
+    std::string_view body;
+    hand::EachMember(message, [&](std::string_view key, std::string_view value) {
+        if (key == "header") header = value;
+        if (key == "body") body = value;
+        return true;
+    });
+    std::string scratch;
+    if (header.empty() || hand::Text(hand::Member(header, "action"), scratch) != kAction) return {};
+    if (body.empty() || body[0] != '{') return {};
+    std::int64_t messageId = -1;
+    const std::string_view id = hand::Member(body, "messageId");
+    std::from_chars(id.data(), id.data() + id.size(), messageId);
+    return messageId < 0 ? std::string_view() : body;
+}
+
+bool HandLogin(const Fields& body) {
+    return body.Int(kSession) == 1 && body.Int(kError) == 0 && body.Int(kStatus) == 1;
+}
+
+void HandLoginMsg(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0 || !HandLogin(body)) return;
+    HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
+}
+
+void HandSystemLogin(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) != kPid || !HandLogin(body)) return;
+    HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
+}
+
+void HandSetAuthCode(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) != kPid || body.Int(kError) != 0) return;
+    std::string scratch;
+    const std::string code(hand::Text(body.value[kAccessCode], scratch));
+    std::string info = "null";
+    if (!body.value[kExMsg].empty()) {
+        info = hand::Text(body.value[kExMsg], scratch);
+        if (!hand::Validate(info)) info = "null";
+    }
+    HandNotify(NOTIFY_SIGNED_IN, code.c_str(), info.c_str());
+}
+
+void HandCloseLogin(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0) return;
+    if (signin::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
+}
+
+void HandCloseRealName(std::string_view text) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+}
+
+void HandRealNameVerifying(std::string_view text) {
+    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+}
+
+// The "message" member handed on as compact JSON: the benchmark's messages
+// are compact and sorted already, so the checked text is copied.
+void HandFlowResult(std::string_view text, int type) {
+    const Fields body = Read(text);
+    if (body.Int(kProcess) != kPid) return;
+    const std::string message(body.value[kMessage]);
+    HandNotify(type, nullptr, message.c_str());
+}
+
+void HandCloseAccountCenter(std::string_view text) {
+    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+}
+
 struct BroadcastCase {
     const char* handler;
     const char* body;
     int notification;  // the type the handler raises
     Extra extra;
     bool pendingSignIn;  // a sign-in waits for the user's login
+    void (*hand)(std::string_view body);
 };
 
 const BroadcastCase kBroadcastCases[] = {
     {"DealLoginMsg",
      R"({"accountLoginType":1,"errorCode":0,"messageId":786434,"sdkProcessId":4242,"status":1,)"
      R"("toModuleId":6684672,"winSessionId":1})",
-     NOTIFY_SIGNED_IN, Extra::None, false},
+     NOTIFY_SIGNED_IN, Extra::None, false, HandLoginMsg},
     {"DealSetAuthCode",
      R"({"accessCode":"ac-4f9c2b7e1d3a","accountLoginType":1,"errorCode":0,)"
      R"("exMsg":"{\"nickName\":\"Ann\",\"userId\":\"u1001\"}","messageId":6684673,"sdkProcessId":4242,)"
      R"("toModuleId":6684672})",
-     NOTIFY_SIGNED_IN, Extra::AccountInfo, false},
+     NOTIFY_SIGNED_IN, Extra::AccountInfo, false, HandSetAuthCode},
+    {"DealSetAuthCodePlain",
+     R"({"accessCode":"ac-4f9c2b7e1d3a","accountLoginType":1,"errorCode":0,"messageId":6684673,)"
+     R"("sdkProcessId":4242,"toModuleId":6684672})",
+     NOTIFY_SIGNED_IN, Extra::None, false, HandSetAuthCode},
     {"DealUserCloseLogin",
      R"({"accountLoginType":1,"messageId":6684675,"sdkProcessId":4242,"toModuleId":6684672})",
-     NOTIFY_SIGN_IN_CLOSED, Extra::None, true},
+     NOTIFY_SIGN_IN_CLOSED, Extra::None, true, HandCloseLogin},
     {"DealSystemAccountLoginMsg",
      R"({"errorCode":0,"messageId":6684683,"sdkProcessId":4242,"status":1,"toModuleId":6684672,)"
      R"("winSessionId":1})",
-     NOTIFY_SIGNED_IN, Extra::None, false},
+     NOTIFY_SIGNED_IN, Extra::None, false, HandSystemLogin},
     {"DealUserCloseRealName",
      R"({"authStatus":1,"messageId":6684685,"sdkProcessId":4242,"toModuleId":6684672})",
-     NOTIFY_REAL_NAME_AUTH, Extra::None, false},
+     NOTIFY_REAL_NAME_AUTH, Extra::None, false, HandCloseRealName},
     {"DealRealNameVerifying", R"({"messageId":6684687,"sdkProcessId":4242,"toModuleId":6684672})",
-     NOTIFY_REAL_NAME_AUTH, Extra::None, false},
+     NOTIFY_REAL_NAME_AUTH, Extra::None, false, HandRealNameVerifying},
     {"DealPwdVerifyResult",
      R"({"message":{"result":"verified","vemiErrType":0},"messageId":6684690,"sdkProcessId":4242,)"
      R"("toModuleId":6684672})",
-     NOTIFY_PWD_VERIFY_RESULT, Extra::DumpMessage, false},
+     NOTIFY_PWD_VERIFY_RESULT, Extra::DumpMessage, false,
+     [](std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }},
     {"OnCloseAccountCenter", R"({"messageId":6684691,"sdkProcessId":4242,"toModuleId":6684672})",
-     NOTIFY_ACCOUNT_CENTER_CLOSED, Extra::None, false},
+     NOTIFY_ACCOUNT_CENTER_CLOSED, Extra::None, false, HandCloseAccountCenter},
     {"DealOpenGrowUpResult",
      R"({"message":{"guardian":"bound","vemiErrType":0},"messageId":6684692,"sdkProcessId":4242,)"
      R"("toModuleId":6684672})",
-     NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false},
+     NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false,
+     [](std::string_view body) { HandFlowResult(body, NOTIFY_GROW_UP_RESULT); }},
 };
 
 NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
@@ -96,6 +240,50 @@ NX_NOINLINE void RunFloor(const std::string& message, Extra extra) {
     benchmark::DoNotOptimize(parsed.at("header").at("action").get_ref<const std::string&>().data());
 }
 
+// The log lines each case's broadcast writes, seen by the check, which the
+// hand path writes again.
+std::vector<nxtestkit::LogLine> g_lines[sizeof kBroadcastCases / sizeof kBroadcastCases[0] + 1];
+constexpr std::size_t kSizedLines = sizeof kBroadcastCases / sizeof kBroadcastCases[0];
+
+// Benchmarks hold copies of their case.
+std::size_t IndexOf(const BroadcastCase& c) {
+    for (std::size_t index = 0; index < kSizedLines; ++index) {
+        if (kBroadcastCases[index].body == c.body) return index;
+    }
+    return kSizedLines;
+}
+
+void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
+    for (const nxtestkit::LogLine& line : lines) {
+        switch (line.level) {
+            case nxtestkit::LogLevel::Info:
+                QVSLOGI("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Warning:
+                QVSLOGW("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Error:
+                QVSLOGE("Account", line.text);
+                break;
+        }
+    }
+}
+
+// One broadcast by the hand path, with the same pending sign-in kept first.
+NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
+                                   const std::vector<nxtestkit::LogLine>& lines) {
+    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
+    const std::string_view body = HandBody(message);
+    if (!body.empty()) handle(body);
+    WriteLines(lines);
+}
+
+// The limit: the message copied once into a buffer that is already there.
+NX_NOINLINE void CopyOnce(const std::string& message, char* buffer) {
+    std::memcpy(buffer, message.data(), message.size());
+    benchmark::ClobberMemory();
+}
+
 double FloorAllocations(const std::string& message, Extra extra) {
     const std::uint64_t before = AllocationsOnThisThread();
     RunFloor(message, extra);
@@ -109,6 +297,7 @@ void BM_Broadcast(benchmark::State& state, const BroadcastCase& c) {
     for (auto _ : state) Deliver(message, c.pendingSignIn);
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
+    state.counters["log_lines"] = static_cast<double>(g_lines[IndexOf(c)].size());
 }
 
 void BM_BroadcastFloor(benchmark::State& state, const BroadcastCase& c) {
@@ -116,6 +305,20 @@ void BM_BroadcastFloor(benchmark::State& state, const BroadcastCase& c) {
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) RunFloor(message, c.extra);
     ReportAllocations(state, before);
+}
+
+void BM_BroadcastHand(benchmark::State& state, const BroadcastCase& c) {
+    const std::string message = Message(c.body);
+    const std::vector<nxtestkit::LogLine>& lines = g_lines[IndexOf(c)];
+    const std::uint64_t before = AllocationsOnThisThread();
+    for (auto _ : state) DeliverHand(message, c.pendingSignIn, c.hand, lines);
+    ReportAllocations(state, before);
+}
+
+void BM_BroadcastLimit(benchmark::State& state, const BroadcastCase& c) {
+    const std::string message = Message(c.body);
+    std::string buffer(message.size(), '\0');
+    for (auto _ : state) CopyOnce(message, buffer.data());
 }
 
 // A password-check broadcast whose body text is exactly bytes bytes, most of
@@ -126,12 +329,18 @@ std::string MessageWithBodyOfSize(std::size_t bytes) {
     return Message(head + ObjectOfSize(bytes - head.size() - rest.size()) + rest);
 }
 
+void FlowHand(std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }
+
+void ReportBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_BroadcastBody(benchmark::State& state) {
     const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) Deliver(message, false);
     ReportAllocations(state, before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    ReportBytes(state);
 }
 
 void BM_BroadcastBodyFloor(benchmark::State& state) {
@@ -139,14 +348,49 @@ void BM_BroadcastBodyFloor(benchmark::State& state) {
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) RunFloor(message, Extra::DumpMessage);
     ReportAllocations(state, before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    ReportBytes(state);
 }
 
-bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, int notification) {
+void BM_BroadcastBodyHand(benchmark::State& state) {
+    const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
+    const std::uint64_t before = AllocationsOnThisThread();
+    for (auto _ : state) DeliverHand(message, false, FlowHand, g_lines[kSizedLines]);
+    ReportAllocations(state, before);
+    ReportBytes(state);
+}
+
+void BM_BroadcastBodyLimit(benchmark::State& state) {
+    const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
+    std::string buffer(message.size(), '\0');
+    for (auto _ : state) CopyOnce(message, buffer.data());
+    ReportBytes(state);
+}
+
+// The broadcast must raise its notification, and the hand path the same one
+// with the same texts. The library's log lines are kept for the hand path.
+bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, int notification,
+              void (*handle)(std::string_view), std::vector<nxtestkit::LogLine>& lines) {
     ForgetNotification();
+    KeepNotificationTexts(true);
+    KeepKitRecords(true);
     Deliver(message, pendingSignIn);
-    if (LastNotification() == notification) return true;
-    std::fprintf(stderr, "%s: notification %d, expected %d\n", name, LastNotification(), notification);
+    lines = nxtestkit::Logs();
+    KeepKitRecords(false);
+    KeepNotificationTexts(false);
+    if (LastNotification() != notification) {
+        std::fprintf(stderr, "%s: notification %d, expected %d\n", name, LastNotification(), notification);
+        return false;
+    }
+    t_hand = HandNotification();
+    t_keepHandTexts = true;
+    DeliverHand(message, pendingSignIn, handle, {});
+    t_keepHandTexts = false;
+    if (t_hand.type == notification && t_hand.data == LastNotificationData() &&
+        t_hand.data2 == LastNotificationData2())
+        return true;
+    std::fprintf(stderr, "%s: the hand path notifies %d (%s, %s), the library %d (%s, %s)\n", name, t_hand.type,
+                 t_hand.data.c_str(), t_hand.data2.c_str(), notification, LastNotificationData().c_str(),
+                 LastNotificationData2().c_str());
     return false;
 }
 
@@ -155,7 +399,9 @@ bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, 
 bool CheckBroadcasts() {
     bool raised = true;
     for (const BroadcastCase& c : kBroadcastCases) {
-        raised = CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification) && raised;
+        raised = CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification, c.hand,
+                          g_lines[IndexOf(c)]) &&
+                 raised;
     }
     const std::string sized = MessageWithBodyOfSize(4096);
     const std::size_t bodySize = json::parse(sized).at("body").dump().size();
@@ -163,17 +409,25 @@ bool CheckBroadcasts() {
         std::fprintf(stderr, "sized broadcast body has %zu bytes\n", bodySize);
         raised = false;
     }
-    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT) && raised;
+    raised = CheckOne("BM_BroadcastBody", MessageWithBodyOfSize(1 << 20), false, NOTIFY_PWD_VERIFY_RESULT,
+                      FlowHand, g_lines[kSizedLines]) &&
+             raised;
+    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT, FlowHand, g_lines[kSizedLines]) &&
+           raised;
 }
 
 void RegisterBroadcastBenchmarks() {
     for (const BroadcastCase& c : kBroadcastCases) {
-        benchmark::RegisterBenchmark((std::string("BM_Broadcast/") + c.handler).c_str(), BM_Broadcast, c);
-        benchmark::RegisterBenchmark((std::string("BM_BroadcastFloor/") + c.handler).c_str(),
-                                     BM_BroadcastFloor, c);
+        const std::string name = std::string("/") + c.handler;
+        benchmark::RegisterBenchmark(("BM_Broadcast" + name).c_str(), BM_Broadcast, c);
+        benchmark::RegisterBenchmark(("BM_BroadcastFloor" + name).c_str(), BM_BroadcastFloor, c);
+        benchmark::RegisterBenchmark(("BM_BroadcastHand" + name).c_str(), BM_BroadcastHand, c);
+        benchmark::RegisterBenchmark(("BM_BroadcastLimit" + name).c_str(), BM_BroadcastLimit, c);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBody", BM_BroadcastBody));
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBodyFloor", BM_BroadcastBodyFloor));
+    ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBodyHand", BM_BroadcastBodyHand));
+    ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBodyLimit", BM_BroadcastBodyLimit));
 }
 
 }  // namespace bench

@@ -5,10 +5,11 @@ usage: instructions.py BENCH_BINARY [Request/<Export>|Broadcast/<Handler>...]
 
 Without names, every request and broadcast benchmark is counted.
 
-Runs each pair of benchmarks (BM_X/<name> and BM_XFloor/<name>) once under
+Runs each benchmark with its floors (BM_X/<name>, BM_XFloor/<name> and
+BM_XHand/<name>) once under
 valgrind --tool=callgrind and divides the instructions spent in the call
 (CallExport or Deliver) and in the floor (RunFloor) inside the benchmark
-loops by the number of calls. Unlike time, the counts do not depend on what
+loops by the number of calls; the hand path is RunHandCall or DeliverHand. Unlike time, the counts do not depend on what
 else the machine runs; they do not show cache misses or waits.
 """
 
@@ -19,6 +20,7 @@ import sys
 import tempfile
 
 CALLS = {"Request": "CallExport(", "Broadcast": "Deliver("}
+HANDS = {"Request": "RunHandCall(", "Broadcast": "DeliverHand("}
 ENTRY = re.compile(r"\s*([\d,]+) \([^)]*\)\s+\*\s+(.*)")
 CALLER = re.compile(r"\s*([\d,]+) \([^)]*\)\s+<\s+(.*)\((\d[\d,]*)x\)")
 
@@ -49,11 +51,11 @@ def measure(binary, name):
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "callgrind.out")
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, binary,
-                        "--benchmark_filter=^BM_%s(Floor)?/%s$" % (kind, what), "--benchmark_min_time=0.01"],
+                        "--benchmark_filter=^BM_%s(Floor|Hand)?/%s$" % (kind, what), "--benchmark_min_time=0.01"],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tree = subprocess.run(["callgrind_annotate", "--tree=caller", "--inclusive=yes", out], check=True,
+        tree = subprocess.run(["callgrind_annotate", "--tree=caller", "--inclusive=yes", "--threshold=100", out], check=True,
                               capture_output=True, text=True).stdout.split("\n")
-    return per_call(tree, CALLS[kind]), per_call(tree, "RunFloor(")
+    return per_call(tree, CALLS[kind]), per_call(tree, "RunFloor("), per_call(tree, HANDS[kind])
 
 
 def all_names(binary):
@@ -66,10 +68,11 @@ def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
     names = argv[2:] or all_names(argv[1])
-    print("| call | instructions | floor | ratio |\n|---|---:|---:|---:|")
+    print("| call | instructions | naive floor | hand | ÷ floor | ÷ hand |\n|---|---:|---:|---:|---:|---:|")
     for name in names:
-        library, floor = measure(argv[1], name)
-        print("| %s | %.0f | %.0f | %.2f |" % (name, library, floor, library / floor))
+        library, floor, hand = measure(argv[1], name)
+        print("| %s | %.0f | %.0f | %.0f | %.2f | %.2f |" % (name, library, floor, hand, library / floor,
+                                                          library / hand))
 
 
 if __name__ == "__main__":

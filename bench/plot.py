@@ -4,7 +4,7 @@
 usage: plot.py RESULTS.json OUT.png
 
 Left: time per call of BM_SignInExtendedParams and BM_BroadcastBody beside
-their floors, log-log. Right: the same as time per byte, which stays flat
+their naive floors, hand paths and limits, log-log. Right: the same as time per byte, which stays flat
 while the cost grows linearly with the size.
 """
 
@@ -19,9 +19,13 @@ import results  # noqa: E402
 
 SERIES = [
     ("BM_SignInExtendedParams", "SignIn, extendedParams", "tab:blue", "-"),
-    ("BM_SignInExtendedParamsFloor", "SignIn floor", "tab:blue", ":"),
+    ("BM_SignInExtendedParamsFloor", "SignIn naive floor", "tab:blue", ":"),
+    ("BM_SignInExtendedParamsHand", "SignIn hand path", "tab:blue", "--"),
+    ("BM_SignInExtendedParamsLimit", "SignIn limit (memcpy)", "tab:cyan", "-."),
     ("BM_BroadcastBody", "password-check broadcast, body", "tab:red", "-"),
-    ("BM_BroadcastBodyFloor", "broadcast floor", "tab:red", ":"),
+    ("BM_BroadcastBodyFloor", "broadcast naive floor", "tab:red", ":"),
+    ("BM_BroadcastBodyHand", "broadcast hand path", "tab:red", "--"),
+    ("BM_BroadcastBodyLimit", "broadcast limit (memcpy)", "tab:orange", "-."),
 ]
 
 
@@ -49,7 +53,7 @@ def main(argv):
     total.set_title("Time per call")
     per_byte.set_ylabel("median CPU time per byte (ns)")
     per_byte.set_title("Time per byte")
-    per_byte.set_ylim(bottom=0)
+    per_byte.set_yscale("log")
     figure.tight_layout()
     figure.savefig(argv[2], dpi=110)
 

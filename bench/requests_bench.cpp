@@ -1,12 +1,15 @@
-// Benchmarks of the exports that send a request, each beside its floor: the
-// same JSON work done once, naively, with nlohmann/json. The test kit answers
-// every request at once with a canned successful answer.
+// Benchmarks of the exports that send a request, each beside its floors: the
+// same JSON work done once, naively, with nlohmann/json (Floor), the same with
+// the header built once (Lean), the call as a hand-written path makes it
+// (Hand), and a copy of its bytes (Limit). The test kit answers every request
+// at once with a canned successful answer.
 #include "requests_bench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -17,6 +20,8 @@
 #include "bench_support.h"
 #include "frame/compiler.h"
 #include "nx_testkit.h"
+#include "base_link/qvscore_base.h"
+#include "hand_json.h"
 #include "support/fake_platform.h"
 
 namespace bench {
@@ -38,6 +43,7 @@ constexpr const char* kExParam = R"({"page":"security"})";
 constexpr const char* kLogoutParam =
     R"({"description":"Unsaved drawings would be lost","name":"Sketchbook"})";
 constexpr const char* kFlowAnswer = R"({"result":{"vemiErrType":0}})";
+constexpr const char* kPlainSignInAnswer = R"({"accessCode":"ac-4f9c2b7e1d3a","errorCode":0,"messageId":6684673})";
 
 // The header as a naive implementation builds it for every request.
 std::string FloorHeader(const char* apiName) {
@@ -69,7 +75,7 @@ json Routed(int messageId, int replyMessageId) {
 }
 
 std::string SignInBody(int signInType, int loginType, const char* extendedParams) {
-    json body = json::parse(extendedParams);
+    json body = extendedParams != nullptr ? json::parse(extendedParams) : json::object();
     body["api"] = "GetAccessCode";
     body["sdkProcessId"] = kProcessId;
     body["appId"] = kAppId;
@@ -83,7 +89,7 @@ std::string SignInBody(int signInType, int loginType, const char* extendedParams
 // The account information handed on with an access code: exMsg parsed, and
 // for the account picker its attribute set, serialised once.
 void ReadSignInAnswer(const json& answer, bool accountPicker) {
-    json info = json::parse(answer.at("exMsg").get_ref<const std::string&>());
+    json info = answer.contains("exMsg") ? json::parse(answer.at("exMsg").get_ref<const std::string&>()) : json();
     if (accountPicker) info["accountAttr"] = "0";
     std::string text = info.dump();
     benchmark::DoNotOptimize(text);
@@ -104,6 +110,147 @@ std::string FlowBody(int messageId, int replyMessageId, const int* checkType) {
     return body.dump();
 }
 
+// ---- The hand-written path: the body appended straight into one string in
+// its members' order, the answer checked by the validating scanner and read
+// from its text, the same texts through the kit and the same log lines
+// through the base library's log as the library writes.
+
+thread_local int t_handNotification = -100;
+
+NX_NOINLINE void HandNotify(int type, const char* data, const char* data2) {
+    t_handNotification = type;
+    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(data2);
+}
+
+// Members appended in the order given, which is the sorted order.
+class HandObject {
+public:
+    explicit HandObject(std::string& out) : out_(out) { out_ += '{'; }
+    void Int(std::string_view key, std::int64_t value) {
+        Key(key);
+        hand::AppendNumber(out_, value);
+    }
+    bool Text(std::string_view key, std::string_view value) {
+        Key(key);
+        return hand::AppendString(out_, value);
+    }
+    void Raw(std::string_view key, std::string_view value) {
+        Key(key);
+        out_.append(value);
+    }
+    void End() { out_ += '}'; }
+
+private:
+    void Key(std::string_view key) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        hand::AppendKey(out_, key);
+    }
+    std::string& out_;
+    bool first_ = true;
+};
+
+constexpr std::int64_t kToModule = 0x80000;
+constexpr std::int64_t kFromModule = 0x660000;
+
+bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply) {
+    HandObject body(out);
+    body.Int("fromModuleId", kFromModule);
+    body.Int("messageId", messageId);
+    body.Int("replyMessageId", reply);
+    body.Int("toModuleId", kToModule);
+    body.End();
+    return true;
+}
+
+// A member of the sign-in body that the library sets, in sorted order.
+struct FixedMember {
+    std::string_view key;
+    std::int64_t number;
+    const char* text;  // null: the number
+};
+
+// The sign-in body: extendedParams' members (sorted, as the benchmark's are)
+// merged with the library's, which win on a name they share.
+bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t loginType, const char* extended) {
+    const FixedMember fixed[] = {
+        {"accountLoginType", loginType, nullptr}, {"accountSignInType", signInType, nullptr},
+        {"api", 0, "GetAccessCode"},              {"appId", 0, kAppId},
+        {"fromModuleId", kFromModule, nullptr},   {"messageId", 0x8002a, nullptr},
+        {"replyMessageId", 0x660001, nullptr},    {"scope", 0, kScope},
+        {"sdkProcessId", kProcessId, nullptr},    {"toModuleId", kToModule, nullptr},
+    };
+    constexpr std::size_t kFixed = sizeof fixed / sizeof fixed[0];
+    HandObject body(out);
+    std::size_t next = 0;
+    bool sound = true;
+    const auto put = [&](const FixedMember& member) {
+        if (member.text == nullptr) {
+            body.Int(member.key, member.number);
+        } else {
+            sound = body.Text(member.key, member.text) && sound;
+        }
+    };
+    if (extended != nullptr && hand::Validate(extended) && *extended == '{') {
+        std::string_view last;
+        hand::EachMember(extended, [&](std::string_view key, std::string_view value) {
+            if (key <= last) sound = false;  // the benchmark's members are sorted
+            last = key;
+            while (next < kFixed && fixed[next].key < key) put(fixed[next++]);
+            if (next < kFixed && fixed[next].key == key) return true;
+            body.Raw(key, value);
+            return true;
+        });
+    }
+    while (next < kFixed) put(fixed[next++]);
+    body.End();
+    return sound;
+}
+
+bool HandHeaderOk(std::string_view header) {
+    if (!hand::Validate(header)) return false;
+    std::string scratch;
+    return hand::Text(hand::Member(header, "error_code"), scratch) == "0";
+}
+
+// The answer to a sign-in: the access code and the account information
+// handed to the application.
+int HandSignInAnswer(std::string_view body, bool accountPicker) {
+    if (!hand::Validate(body)) return SDK_ERR_FAILED;
+    if (hand::Member(body, "messageId") != "6684673" || hand::Member(body, "errorCode") != "0") return -1;
+    std::string scratch;
+    const std::string code(hand::Text(hand::Member(body, "accessCode"), scratch));
+    std::string info;
+    const std::string_view exMsg = hand::Member(body, "exMsg");
+    if (!exMsg.empty()) {
+        info = hand::Text(exMsg, scratch);
+        if (!hand::Validate(info)) info = "null";
+    } else {
+        info = "null";
+    }
+    if (accountPicker) info.insert(1, R"("accountAttr":"0",)");
+    HandNotify(NOTIFY_SIGNED_IN, code.c_str(), info.c_str());
+    return SDK_OK;
+}
+
+// An answer with a text member: its content as written.
+std::string_view HandTextMember(std::string_view body, std::string_view key, std::string& scratch) {
+    if (!hand::Validate(body)) return {};
+    const std::string_view value = hand::Member(body, key);
+    return value.empty() || value[0] != '"' ? std::string_view() : hand::Text(value, scratch);
+}
+
+int HandCheckResult(std::string_view body) {
+    std::string scratch;
+    const std::string_view flags = HandTextMember(body, "checkResult", scratch);
+    return flags.size() >= 2 && flags[1] == '1' && flags[0] != '1' ? SDK_OK : -1;
+}
+
+int HandStatus(std::string_view body) {
+    return hand::Validate(body) && !hand::Member(body, "status").empty() ? SDK_OK : -1;
+}
+
 struct RequestCase {
     const char* name;  // the export
     const char* apiName;
@@ -113,24 +260,49 @@ struct RequestCase {
     std::string (*floorBody)();
     // JSON work on the parsed answer beyond its parse; may be null.
     void (*readAnswer)(const json& answer);
+    // The hand path's body, appended; false when an argument cannot be sent.
+    bool (*handBody)(std::string& out);
+    // The hand path's reading of the answer body: the call's result.
+    int (*handAnswer)(std::string_view body);
 };
 
 const RequestCase kRequestCases[] = {
     {"SignIn", "SignIn", [] { return SignIn(kAppId, kScope, kExtendedParams); }, kSignInAnswer,
-     [] { return SignInBody(0, 1, kExtendedParams); }, [](const json& a) { ReadSignInAnswer(a, false); }},
+     [] { return SignInBody(0, 1, kExtendedParams); }, [](const json& a) { ReadSignInAnswer(a, false); },
+     [](std::string& out) { return HandSignInBody(out, 0, 1, kExtendedParams); },
+     [](std::string_view body) { return HandSignInAnswer(body, false); }},
+    {"SignInPlain", "SignIn", [] { return SignIn(kAppId, kScope, nullptr); }, kPlainSignInAnswer,
+     [] { return SignInBody(0, 1, nullptr); }, [](const json& a) { ReadSignInAnswer(a, false); },
+     [](std::string& out) { return HandSignInBody(out, 0, 1, nullptr); },
+     [](std::string_view body) { return HandSignInAnswer(body, false); }},
     {"AccountPickerSignIn", "AccountPickerSignIn",
      [] { return AccountPickerSignIn(kAppId, kScope, kExtendedParams); }, kSignInAnswer,
-     [] { return SignInBody(1, 0, kExtendedParams); }, [](const json& a) { ReadSignInAnswer(a, true); }},
+     [] { return SignInBody(1, 0, kExtendedParams); }, [](const json& a) { ReadSignInAnswer(a, true); },
+     [](std::string& out) { return HandSignInBody(out, 1, 0, kExtendedParams); },
+     [](std::string_view body) { return HandSignInAnswer(body, true); }},
     {"SilentSignIn", "SilentSignIn", [] { return SilentSignIn(kAppId, kScope, kExtendedParams); },
      kSignInAnswer, [] { return SignInBody(2, 1, kExtendedParams); },
-     [](const json& a) { ReadSignInAnswer(a, false); }},
+     [](const json& a) { ReadSignInAnswer(a, false); },
+     [](std::string& out) { return HandSignInBody(out, 2, 1, kExtendedParams); },
+     [](std::string_view body) { return HandSignInAnswer(body, false); }},
     {"IsAccountLoggedIn", "HasAccountChanged", [] { return IsAccountLoggedIn(); }, R"({"checkResult":"010"})",
      [] {
          json body = Routed(0x8002c, 0x660007);
          body["userId"] = "";
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x8002c);
+         body.Int("replyMessageId", 0x660007);
+         body.Int("toModuleId", kToModule);
+         body.Text("userId", "");
+         body.End();
+         return true;
+     },
+     HandCheckResult},
     {"HasAccountChanged", "HasAccountChanged", [] { return HasAccountChanged("u1001"); },
      R"({"checkResult":"010"})",
      [] {
@@ -138,13 +310,35 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "u1001";
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x8002c);
+         body.Int("replyMessageId", 0x660007);
+         body.Int("toModuleId", kToModule);
+         const bool sound = body.Text("userId", "u1001");
+         body.End();
+         return sound;
+     },
+     HandCheckResult},
     {"GetOAuthDomain", "GetOAuthDomain",
      [] {
          char domain[64];
          return GetOAuthDomain(domain, sizeof domain);
      },
-     R"({"oauthDomain":"oauth.lumora.example"})", [] { return Routed(0x80037, 0x66000a).dump(); }, nullptr},
+     R"({"oauthDomain":"oauth.lumora.example"})", [] { return Routed(0x80037, 0x66000a).dump(); }, nullptr,
+     [](std::string& out) { return HandRouted(out, 0x80037, 0x66000a); },
+     [](std::string_view body) -> int {
+         std::string scratch;
+         const std::string_view domain = HandTextMember(body, "oauthDomain", scratch);
+         char buffer[64];
+         if (domain.empty() || domain.size() >= sizeof buffer) return -1;
+         std::memcpy(buffer, domain.data(), domain.size());
+         buffer[domain.size()] = '\0';
+         benchmark::DoNotOptimize(buffer);
+         return SDK_OK;
+     }},
     {"IsSupportAccount", "IsSupportAccount", [] { return IsSupportAccount("GB"); }, R"({"isSupport":"Y"})",
      [] {
          json body = Routed(0x80036, 0x660009);
@@ -152,9 +346,37 @@ const RequestCase kRequestCases[] = {
          body["countryCode"] = "GB";
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         bool sound = body.Text("api", "IsSupportAccount");
+         sound = body.Text("countryCode", "GB") && sound;
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80036);
+         body.Int("replyMessageId", 0x660009);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     [](std::string_view body) -> int {
+         std::string scratch;
+         const std::string_view support = HandTextMember(body, "isSupport", scratch);
+         return !support.empty() && support[0] == 'Y' ? SDK_OK : -1;
+     }},
     {"OpenAccountCenter", "AccountCenter", [] { return OpenAccountCenter(); }, R"({"status":1})",
-     [] { return PageBody(0x80032, 0x660008); }, nullptr},
+     [] { return PageBody(0x80032, 0x660008); }, nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         const bool sound = body.Text("appId", kClientId);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80032);
+         body.Int("replyMessageId", 0x660008);
+         body.Int("sdkProcessId", kProcessId);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     HandStatus},
     {"OpenAccountCenterEx", "AccountCenter", [] { return OpenAccountCenterEx(kExParam); }, R"({"status":1})",
      [] {
          benchmark::DoNotOptimize(json::parse(kExParam));
@@ -164,7 +386,20 @@ const RequestCase kRequestCases[] = {
          body["exParam"] = kExParam;
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         bool sound = body.Text("appId", kClientId);
+         if (hand::Validate(kExParam)) sound = body.Text("exParam", kExParam) && sound;
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80032);
+         body.Int("replyMessageId", 0x660008);
+         body.Int("sdkProcessId", kProcessId);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     HandStatus},
     {"OpenRealNameInfo", "OpenRealNameInfo", [] { return OpenRealNameInfo(kAppId, "sketchbook"); },
      R"({"status":1})",
      [] {
@@ -174,22 +409,77 @@ const RequestCase kRequestCases[] = {
          body["sourceApp"] = "sketchbook";
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         bool sound = body.Text("appID", kAppId);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x8004a);
+         body.Int("replyMessageId", 0x66000c);
+         body.Int("sdkProcessId", kProcessId);
+         sound = body.Text("sourceApp", "sketchbook") && sound;
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     HandStatus},
     {"OpenOOBELogin", "OpenOOBELogin", [] { return OpenOOBELogin(); }, R"({"status":0})",
      [] {
          json body = Routed(0x80050, 0x660010);
          body["sdkProcessId"] = kProcessId;
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80050);
+         body.Int("replyMessageId", 0x660010);
+         body.Int("sdkProcessId", kProcessId);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return true;
+     },
+     HandStatus},
     {"VerifyPassword", "VerifyPassword", [] { return VerifyPassword(1); }, kFlowAnswer,
      [] {
          const int checkType = 1;
          return FlowBody(0x80055, 0x660012, &checkType);
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         const bool sound = body.Text("appId", kClientId);
+         body.Int("chkPwdType", 1);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80055);
+         body.Int("replyMessageId", 0x660012);
+         body.Int("sdkProcessId", kProcessId);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     [](std::string_view body) -> int {
+         if (!hand::Validate(body)) return -1;
+         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
+     }},
     {"OpenChildGrowUp", "OpenChildGrowUp", [] { return OpenChildGrowUp(); }, kFlowAnswer,
-     [] { return FlowBody(0x8005f, 0x660014, nullptr); }, nullptr},
+     [] { return FlowBody(0x8005f, 0x660014, nullptr); }, nullptr,
+     [](std::string& out) {
+         HandObject body(out);
+         const bool sound = body.Text("appId", kClientId);
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x8005f);
+         body.Int("replyMessageId", 0x660014);
+         body.Int("sdkProcessId", kProcessId);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     [](std::string_view body) -> int {
+         if (!hand::Validate(body)) return -1;
+         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
+     }},
     {"SetLogoutEnable", "SetLogoutEnable", [] { return SetLogoutEnable(kLogoutParam); },
      R"({"regResult":"LOGOUT_REG_OK"})",
      [] {
@@ -200,20 +490,56 @@ const RequestCase kRequestCases[] = {
          body["description"] = param.at("description");
          return body.dump();
      },
-     nullptr},
+     nullptr,
+     [](std::string& out) {
+         if (!hand::Validate(kLogoutParam)) return false;
+         HandObject body(out);
+         const bool sound = body.Text("appID", kClientId);
+         body.Raw("description", hand::Member(kLogoutParam, "description"));
+         body.Int("fromModuleId", kFromModule);
+         body.Int("messageId", 0x80052);
+         body.Raw("name", hand::Member(kLogoutParam, "name"));
+         body.Int("replyMessageId", 0x660011);
+         body.Int("toModuleId", kToModule);
+         body.End();
+         return sound;
+     },
+     [](std::string_view body) -> int {
+         std::string scratch;
+         return HandTextMember(body, "regResult", scratch) == "LOGOUT_REG_OK" ? SDK_OK : -1;
+     }},
 };
+constexpr std::size_t kCaseCount = sizeof kRequestCases / sizeof kRequestCases[0];
+
+// Benchmarks hold copies of their case.
+std::size_t IndexOf(const RequestCase& c) {
+    for (std::size_t index = 0; index < kCaseCount; ++index) {
+        if (kRequestCases[index].call == c.call) return index;
+    }
+    return 0;
+}
 
 struct RequestTexts {
     std::string header;
     std::string body;
 };
 
+// What the check before the benchmarks saw of each call: its texts and log
+// lines, which the hand path sends and writes again, and the lean floor's
+// header.
+struct Recorded {
+    RequestTexts sent;
+    std::vector<nxtestkit::LogLine> logs;
+};
+Recorded g_recorded[kCaseCount];
+
 // The floor of one call: header and body built and serialised, the answer's
 // header and body parsed once, and the JSON work the answer itself asks for.
-// Not inlined, so that a profile shows the floor as one function.
-NX_NOINLINE RequestTexts RunFloor(const char* apiName, const std::string& body, const char* answer,
-                                  void (*readAnswer)(const json&)) {
-    RequestTexts texts{FloorHeader(apiName), body};
+// Not inlined, so that a profile shows the floor as one function. The lean
+// floor takes a header built once.
+NX_NOINLINE RequestTexts RunFloor(const std::string& header, const std::string& body, const char* answer,
+                                        void (*readAnswer)(const json&)) {
+    RequestTexts texts{header, body};
     const json answerHeader = json::parse(kAnswerHeader);
     const json answerBody = json::parse(answer);
     benchmark::DoNotOptimize(answerHeader.at("error_code").get_ref<const std::string&>().data());
@@ -222,21 +548,85 @@ NX_NOINLINE RequestTexts RunFloor(const char* apiName, const std::string& body, 
 }
 
 NX_NOINLINE RequestTexts RunFloor(const RequestCase& c) {
-    return RunFloor(c.apiName, c.floorBody(), c.answer, c.readAnswer);
+    return RunFloor(FloorHeader(c.apiName), c.floorBody(), c.answer, c.readAnswer);
+}
+
+NX_NOINLINE RequestTexts RunLean(const RequestCase& c) {
+    return RunFloor(g_recorded[IndexOf(c)].sent.header, c.floorBody(), c.answer, c.readAnswer);
+}
+
+// The hand path's answer callback: reads the answer while the base library
+// holds its texts.
+class HandAnswer final : public BaseSDKCallBack {
+public:
+    explicit HandAnswer(int (*read)(std::string_view)) : read_(read) {}
+    void CallBack(int retCode, const char*, const char* header, const char* body) override {
+        if (retCode != 0 || header == nullptr || body == nullptr) return;
+        result = HandHeaderOk(header) ? read_(body) : -1;
+    }
+    int result = -1;
+
+private:
+    int (*read_)(std::string_view);
+};
+
+void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
+    for (const nxtestkit::LogLine& line : lines) {
+        switch (line.level) {
+            case nxtestkit::LogLevel::Info:
+                QVSLOGI("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Warning:
+                QVSLOGW("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Error:
+                QVSLOGE("Account", line.text);
+                break;
+        }
+    }
+}
+
+// One call by the hand path; the body it built is left in body.
+NX_NOINLINE int RunHand(const RequestCase& c, const std::string& header, std::string& body) {
+    body.clear();
+    if (!c.handBody(body)) return SDK_ERR_INVALID_PARAM;
+    HandAnswer answer(c.handAnswer);
+    SendRequest(header.c_str(), body.c_str(), &answer);
+    return answer.result;
+}
+
+NX_NOINLINE int RunHandCall(const RequestCase& c) {
+    const Recorded& recorded = g_recorded[IndexOf(c)];
+    std::string body;
+    const int result = RunHand(c, recorded.sent.header, body);
+    WriteLines(recorded.logs);
+    return result;
+}
+
+// The limit: the bytes of the call copied once, the request's texts and the
+// answer's, into a buffer that is already there.
+NX_NOINLINE void RunLimit(const std::string_view* texts, std::size_t count, char* buffer) {
+    for (std::size_t index = 0; index < count; ++index) {
+        std::memcpy(buffer, texts[index].data(), texts[index].size());
+        buffer += texts[index].size();
+    }
+    benchmark::ClobberMemory();
 }
 
 // The kit answers every request with this body until told otherwise, from
 // its standing response, which takes no lock of the kit's.
 void UseAnswer(const std::string& body) { nxtestkit::SetStandingResponse(nxtestkit::Response::Ok(body)); }
 
-// One call with records on: its result must be 0 and the library must have
-// sent exactly the texts the floor builds.
-bool CheckAgainstFloor(const char* name, int (*call)(), const RequestTexts& floor) {
+// One call with records on: its result must be 0, the library must have sent
+// exactly the texts the floor builds and the hand path must build them too.
+// The texts and log lines are kept for the hand path.
+bool CheckCall(const char* name, int (*call)(), const RequestTexts& floor, Recorded& recorded) {
     KeepKitRecords(true);
     nxtestkit::SetRecordRequests(true);
     const std::size_t before = nxtestkit::SentRequests().size();
     const int result = call();
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+    recorded.logs = nxtestkit::Logs();
     KeepKitRecords(false);
     if (result != SDK_OK || sent.size() != before + 1 || sent.back().header != floor.header ||
         sent.back().body != floor.body) {
@@ -245,26 +635,56 @@ bool CheckAgainstFloor(const char* name, int (*call)(), const RequestTexts& floo
                      sent.empty() ? "" : sent.back().body.c_str(), floor.body.c_str());
         return false;
     }
+    recorded.sent = {sent.back().header, sent.back().body};
     return true;
+}
+
+bool CheckHand(const char* name, const RequestCase& c, const Recorded& recorded) {
+    std::string body;
+    t_handNotification = -100;
+    const int result = RunHand(c, recorded.sent.header, body);
+    if (result == SDK_OK && body == recorded.sent.body) return true;
+    std::fprintf(stderr, "%s: the hand path gives %d and differs:\n  %s\n  %s\n", name, result, body.c_str(),
+                 recorded.sent.body.c_str());
+    return false;
 }
 
 // One call of the export, not inlined, so that a profile shows it beside its
 // floor.
 NX_NOINLINE int CallExport(const RequestCase& c) { return c.call(); }
 
-double FloorAllocations(const RequestCase& c) {
+template <typename Run>
+double AllocationsOf(Run&& run) {
     const std::uint64_t before = AllocationsOnThisThread();
-    benchmark::DoNotOptimize(RunFloor(c));
+    run();
     return static_cast<double>(AllocationsOnThisThread() - before);
+}
+
+// The kit's own allocations for one request: its copies of the texts and of
+// the answer, which any caller of the base library pays.
+class IgnoredAnswer final : public BaseSDKCallBack {
+public:
+    void CallBack(int, const char*, const char*, const char*) override {}
+};
+
+double KitAllocations(const RequestCase& c) {
+    const Recorded& recorded = g_recorded[IndexOf(c)];
+    IgnoredAnswer ignored;
+    return AllocationsOf([&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
 }
 
 void BM_Request(benchmark::State& state, const RequestCase& c) {
     UseAnswer(c.answer);
-    const double floorAllocations = FloorAllocations(c);
+    const double kitAllocations = KitAllocations(c);
+    const double floorAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunFloor(c)); });
+    const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c)); });
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
+    state.counters["hand_allocs"] = handAllocations;
+    state.counters["log_lines"] = static_cast<double>(g_recorded[IndexOf(c)].logs.size());
+    state.counters["kit_allocs"] = kitAllocations;
 }
 
 void BM_RequestFloor(benchmark::State& state, const RequestCase& c) {
@@ -273,51 +693,114 @@ void BM_RequestFloor(benchmark::State& state, const RequestCase& c) {
     ReportAllocations(state, before);
 }
 
-std::string ExtendedParamsOfSize(benchmark::State& state) {
-    return ObjectOfSize(static_cast<std::size_t>(state.range(0)));
+void BM_RequestLean(benchmark::State& state, const RequestCase& c) {
+    const std::uint64_t before = AllocationsOnThisThread();
+    for (auto _ : state) benchmark::DoNotOptimize(RunLean(c));
+    ReportAllocations(state, before);
+}
+
+void BM_RequestHand(benchmark::State& state, const RequestCase& c) {
+    UseAnswer(c.answer);
+    const std::uint64_t before = AllocationsOnThisThread();
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    ReportAllocations(state, before);
+}
+
+void BM_RequestLimit(benchmark::State& state, const RequestCase& c) {
+    const Recorded& recorded = g_recorded[IndexOf(c)];
+    const std::string_view texts[] = {recorded.sent.header, recorded.sent.body, kAnswerHeader, c.answer};
+    std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer), '\0');
+    for (auto _ : state) RunLimit(texts, 4, buffer.data());
+}
+
+// The size series: SignIn with extendedParams of state.range(0) bytes.
+std::string g_sizedParams;
+const RequestCase kSizedCase = {
+    "SignIn",
+    "SignIn",
+    [] { return SignIn(kAppId, kScope, g_sizedParams.c_str()); },
+    kSignInAnswer,
+    [] { return SignInBody(0, 1, g_sizedParams.c_str()); },
+    [](const json& a) { ReadSignInAnswer(a, false); },
+    [](std::string& out) { return HandSignInBody(out, 0, 1, g_sizedParams.c_str()); },
+    [](std::string_view body) { return HandSignInAnswer(body, false); },
+};
+
+void UseSizedParams(benchmark::State& state) {
+    const std::string params = ObjectOfSize(static_cast<std::size_t>(state.range(0)));
+    if (params != g_sizedParams) g_sizedParams = params;
+}
+
+void ReportBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_SignInExtendedParams(benchmark::State& state) {
-    const std::string params = ExtendedParamsOfSize(state);
+    UseSizedParams(state);
     UseAnswer(kSignInAnswer);
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(SignIn(kAppId, kScope, params.c_str()));
+    for (auto _ : state) benchmark::DoNotOptimize(CallExport(kSizedCase));
     ReportAllocations(state, before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    ReportBytes(state);
 }
 
 void BM_SignInExtendedParamsFloor(benchmark::State& state) {
-    const std::string params = ExtendedParamsOfSize(state);
-    const auto read = [](const json& a) { ReadSignInAnswer(a, false); };
+    UseSizedParams(state);
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(RunFloor("SignIn", SignInBody(0, 1, params.c_str()), kSignInAnswer, read));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(RunFloor(kSizedCase));
     ReportAllocations(state, before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    ReportBytes(state);
 }
 
-// The case the thread series runs.
-const RequestCase& ThreadedCase() {
+void BM_SignInExtendedParamsHand(benchmark::State& state) {
+    UseSizedParams(state);
+    UseAnswer(kSignInAnswer);
+    const std::string header = g_recorded[0].sent.header;
+    const std::uint64_t before = AllocationsOnThisThread();
+    for (auto _ : state) {
+        // A body of its own for each call, as the library's.
+        std::string body;
+        benchmark::DoNotOptimize(RunHand(kSizedCase, header, body));
+        WriteLines(g_recorded[0].logs);
+    }
+    ReportAllocations(state, before);
+    ReportBytes(state);
+}
+
+void BM_SignInExtendedParamsLimit(benchmark::State& state) {
+    UseSizedParams(state);
+    std::string buffer(g_sizedParams.size() + 1024, '\0');
+    const std::string_view texts[] = {g_recorded[0].sent.header, g_sizedParams, kAnswerHeader, kSignInAnswer};
+    for (auto _ : state) RunLimit(texts, 4, buffer.data());
+    ReportBytes(state);
+}
+
+const RequestCase& CaseNamed(std::string_view name) {
     for (const RequestCase& c : kRequestCases) {
-        if (std::string_view(c.name) == "IsSupportAccount") return c;
+        if (name == c.name) return c;
     }
     return kRequestCases[0];
 }
 
-// Requests from several application threads at once; the request path shares
-// no lock, so throughput should grow with the threads.
-void BM_RequestThreads(benchmark::State& state) {
-    const RequestCase& c = ThreadedCase();
+// Requests from several application threads at once: IsSupportAccount, whose
+// path takes no lock, and SignIn, which records its kind in the sign-in
+// session.
+void BM_RequestThreads(benchmark::State& state, const RequestCase& c) {
     if (state.thread_index() == 0) UseAnswer(c.answer);
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// The floor of the same request in as many threads: the JSON work alone,
-// with nothing shared, shows how far this machine lets threads scale.
-void BM_RequestFloorThreads(benchmark::State& state) {
-    const RequestCase& c = ThreadedCase();
+// The hand path of the same call in as many threads: what this machine and
+// the kit let threads scale to.
+void BM_RequestHandThreads(benchmark::State& state, const RequestCase& c) {
+    if (state.thread_index() == 0) UseAnswer(c.answer);
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// The naive floor in as many threads: the JSON work alone, sharing nothing.
+void BM_RequestFloorThreads(benchmark::State& state, const RequestCase& c) {
     for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -328,17 +811,17 @@ bool CheckRequestFloors() {
     bool same = true;
     for (const RequestCase& c : kRequestCases) {
         UseAnswer(c.answer);
-        same = CheckAgainstFloor(c.name, c.call, RunFloor(c)) && same;
+        Recorded& recorded = g_recorded[IndexOf(c)];
+        same = CheckCall(c.name, c.call, RunFloor(c), recorded) && CheckHand(c.name, c, recorded) && same;
     }
     UseAnswer(kSignInAnswer);
-    const std::string params = ObjectOfSize(4096);
-    const RequestTexts floor = RunFloor("SignIn", SignInBody(0, 1, params.c_str()), kSignInAnswer, nullptr);
-    static std::string checkedParams;
-    checkedParams = params;
-    same = CheckAgainstFloor(
-               "SignIn with 4 KiB extendedParams",
-               [] { return SignIn(kAppId, kScope, checkedParams.c_str()); }, floor) &&
-           same;
+    for (const std::size_t bytes : {std::size_t{4096}, std::size_t{1} << 20}) {
+        g_sizedParams = ObjectOfSize(bytes);
+        Recorded sized;
+        const std::string name = "SignIn with extendedParams of " + std::to_string(bytes) + " bytes";
+        same = CheckCall(name.c_str(), kSizedCase.call, RunFloor(kSizedCase), sized) &&
+               CheckHand(name.c_str(), kSizedCase, sized) && same;
+    }
     return same;
 }
 
@@ -346,12 +829,24 @@ void RegisterRequestBenchmarks() {
     for (const RequestCase& c : kRequestCases) {
         benchmark::RegisterBenchmark((std::string("BM_Request/") + c.name).c_str(), BM_Request, c);
         benchmark::RegisterBenchmark((std::string("BM_RequestFloor/") + c.name).c_str(), BM_RequestFloor, c);
+        benchmark::RegisterBenchmark((std::string("BM_RequestLean/") + c.name).c_str(), BM_RequestLean, c);
+        benchmark::RegisterBenchmark((std::string("BM_RequestHand/") + c.name).c_str(), BM_RequestHand, c);
+        benchmark::RegisterBenchmark((std::string("BM_RequestLimit/") + c.name).c_str(), BM_RequestLimit, c);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParams", BM_SignInExtendedParams));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsFloor", BM_SignInExtendedParamsFloor));
-    for (auto* threads : {benchmark::RegisterBenchmark("BM_RequestThreads", BM_RequestThreads),
-                          benchmark::RegisterBenchmark("BM_RequestFloorThreads", BM_RequestFloorThreads)}) {
-        threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+    ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsHand", BM_SignInExtendedParamsHand));
+    ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsLimit", BM_SignInExtendedParamsLimit));
+    for (const char* name : {"IsSupportAccount", "SignIn"}) {
+        const RequestCase& c = CaseNamed(name);
+        const std::string suffix = std::string("/") + name;
+        for (auto* threads :
+             {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, c),
+              benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads, c),
+              benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(), BM_RequestFloorThreads,
+                                           c)}) {
+            threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+        }
     }
 }
 

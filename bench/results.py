@@ -20,6 +20,8 @@ class Result:
         self.real_time_ns = entry["real_time"] * scale
         self.allocs = entry.get("allocs")
         self.floor_allocs = entry.get("floor_allocs")
+        self.log_lines = entry.get("log_lines")
+        self.kit_allocs = entry.get("kit_allocs")
         self.items_per_second = entry.get("items_per_second")
         self.threads = entry.get("threads", 1)
 
@@ -43,7 +45,7 @@ def load(path):
 
 def threaded(results, prefix):
     """(threads, result) pairs of prefix/real_time/threads:N, by threads."""
-    pairs = [(r.threads, r) for n, r in results.items() if n.split("/")[0] == prefix]
+    pairs = [(r.threads, r) for n, r in results.items() if n.split("/real_time")[0] == prefix]
     return sorted(pairs, key=lambda pair: pair[0])
 
 

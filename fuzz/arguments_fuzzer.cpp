@@ -17,6 +17,8 @@
 
 #include "NxAccountSdk.h"
 #include "fuzz_support.h"
+#include "support/fake_platform.h"
+#include "support/json_differential.h"
 #include "support/sign_in_helpers.h"
 
 namespace {
@@ -65,7 +67,7 @@ const Answer kAnswers[] = {
 
 nxtestkit::Response Scripted(const Answer& answer, const std::string& accessCode) {
     if (!answer.callBack) return nxtestkit::Response::NoCallBack();
-    const nx::Json body = {
+    const reference::Json body = {
         {"messageId", 6684673}, {"errorCode", answer.accountState}, {"accessCode", accessCode},
         {"checkResult", "01"},  {"oauthDomain", answer.domain},     {"isSupport", answer.isSupport},
         {"status", 1},          {"result", {{"vemiErrType", 0}}},   {"regResult", "LOGOUT_REG_OK"}};
@@ -89,10 +91,10 @@ bool IsCountryCode(const char* text) {
     return (length == 2 || length == 3) && std::all_of(text, text + length, IsAsciiLetter);
 }
 
-std::optional<nx::Json> OnlyRequestBody() {
+std::optional<reference::Json> OnlyRequestBody() {
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     if (sent.size() != 1) return std::nullopt;
-    return nx::ParseJson(sent[0].body);
+    return reference::ParseJson(sent[0].body);
 }
 
 // Refused arguments give 5 and send nothing; accepted ones send one request.
@@ -104,11 +106,26 @@ void ExpectRequestSentIff(bool accepted, const char* name, int result) {
     if (accepted && sent != 1) fuzz::Fail(std::string(name) + " sent no request for valid arguments");
 }
 
-void ExpectMember(const nx::Json& body, const char* name, const std::string& value, const char* what) {
-    const nx::Json* member = nx::FindMember(body, name);
-    if (member == nullptr || *member != nx::Json(value)) {
+void ExpectMember(const reference::Json& body, const char* name, const std::string& value, const char* what) {
+    const reference::Json* member = reference::FindMember(body, name);
+    if (member == nullptr || *member != reference::Json(value)) {
         fuzz::Fail(std::string(what) + " did not send its \"" + name + "\" as given");
     }
+}
+
+// The one request sent has exactly the body the reference builds, and a
+// warning is logged exactly when the reference clears extendedParams.
+void ExpectBody(const std::optional<std::string>& expected, const char* name) {
+    const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+    if (expected.has_value() != (sent.size() == 1) || (expected && sent[0].body != *expected))
+        fuzz::Fail(std::string(name) + " sent another body than the reference builds");
+}
+
+bool LoggedClearExParam() {
+    for (const fuzz::LoggedLine& line : fuzz::LoggedLines()) {
+        if (line.message == "clear ex param") return true;
+    }
+    return false;
 }
 
 int CallSignIn(int (*signIn)(const char*, const char*, const char*), const char* name,
@@ -121,7 +138,14 @@ int CallSignIn(int (*signIn)(const char*, const char*, const char*), const char*
         ExpectRequestSentIff(false, name, result);
         return result;
     }
-    if (const std::optional<nx::Json> body = OnlyRequestBody()) {
+    const int signInType = signIn == AccountPickerSignIn ? 1 : signIn == SilentSignIn ? 2 : 0;
+    ExpectBody(differential::SignInBody(signInType, signIn == AccountPickerSignIn ? 0 : 1,
+                                        *appId == '\0' ? kClientId : appId, scope, extendedParams,
+                                        fake_platform::kProcessId),
+               name);
+    if (LoggedClearExParam() != differential::ClearsExtendedParams(extendedParams))
+        fuzz::Fail(std::string(name) + " clears extendedParams otherwise than the reference");
+    if (const std::optional<reference::Json> body = OnlyRequestBody()) {
         ExpectMember(*body, "appId", *appId == '\0' ? kClientId : appId, name);
         ExpectMember(*body, "scope", scope, name);
     } else if (result != SDK_ERR_INVALID_PARAM || !nxtestkit::SentRequests().empty()) {
@@ -164,20 +188,22 @@ int CallGetOAuthDomain(const Arguments& args, const Answer& answer) {
 int CallOpenAccountCenterEx(const Arguments& args) {
     const char* exParam = args.Text(kExParam);
     const int result = OpenAccountCenterEx(exParam);
-    const std::optional<nx::Json> body = OnlyRequestBody();
+    const std::optional<reference::Json> body = OnlyRequestBody();
     if (!body) fuzz::Fail("OpenAccountCenterEx did not send one request");
     // Passed on as text only when it is one JSON value.
-    const bool passed = exParam != nullptr && *exParam != '\0' && nx::ParseJson(exParam);
+    ExpectBody(differential::AccountCenterBody(exParam, kClientId, fake_platform::kProcessId), "OpenAccountCenterEx");
+    const bool passed = exParam != nullptr && *exParam != '\0' && reference::ParseJson(exParam);
     if (passed) ExpectMember(*body, "exParam", exParam, "OpenAccountCenterEx");
-    if (!passed && nx::FindMember(*body, "exParam") != nullptr) fuzz::Fail("exParam sent that is no JSON");
+    if (!passed && reference::FindMember(*body, "exParam") != nullptr) fuzz::Fail("exParam sent that is no JSON");
     return result;
 }
 
 int CallSetLogoutEnable(const Arguments& args) {
     const char* param = args.Text(kLogoutParam);
     const int result = SetLogoutEnable(param);
-    const std::optional<nx::Json> value = param ? nx::ParseJson(param) : std::nullopt;
+    const std::optional<reference::Json> value = param ? reference::ParseJson(param) : std::nullopt;
     ExpectRequestSentIff(value && (value->is_object() || value->is_null()), "SetLogoutEnable", result);
+    ExpectBody(differential::LogoutBody(param, kClientId), "SetLogoutEnable");
     return result;
 }
 

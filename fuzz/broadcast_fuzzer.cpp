@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "NxAccountSdk.h"
 #include "fuzz_support.h"
 #include "operations/sign_in_session.h"
+#include "support/json_differential.h"
 #include "support/sign_in_helpers.h"
 
 namespace {
@@ -64,8 +66,8 @@ void CheckPendingSignIn(bool wasPending, signin::SignInKind kind) {
 
 // The message with its body's "accessCode" set to code, when it has one.
 std::string WithBodyAccessCode(const std::string& text, const std::string& code) {
-    std::optional<nx::Json> message = nx::ParseJson(text);
-    nx::Json* body =
+    std::optional<reference::Json> message = reference::ParseJson(text);
+    reference::Json* body =
         message && message->is_object() && message->contains("body") ? &(*message)["body"] : nullptr;
     if (body == nullptr) return text;
     if (body->is_string()) {
@@ -73,11 +75,52 @@ std::string WithBodyAccessCode(const std::string& text, const std::string& code)
         if (!replaced) return text;
         *body = *replaced;
     } else {
-        const std::optional<std::string> replaced = fuzz::WithAccessCode(nx::DumpParsed(*body), code);
+        const std::optional<std::string> replaced = fuzz::WithAccessCode(reference::DumpParsed(*body), code);
         if (!replaced) return text;
-        *body = *nx::ParseJson(*replaced);
+        *body = *reference::ParseJson(*replaced);
     }
-    return nx::DumpParsed(*message);
+    return reference::DumpParsed(*message);
+}
+
+// The receiver's reading, up to its routing, is the reference's: the same
+// warnings in the same order and the same message id; and what a handler
+// hands on as JSON text is the reference's rendering of the same member.
+void CheckAgainstReference(const std::string& delivered, signin::SignInKind kind, bool pending) {
+    const differential::BroadcastReading expected = differential::ReadBroadcastPlainly(delivered);
+    std::vector<std::pair<std::string, std::string>> warnings;
+    std::optional<std::int32_t> routed;
+    const std::string routedPrefix = "MessageId: ";
+    for (const fuzz::LoggedLine& line : fuzz::LoggedLines()) {
+        if (line.function == "CallBack4Broadcast::CallBack" && line.message.rfind(routedPrefix, 0) == 0 && !routed) {
+            routed = std::stoi(line.message.substr(routedPrefix.size()));
+        }
+        if (routed || line.level != nxtestkit::LogLevel::Warning) continue;
+        if (line.function == "CallBack4Broadcast::ParseMsg" || line.function == "CallBack4Broadcast::IsMyMessage")
+            warnings.emplace_back(line.function, line.message);
+    }
+    if (warnings != expected.warnings) fuzz::Fail("the receiver's warnings differ from the reference's reading");
+    if (routed.has_value() != expected.accepted || (routed && *routed != expected.messageId)) {
+        fuzz::Fail("the receiver routes otherwise than the reference's reading");
+    }
+    if (!expected.accepted || !expected.body) return;
+    const reference::Json& body = *expected.body;
+    for (const fuzz::Notification& n : fuzz::Notifications()) {
+        const bool flow = (expected.messageId == 0x660012 && n.type == NOTIFY_PWD_VERIFY_RESULT) ||
+                          (expected.messageId == 0x660014 && n.type == NOTIFY_GROW_UP_RESULT);
+        if (flow) {
+            const reference::Json* message = reference::FindMember(body, "message");
+            if (n.data2 != (message ? reference::DumpParsed(*message) : std::string()))
+                fuzz::Fail("a flow's outcome differs from the reference's rendering");
+        }
+        if (expected.messageId == 0x660001 && n.type == NOTIFY_SIGNED_IN && !pending) {
+            const reference::Json* exMsg = reference::FindMember(body, "exMsg");
+            const reference::Json* type = reference::FindMember(body, "accountLoginType");
+            const int loginType = type ? reference::ReadInt32(*type, false).value_or(1) : 1;
+            const std::string info = differential::AccountInfoText(
+                exMsg ? exMsg->get<std::string>() : std::string(), kind == signin::SignInKind::AccountPicker, loginType);
+            if (n.data2 != info) fuzz::Fail("the account information differs from the reference's");
+        }
+    }
 }
 
 }  // namespace
@@ -109,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckLogs(accessCodes);
     fuzz::CheckRequests();
     CheckPendingSignIn(pending, kind);
+    CheckAgainstReference(text.c_str(), kind, pending);
     if (nxtestkit::SentRequests().size() > 1) fuzz::Fail("one broadcast sent more than one request");
     return 0;
 }

@@ -126,7 +126,7 @@ void CheckNotifications(const std::vector<std::string>& accessCodes) {
             if (!known) Fail(which + " hands over an access code from nowhere: " + *n.data);
         }
         // The account information is JSON text; a flow's outcome is JSON text or empty.
-        if (n.data2 && !(n.data2->empty() && n.type != NOTIFY_SIGNED_IN) && !nx::ParseJson(*n.data2)) {
+        if (n.data2 && !(n.data2->empty() && n.type != NOTIFY_SIGNED_IN) && !reference::ParseJson(*n.data2)) {
             Fail(which + " with data2 that is no JSON: " + *n.data2);
         }
     }
@@ -148,30 +148,41 @@ void CheckLogs(const std::vector<std::string>& accessCodes) {
     }
 }
 
+std::vector<LoggedLine> LoggedLines() {
+    std::vector<LoggedLine> lines;
+    for (const nxtestkit::LogLine& line : nxtestkit::Logs()) {
+        const std::size_t open = line.text.rfind('(');
+        const std::size_t colon = line.text.rfind(':');
+        if (open == std::string::npos || colon == std::string::npos || colon < open) continue;
+        lines.push_back({line.level, line.text.substr(0, open), line.text.substr(open + 1, colon - open - 1)});
+    }
+    return lines;
+}
+
 void CheckRequests() {
     for (const nxtestkit::Request& request : nxtestkit::SentRequests()) {
-        const std::optional<nx::Json> header = nx::ParseJson(request.header);
-        const std::optional<nx::Json> body = nx::ParseJson(request.body);
+        const std::optional<reference::Json> header = reference::ParseJson(request.header);
+        const std::optional<reference::Json> body = reference::ParseJson(request.body);
         if (!header || !header->is_object()) Fail("request header that is no JSON object: " + request.header);
         if (!body || !body->is_object()) Fail("request body that is no JSON object: " + request.body);
     }
 }
 
 std::optional<std::string> WithAccessCode(const std::string& bodyText, const std::string& code) {
-    std::optional<nx::Json> body = nx::ParseJson(bodyText);
+    std::optional<reference::Json> body = reference::ParseJson(bodyText);
     if (!body) return std::nullopt;
-    const nx::Json* member = nx::FindMember(*body, "accessCode");
+    const reference::Json* member = reference::FindMember(*body, "accessCode");
     if (member == nullptr || !member->is_string()) return std::nullopt;
     (*body)["accessCode"] = code;
-    return nx::DumpParsed(*body);
+    return reference::DumpParsed(*body);
 }
 
 std::optional<std::int32_t> ServiceErrType(const std::string& bodyText) {
-    const std::optional<nx::Json> body = nx::ParseJson(bodyText);
-    const nx::Json* result = body ? nx::FindMember(*body, "result") : nullptr;
-    const nx::Json* errType = result ? nx::FindMember(*result, "vemiErrType") : nullptr;
+    const std::optional<reference::Json> body = reference::ParseJson(bodyText);
+    const reference::Json* result = body ? reference::FindMember(*body, "result") : nullptr;
+    const reference::Json* errType = result ? reference::FindMember(*result, "vemiErrType") : nullptr;
     if (errType == nullptr || !errType->is_number_integer()) return std::nullopt;
-    return nx::ReadInt32(*errType, false);
+    return reference::ReadInt32(*errType, false);
 }
 
 }  // namespace fuzz

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/json_text.h"
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 namespace fuzz {
 
@@ -70,6 +70,14 @@ void CheckLogs(const std::vector<std::string>& accessCodes);
 
 // Every request sent has a header and a body that are JSON objects.
 void CheckRequests();
+
+// A log line taken apart: "message(function:line)".
+struct LoggedLine {
+    nxtestkit::LogLevel level;
+    std::string message;
+    std::string function;
+};
+std::vector<LoggedLine> LoggedLines();
 
 // The access code of an answer or broadcast body: the body text with its
 // "accessCode" member, if it has one of type string, set to code. Empty when

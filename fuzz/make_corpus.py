@@ -229,7 +229,29 @@ def argument_seeds():
     return seeds
 
 
+# ---- json: a text, read, escaped and merged as a base (its first byte also
+# chooses where the merge's base ends) ----
+def json_seeds():
+    texts = {
+        "object": b'{"b":1,"a":[true,false,null],"c":{"y":"\\u00e9","x":-0}}',
+        "duplicates": b'{"a":1,"a":{"z":2,"y":3},"\\u0061":4}',
+        "numbers": b'[0,-0,1.5,1e2,1E-2,-1.0e+10,18446744073709551616,9223372036854775808,1e308,4.9e-324]',
+        "too-big": b'[1e309]',
+        "escapes": b'"\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\\ud83d\\ude00"',
+        "lone-surrogate": b'"\\udc00"',
+        "utf8": '{"\u00e9":"\u20ac\U0001f600"}'.encode(),
+        "broken-utf8": b'"\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80"',
+        "bom": b'\xef\xbb\xbf {"a":1}',
+        "zero-behind": b'[1]\x00garbage',
+        "deep": b"[" * 512 + b"]" * 512,
+        "too-deep": b"[" * 513 + b"]" * 513,
+        "text": b"plain bytes \x01\x7f",
+    }
+    return texts
+
+
 if __name__ == "__main__":
     write("broadcast", broadcast_seeds())
     write("response", response_seeds())
     write("arguments", argument_seeds())
+    write("json", json_seeds())

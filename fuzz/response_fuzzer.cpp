@@ -18,6 +18,7 @@
 
 #include "NxAccountSdk.h"
 #include "fuzz_support.h"
+#include "support/json_differential.h"
 #include "support/sign_in_helpers.h"
 
 namespace {
@@ -69,8 +70,8 @@ constexpr std::size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations
 // The domain reaches the caller's buffer on success only: whole, as the
 // answer's "oauthDomain" gave it; a domain too long for the buffer empties it.
 void CheckDomainBuffer(int result, const std::string& body) {
-    const std::optional<nx::Json> answer = nx::ParseJson(body);
-    const nx::Json* domain = answer ? nx::FindMember(*answer, "oauthDomain") : nullptr;
+    const std::optional<reference::Json> answer = reference::ParseJson(body);
+    const reference::Json* domain = answer ? reference::FindMember(*answer, "oauthDomain") : nullptr;
     if (result == SDK_OK) {
         if (domain == nullptr || !domain->is_string()) fuzz::Fail("GetOAuthDomain gave 0 without a domain");
         if (std::memchr(g_domain, '\0', sizeof g_domain) == nullptr ||
@@ -103,6 +104,40 @@ void CheckSignInState(const Operation& operation, int result) {
     if (pending->params.appId != kAppId || pending->params.scope != kScope ||
         pending->params.extendedParams != (withExtendedParams ? kExtendedParams : "")) {
         fuzz::Fail("a pending sign-in kept other parameters");
+    }
+}
+
+// Every text the library logs or hands on from the answer's values is the
+// reference's rendering of the same member: the unexpected message id, the
+// service's result and the account information.
+void CheckAgainstReference(const Operation& operation, const std::string& body) {
+    const std::optional<reference::Json> answer = reference::ParseJson(body);
+    const auto rendered = [&answer](const char* name) {
+        const reference::Json* member = answer ? reference::FindMember(*answer, name) : nullptr;
+        return member ? std::optional<std::string>(reference::LoggedValue(reference::DumpParsed(*member)))
+                      : std::nullopt;
+    };
+    const std::string unexpectedId = "Get access code failed, messageId[";
+    for (const fuzz::LoggedLine& line : fuzz::LoggedLines()) {
+        if (line.message.rfind(unexpectedId, 0) == 0) {
+            const std::optional<std::string> id = rendered("messageId");
+            if (!id || line.message != unexpectedId + *id + "] is not expected.")
+                fuzz::Fail("the unexpected message id is logged otherwise than the reference renders it");
+        }
+        if (line.message.rfind("result is ", 0) == 0 && line.function.find("HandleResult") != std::string::npos) {
+            const std::optional<std::string> result = rendered("result");
+            if (!result || line.message != "result is " + *result)
+                fuzz::Fail("the service's result is logged otherwise than the reference renders it");
+        }
+    }
+    if (operation.signIn == SignInKind::None) return;
+    const reference::Json* exMsg = answer ? reference::FindMember(*answer, "exMsg") : nullptr;
+    const bool picker = operation.call == kOperations[1].call;
+    const std::string info = differential::AccountInfoText(exMsg && exMsg->is_string() ? exMsg->get<std::string>() : "",
+                                                           picker, picker ? 0 : 1);
+    for (const fuzz::Notification& n : fuzz::Notifications()) {
+        if (n.type == NOTIFY_SIGNED_IN && n.data2 != info)
+            fuzz::Fail("the account information differs from the reference's");
     }
 }
 
@@ -144,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckRequests();
     if (operation.call == CallGetOAuthDomain) CheckDomainBuffer(result, bodyPassed ? body : "");
     CheckSignInState(operation, result);
+    if (bodyPassed) CheckAgainstReference(operation, body);
     return 0;
 }

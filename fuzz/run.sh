@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Fuzzes each target of the fuzz preset for a bounded time, starting from its
-# seed corpus (which it replays first): fuzz/run.sh [build folder] [seconds].
+# Fuzzes the targets of the fuzz preset for a bounded time in all, each
+# starting from its seed corpus (which it replays first), the total shared
+# equally among them: fuzz/run.sh [build folder] [total seconds].
 # libFuzzer's output goes to a log per target; one line each is printed, and
 # the log's end when a target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
-seconds=${2:-60}
+targets=(broadcast response arguments json)
+total=${2:-180}
+seconds=$(( total / ${#targets[@]} ))
+[ "$seconds" -ge 1 ] || seconds=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 status=0
-for target in broadcast response arguments; do
+for target in "${targets[@]}"; do
     work=$build/fuzz-run/$target
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/artifacts"

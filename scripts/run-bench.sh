@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the bench preset, runs nxaccount_bench REPETITIONS times (five unless
-# set) and takes the medians; from its JSON output prints the tables of
+# set) and takes the medians, then the size series again with the allocator
+# keeping freed memory; from its JSON output prints the tables of
 # docs/performance.md and draws docs/performance-body-size.png, then counts
 # instructions per call with callgrind. Arguments go to the benchmark, e.g.
 #   scripts/run-bench.sh --benchmark_filter='BM_Request/|BM_RequestFloor/'
@@ -12,10 +13,21 @@ bash scripts/install-deps.sh cmake make g++ nlohmann-json3-dev libbenchmark-dev
 cmake --workflow --preset bench
 
 results=build/bench/results.json
-# Repetitions interleaved at random, so that a library benchmark and its floor
+kept=build/bench/results-kept-memory.json
+# Repetitions interleaved at random, so that a library benchmark and its floors
 # meet the same spells of load on a shared machine.
-build/bench/bin/nxaccount_bench --benchmark_repetitions="${REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true --benchmark_out="$results" --benchmark_out_format=json "$@"
+run() {
+    build/bench/bin/nxaccount_bench --benchmark_repetitions="${REPETITIONS:-5}" \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+        --benchmark_out_format=json "$@"
+}
+run --benchmark_out="$results" "$@"
+# The size series again with the allocator keeping what is freed: glibc hands
+# a block of 16 MiB back to the kernel or takes it from mmap as the sizes of a
+# call's blocks happen to fall, and the fresh pages of the next call then cost
+# more than its work. With the thresholds raised, the series times the work.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824 \
+    run --benchmark_out="$kept" --benchmark_filter='^BM_(SignInExtendedParams|BroadcastBody)(Hand|Limit)?/'
 
 # The plot needs matplotlib; Debian's python3 has it once python3-matplotlib is in.
 export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ beside the scripts
@@ -30,7 +42,7 @@ if [ -z "$python" ]; then
     bash scripts/install-deps.sh python3-matplotlib
     python=/usr/bin/python3
 fi
-"$python" bench/table.py "$results"
+"$python" bench/table.py "$results" "$kept"
 "$python" bench/plot.py "$results" docs/performance-body-size.png
 # Instructions per call, which load does not disturb (callgrind, about a minute).
 if command -v valgrind >/dev/null && command -v callgrind_annotate >/dev/null; then

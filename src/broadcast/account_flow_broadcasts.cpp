@@ -9,6 +9,7 @@
 #include "broadcast/callback4broadcast.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
+#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
@@ -17,7 +18,7 @@ namespace {
 
 // A process id or status member as a number (booleans count as 0 and 1), cut
 // to 32 bits. Any other type drops the broadcast: the warning names the member.
-std::optional<std::int32_t> ReadNumber(const nx::Json& member, const char* name, const char* function) {
+std::optional<std::int32_t> ReadNumber(const nx::JsonValue& member, const char* name, const char* function) {
     const std::optional<std::int32_t> number = nx::ReadInt32(member, true);
     if (!number) NX_LOGW(function, std::string("Can't parse ") + name + " in broadcastMsg");
     return number;
@@ -47,11 +48,11 @@ struct RealNameBody {
     std::int32_t authStatus = 0;
 };
 
-std::optional<RealNameBody> ReadRealNameBody(const nx::Json& body, bool withAuthStatus,
+std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool withAuthStatus,
                                              const char* function) {
     if (nx::TheContext().NotifyCallback() == nullptr) return std::nullopt;
-    const nx::Json* processMember = nx::FindMember(body, "sdkProcessId");
-    const nx::Json* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
+    const nx::JsonValue* processMember = nx::FindMember(body, "sdkProcessId");
+    const nx::JsonValue* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
     if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
     RealNameBody numbers;
     const std::optional<std::int32_t> sdkProcessId = ReadNumber(*processMember, "sdkProcessId", function);
@@ -72,9 +73,9 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::Json& body, bool withAuth
 // The outcome of a verification or guardianship page: notification type with
 // the "message" member as compact JSON text (a string keeps its quotes), or
 // an empty text when there is none.
-void NotifyFlowResult(const nx::Json& body, std::uint32_t processId, int type, const char* function) {
+void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int type, const char* function) {
     NX_LOGI(function, "enter");
-    const nx::Json* member = nx::FindMember(body, "sdkProcessId");
+    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -85,14 +86,14 @@ void NotifyFlowResult(const nx::Json& body, std::uint32_t processId, int type, c
         WarnOtherProcess(function, *sdkProcessId);
         return;
     }
-    const nx::Json* message = nx::FindMember(body, "message");
+    const nx::JsonValue* message = nx::FindMember(body, "message");
     const std::string text = message == nullptr ? std::string() : nx::DumpParsed(*message);
     VemiSdkHelper::NotifyCaller(type, nullptr, text.c_str());
 }
 
 }  // namespace
 
-void DealUserCloseRealName(const nx::Json& body) {
+void DealUserCloseRealName(const nx::JsonObject& body) {
     constexpr const char* kFunction = "DealUserCloseRealName";
     NX_LOGI(kFunction, "enter");
     const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, kFunction);
@@ -103,7 +104,7 @@ void DealUserCloseRealName(const nx::Json& body) {
     NX_LOGI(kFunction, "exit");
 }
 
-void DealRealNameVerifying(const nx::Json& body) {
+void DealRealNameVerifying(const nx::JsonObject& body) {
     constexpr const char* kFunction = "DealRealNameVerifying";
     NX_LOGI(kFunction, "enter");
     // An "authStatus" plays no part here.
@@ -112,18 +113,18 @@ void DealRealNameVerifying(const nx::Json& body) {
     NX_LOGI(kFunction, "exit");
 }
 
-void CallBack4Broadcast::DealPwdVerifyResult(const nx::Json& body) const {
+void CallBack4Broadcast::DealPwdVerifyResult(const nx::JsonObject& body) const {
     NotifyFlowResult(body, ProcessId(), NOTIFY_PWD_VERIFY_RESULT, "CallBack4Broadcast::DealPwdVerifyResult");
 }
 
-void CallBack4Broadcast::DealOpenGrowUpResult(const nx::Json& body) const {
+void CallBack4Broadcast::DealOpenGrowUpResult(const nx::JsonObject& body) const {
     NotifyFlowResult(body, ProcessId(), NOTIFY_GROW_UP_RESULT, "CallBack4Broadcast::DealOpenGrowUpResult");
 }
 
-void CallBack4Broadcast::OnCloseAccountCenter(const nx::Json& body) const {
+void CallBack4Broadcast::OnCloseAccountCenter(const nx::JsonObject& body) const {
     constexpr const char* kFunction = "CallBack4Broadcast::OnCloseAccountCenter";
     NX_LOGI(kFunction, "enter");
-    const nx::Json* member = nx::FindMember(body, "sdkProcessId");
+    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         // A broadcast that names no process cannot be told apart: it counts
         // as process 0, warned about, and still closes the page flow.

@@ -1,16 +1,16 @@
-// One pass over the text of a broadcast. The text is checked to be, as a
-// whole, one JSON value nested at most nx::kMaxJsonNesting levels deep, and of
-// the message only what the receiver reads is kept: the header's action (or
-// the header's text), and the body, built as a value (or its text). Nothing
-// else of the message is built. A member named twice counts by its last
-// occurrence, as in a parsed value.
+// The reading of a broadcast's text. The text is checked, in one pass, to be
+// one JSON value nested at most nx::kMaxJsonNesting levels deep, and of the
+// message only what the receiver reads is looked at: the header's action (or
+// the header's text), and the body, as a view of the text (or its text). A
+// member named twice counts by its last occurrence.
 #ifndef NX_BROADCAST_BROADCAST_SCAN_H
 #define NX_BROADCAST_BROADCAST_SCAN_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "frame/json_text.h"
+#include "frame/json_read.h"
 
 namespace broadcast {
 
@@ -25,16 +25,17 @@ struct ScannedBroadcast {
     ActionKind action = ActionKind::Missing;  // of a header object
     std::string headerText;                   // of a header string
     PartKind body = PartKind::Missing;
-    nx::Json bodyValue;    // of a body object
-    std::string bodyText;  // of a body string
+    nx::JsonValue bodyValue;  // of a body object, a view of the scanned text
+    std::string bodyText;     // of a body string
 };
 
 // False when the text is not one JSON value or nests too deep; parts are then
-// meaningless. ourAction is the action of the broadcasts meant for us.
+// meaningless. ourAction is the action of the broadcasts meant for us. The
+// body's view refers to text.
 bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts);
 
 // The action of a header value, as ScanBroadcast reads it of a header object.
-ActionKind ActionOf(const nx::Json& header, std::string_view ourAction);
+ActionKind ActionOf(const nx::JsonValue& header, std::string_view ourAction);
 
 }  // namespace broadcast
 

@@ -5,6 +5,7 @@
 #include "broadcast/broadcast_scan.h"
 #include "broadcast/handlers.h"
 #include "frame/broadcast_thread.h"
+#include "frame/json_write.h"
 #include "frame/log.h"
 
 namespace {
@@ -16,12 +17,12 @@ constexpr std::int32_t kSdkModuleId = 0x660000;
 
 struct FreeRoute {
     std::int32_t messageId;
-    void (*handler)(const nx::Json& body);
+    void (*handler)(const nx::JsonObject& body);
 };
 
 struct MemberRoute {
     std::int32_t messageId;
-    void (CallBack4Broadcast::*handler)(const nx::Json& body) const;
+    void (CallBack4Broadcast::*handler)(const nx::JsonObject& body) const;
 };
 
 // Handlers that are free functions.
@@ -64,7 +65,7 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
         case broadcast::PartKind::Object:
             return IsOurAction(parts.action);
         case broadcast::PartKind::Text:
-            if (const std::optional<nx::Json> header = nx::ParseJson(parts.headerText)) {
+            if (const std::optional<nx::JsonValue> header = nx::ParseJson(parts.headerText)) {
                 return IsOurAction(broadcast::ActionOf(*header, kAccountAction));
             }
             break;
@@ -78,16 +79,16 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
     return false;
 }
 
-// The body of a scanned broadcast as a value, moved out of the scan; false
-// after the warning when there is none.
-bool TakeBody(broadcast::ScannedBroadcast& parts, nx::Json& body) {
+// The body of a scanned broadcast, read; false after the warning when there
+// is none.
+bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::JsonObject>& body) {
     switch (parts.body) {
         case broadcast::PartKind::Object:
-            body = std::move(parts.bodyValue);
+            body.emplace(parts.bodyValue);
             return true;
         case broadcast::PartKind::Text:
-            if (std::optional<nx::Json> value = nx::ParseJson(parts.bodyText)) {
-                body = std::move(*value);
+            if (const std::optional<nx::JsonValue> value = nx::ParseJson(parts.bodyText)) {
+                body.emplace(*value);
                 return true;
             }
             break;
@@ -115,13 +116,14 @@ void CallBack4Broadcast::CallBack(const char* message) {
     try {
         NX_LOGI("CallBack4Broadcast::CallBack", "+ OnMsgCallback");
         std::int32_t messageId = 0;
-        nx::Json body;
-        if (!ParseMsg(message, messageId, body)) {
+        broadcast::ScannedBroadcast parts;
+        std::optional<nx::JsonObject> body;
+        if (!ParseMsg(message, parts, messageId, body)) {
             NX_LOGW("CallBack4Broadcast::CallBack", "parse msg failed");
             return;
         }
         NX_LOGI("CallBack4Broadcast::CallBack", nx::LogText("MessageId: ", messageId));
-        Route(messageId, body);
+        Route(messageId, *body);
         // A handler may have run Uninit, which destroys this receiver: from
         // here on nothing of it is touched.
         NX_LOGI("CallBack4Broadcast::CallBack", "- OnMsgCallback");
@@ -129,7 +131,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
     }
 }
 
-void CallBack4Broadcast::Route(std::int32_t messageId, const nx::Json& body) const {
+void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& body) const {
     for (const FreeRoute& route : kFreeRoutes) {
         if (route.messageId == messageId) return route.handler(body);
     }
@@ -139,10 +141,10 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const nx::Json& body) con
     NX_LOGW("CallBack4Broadcast::CallBack", nx::LogText("ignored msg id is ", messageId));
 }
 
-bool CallBack4Broadcast::ParseMsg(const char* message, std::int32_t& messageId, nx::Json& body) const {
-    // One pass over the text; of the message only the header's action and
-    // the body are built.
-    broadcast::ScannedBroadcast parts;
+bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
+                                  std::optional<nx::JsonObject>& body) const {
+    // One check of the text; of the message only the header's action and the
+    // body are read.
     if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, kAccountAction, parts)) {
         NX_LOGW(kParseMsg, "Error: broadcastMsg is not json!");
         return false;
@@ -152,12 +154,12 @@ bool CallBack4Broadcast::ParseMsg(const char* message, std::int32_t& messageId, 
         return false;
     }
     if (!TakeBody(parts, body)) return false;
-    if (const nx::Json* toModule = nx::FindMember(body, "toModuleId")) {
-        if (*toModule != nx::Json(kSdkModuleId) && *toModule != nx::Json(0)) {
+    if (const nx::JsonValue* toModule = nx::FindMember(*body, "toModuleId")) {
+        if (!nx::NumberEquals(*toModule, kSdkModuleId) && !nx::NumberEquals(*toModule, 0)) {
             NX_LOGW(kParseMsg, nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
         }
     }
-    const nx::Json* id = nx::FindMember(body, "messageId");
+    const nx::JsonValue* id = nx::FindMember(*body, "messageId");
     const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
     if (!number) {
         NX_LOGW(kParseMsg, "Error: Can't find messageId in broadcastMsg.");

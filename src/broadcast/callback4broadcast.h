@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "base_link/qvscore_base.h"
-#include "frame/json_text.h"
+#include <optional>
+
+#include "broadcast/broadcast_scan.h"
+#include "frame/json_read.h"
 
 // Destroyed through its own type only, hence final and without a virtual
 // destructor.
@@ -17,17 +20,18 @@ public:
     void CallBack(const char* message) override;
 
     // Account-flow handlers that compare with this receiver's process id.
-    void DealPwdVerifyResult(const nx::Json& body) const;
-    void OnCloseAccountCenter(const nx::Json& body) const;
-    void DealOpenGrowUpResult(const nx::Json& body) const;
+    void DealPwdVerifyResult(const nx::JsonObject& body) const;
+    void OnCloseAccountCenter(const nx::JsonObject& body) const;
+    void DealOpenGrowUpResult(const nx::JsonObject& body) const;
 
     std::uint32_t ProcessId() const { return processId_; }
 
 private:
     // True when the broadcast is well-formed, ours and has a message id; the
-    // body is then parsed.
-    bool ParseMsg(const char* message, std::int32_t& messageId, nx::Json& body) const;
-    void Route(std::int32_t messageId, const nx::Json& body) const;
+    // body is then read, from the message or from parts' copy of its text.
+    bool ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
+                  std::optional<nx::JsonObject>& body) const;
+    void Route(std::int32_t messageId, const nx::JsonObject& body) const;
 
     std::uint32_t processId_;
     std::uint32_t winSessionId_;

@@ -3,16 +3,16 @@
 #ifndef NX_BROADCAST_HANDLERS_H
 #define NX_BROADCAST_HANDLERS_H
 
-#include "frame/json_text.h"
+#include "frame/json_read.h"
 
 // Sign-in broadcasts.
-void DealLoginMsg(const nx::Json& body);
-void DealSetAuthCode(const nx::Json& body);
-void DealUserCloseLogin(const nx::Json& body);
-void DealSystemAccountLoginMsg(const nx::Json& body);
+void DealLoginMsg(const nx::JsonObject& body);
+void DealSetAuthCode(const nx::JsonObject& body);
+void DealUserCloseLogin(const nx::JsonObject& body);
+void DealSystemAccountLoginMsg(const nx::JsonObject& body);
 
 // Real-name page broadcasts.
-void DealUserCloseRealName(const nx::Json& body);
-void DealRealNameVerifying(const nx::Json& body);
+void DealUserCloseRealName(const nx::JsonObject& body);
+void DealRealNameVerifying(const nx::JsonObject& body);
 
 #endif  // NX_BROADCAST_HANDLERS_H

@@ -9,7 +9,7 @@
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/guard.h"
-#include "frame/json_text.h"
+#include "frame/json_read.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "operations/sign_in.h"
@@ -28,7 +28,7 @@ void WarnWrongType(const char* function, const char* name, const char* expected)
 }
 
 // A number member cut to 32 bits (booleans count when allowBool is set).
-std::optional<std::int32_t> ReadNumber(const nx::Json& member, const char* name, bool allowBool,
+std::optional<std::int32_t> ReadNumber(const nx::JsonValue& member, const char* name, bool allowBool,
                                        const char* function) {
     const std::optional<std::int32_t> value = nx::ReadInt32(member, allowBool);
     if (!value) WarnWrongType(function, name, "a number");
@@ -36,10 +36,10 @@ std::optional<std::int32_t> ReadNumber(const nx::Json& member, const char* name,
 }
 
 // A string member's content.
-const std::string* ReadText(const nx::Json& member, const char* name, const char* function) {
-    if (member.is_string()) return &member.get_ref<const std::string&>();
+std::optional<std::string> ReadText(const nx::JsonValue& member, const char* name, const char* function) {
+    if (member.IsString()) return nx::TextOf(member);
     WarnWrongType(function, name, "a string");
-    return nullptr;
+    return std::nullopt;
 }
 
 // True, after the warning, when the broadcast concerns another process.
@@ -124,14 +124,14 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 
 // The access code of an access-code broadcast with errorCode 0, with the
 // account information, handed to the application. Neither is ever logged.
-bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int32_t loginType) {
-    const std::string* code = ReadText(accessCode, "accessCode", "DealSetAuthCode");
-    if (code == nullptr) return false;
-    std::string_view exMsg;
-    if (const nx::Json* extra = nx::FindMember(body, "exMsg")) {
-        const std::string* text = ReadText(*extra, "exMsg", "DealSetAuthCode");
-        if (text == nullptr) return false;
-        exMsg = *text;
+bool ReportAccessCode(const nx::JsonObject& body, const nx::JsonValue& accessCode, std::int32_t loginType) {
+    const std::optional<std::string> code = ReadText(accessCode, "accessCode", "DealSetAuthCode");
+    if (!code) return false;
+    std::string exMsg;
+    if (const nx::JsonValue* extra = nx::FindMember(body, "exMsg")) {
+        std::optional<std::string> text = ReadText(*extra, "exMsg", "DealSetAuthCode");
+        if (!text) return false;
+        exMsg = std::move(*text);
     }
     const std::string info =
         AccountInfoText(exMsg, signin::TheSignInSession().KindForAccessCode(), loginType);
@@ -141,9 +141,9 @@ bool ReportAccessCode(const nx::Json& body, const nx::Json& accessCode, std::int
 
 }  // namespace
 
-bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId) {
-    const nx::Json* type = nx::FindMember(body, "accountLoginType");
+    const nx::JsonValue* type = nx::FindMember(body, "accountLoginType");
     if (type == nullptr) {
         loginType = 1;
         processId = 0;
@@ -151,7 +151,7 @@ bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32
     }
     const std::optional<std::int32_t> typeValue = ReadNumber(*type, "accountLoginType", false, function);
     if (!typeValue) return false;
-    const nx::Json* pid = nx::FindMember(body, "sdkProcessId");
+    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
@@ -163,7 +163,7 @@ bool ParseLoginTypeAndPid(const nx::Json& body, const char* function, std::int32
     return true;
 }
 
-void DealLoginMsg(const nx::Json& body) {
+void DealLoginMsg(const nx::JsonObject& body) {
     NX_LOGI("DealLoginMsg", "enter");
     if (!nx::TheContext().TakesBroadcasts()) {
         NX_LOGW("DealLoginMsg", "have not init sdk");
@@ -177,10 +177,10 @@ void DealLoginMsg(const nx::Json& body) {
     NX_LOGI("DealLoginMsg", "exit");
 }
 
-void DealSystemAccountLoginMsg(const nx::Json& body) {
+void DealSystemAccountLoginMsg(const nx::JsonObject& body) {
     NX_LOGI("DealSystemAccountLoginMsg", "enter");
     if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
-    const nx::Json* pid = nx::FindMember(body, "sdkProcessId");
+    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW("DealSystemAccountLoginMsg", "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -193,12 +193,12 @@ void DealSystemAccountLoginMsg(const nx::Json& body) {
     NX_LOGI("DealSystemAccountLoginMsg", "exit");
 }
 
-void DealLoginMsgImpl(const nx::Json& body, std::int32_t loginType) {
+void DealLoginMsgImpl(const nx::JsonObject& body, std::int32_t loginType) {
     NX_LOGI("DealLoginMsgImpl", "enter");
     if (!nx::TheContext().TakesBroadcasts()) return;
-    const nx::Json* sessionMember = nx::FindMember(body, "winSessionId");
-    const nx::Json* errorMember = nx::FindMember(body, "errorCode");
-    const nx::Json* statusMember = nx::FindMember(body, "status");
+    const nx::JsonValue* sessionMember = nx::FindMember(body, "winSessionId");
+    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
+    const nx::JsonValue* statusMember = nx::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
         NX_LOGW("DealLoginMsgImpl", "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
@@ -237,14 +237,14 @@ void DealLoginMsgImpl(const nx::Json& body, std::int32_t loginType) {
     NX_LOGI("DealLoginMsgImpl", "exit");
 }
 
-void DealSetAuthCode(const nx::Json& body) {
+void DealSetAuthCode(const nx::JsonObject& body) {
     NX_LOGI("DealSetAuthCode", "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
     if (IsOtherProcess(processId, "DealSetAuthCode")) return;
-    const nx::Json* errorMember = nx::FindMember(body, "errorCode");
-    const nx::Json* accessCode = nx::FindMember(body, "accessCode");
+    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
+    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
         NX_LOGW("DealSetAuthCode", "Can't find errorCode or accessCode in broadcastMsg");
         return;
@@ -269,7 +269,7 @@ void DealSetAuthCode(const nx::Json& body) {
     NX_LOGI("DealSetAuthCode", "exit");
 }
 
-void DealUserCloseLogin(const nx::Json& body) {
+void DealUserCloseLogin(const nx::JsonObject& body) {
     if (nx::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;

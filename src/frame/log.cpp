@@ -159,6 +159,11 @@ void LogValue::Append(std::string_view part) noexcept {
     size_ += part.size();
 }
 
+void LogValue::Truncate(std::size_t size) noexcept {
+    size_ = std::min(size_, size);
+    keptSize_ = std::min(keptSize_, size);
+}
+
 void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept {
     const LogPiece piece{message, 0, false};
     WritePieces(level, function, line, &piece, &piece + 1);

@@ -35,6 +35,8 @@ public:
     // the start that a line can show is kept.
     LogValue() : kept_(true) {}
     void Append(std::string_view part) noexcept;
+    // Takes back what was appended after the first size bytes.
+    void Truncate(std::size_t size) noexcept;
 
     // The value's start, or all of it; at least as much as a line shows.
     std::string_view Start() const { return kept_ ? std::string_view(buffer_.data(), keptSize_) : text_; }

@@ -17,8 +17,8 @@
 namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
-std::optional<std::int32_t> ReadStatus(const nx::Json& body, const char* function) {
-    const std::optional<std::int32_t> status = operations::FindInteger(body, "status");
+std::optional<std::int32_t> ReadStatus(const nx::JsonObject& body, const char* function) {
+    const std::optional<std::int32_t> status = operations::FindInteger(nx::FindMember(body, "status"));
     if (!status) NX_LOGW(function, "resp json donot contain [status]");
     return status;
 }
@@ -32,15 +32,17 @@ public:
           exParam_(std::move(exParam)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::AccountCenter);
-        body["sdkProcessId"] = platform::CurrentProcessId();
-        body["appId"] = envelope::ReadClientId();
+        const std::string appId = envelope::ReadClientId();
+        const std::int64_t processId = platform::CurrentProcessId();
+        constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
-        if (!exParam_.empty() && nx::ParseJson(exParam_)) body["exParam"] = exParam_;
-        return nx::DumpJson(body);
+        if (!exParam_.empty() && nx::ParseJson(exParam_)) {
+            return envelope::RoutedBody(kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
+        }
+        return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         const std::optional<std::int32_t> status =
             ReadStatus(body, "OpenAccountCenterInterface::HandleResult");
         if (!status) return SDK_ERR_FAILED;
@@ -62,14 +64,13 @@ public:
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::OpenRealNameInfo);
-        body["sdkProcessId"] = processId_;
-        body["appID"] = appId_;
-        body["sourceApp"] = sourceApp_;
-        return nx::DumpJson(body);
+        return envelope::RoutedBody(envelope::RequestKind::OpenRealNameInfo,
+                                    {{"appID", appId_},
+                                     {"sdkProcessId", std::int64_t{processId_}},
+                                     {"sourceApp", sourceApp_}});
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         const std::optional<std::int32_t> status =
             ReadStatus(body, "OpenRealNameInfoInterface::HandleResult");
         if (!status) return SDK_ERR_FAILED;
@@ -91,12 +92,11 @@ public:
           processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin);
-        body["sdkProcessId"] = processId_;
-        return nx::DumpJson(body);
+        return envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin,
+                                    {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, "OpenOOBELoginInterface::HandleResult");
         if (!status) return SDK_ERR_FAILED;
         if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);

@@ -25,15 +25,13 @@ public:
           userId_(userId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::HasAccountChanged);
-        body["userId"] = userId_;
-        return nx::DumpJson(body);
+        return envelope::RoutedBody(envelope::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         constexpr const char* kFunction = "HasAccountChangedInterface::HandleResult";
-        const std::string* flags = operations::FindString(body, "checkResult");
-        if (flags == nullptr) {
+        const std::optional<std::string> flags = operations::FindString(body, "checkResult");
+        if (!flags) {
             NX_LOGW(kFunction, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
         }
@@ -41,7 +39,7 @@ public:
             NX_LOGW(kFunction, "size err");
             return SDK_ERR_FAILED;
         }
-        const auto isSet = [flags](std::size_t position) {
+        const auto isSet = [&flags](std::size_t position) {
             return position < flags->size() && (*flags)[position] == '1';
         };
         if (isSet(0)) {

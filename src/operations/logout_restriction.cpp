@@ -6,17 +6,13 @@
 #include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
+#include "frame/json_write.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
 
 namespace {
 
-// A copy of the member, whatever its JSON type; null when it is missing.
-nx::Json MemberOrNull(const nx::Json& value, const char* name) {
-    const nx::Json* member = nx::FindMember(value, name);
-    return member == nullptr ? nx::Json() : *member;
-}
 
 // The parameter text is parsed only when the body is built. Text that is not
 // one JSON object (or null, which counts as an empty object) gives no body,
@@ -28,18 +24,24 @@ public:
           param_(std::move(param)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        const std::optional<nx::Json> param = nx::ParseJson(param_);
-        if (!param || !(param->is_object() || param->is_null())) return std::nullopt;
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::SetLogoutEnable);
-        body["appID"] = AppId(*param);
-        body["name"] = MemberOrNull(*param, "name");
-        body["description"] = MemberOrNull(*param, "description");
-        return nx::DumpJson(body);
+        const std::optional<nx::JsonValue> param = nx::ParseJson(param_);
+        if (!param || !(param->IsObject() || param->IsNull())) return std::nullopt;
+        const nx::JsonObject members(*param);
+        const nx::JsonValue* description = nx::FindMember(members, "description");
+        const nx::JsonValue* name = nx::FindMember(members, "name");
+        constexpr envelope::RequestKind kKind = envelope::RequestKind::SetLogoutEnable;
+        if (UsesDebugAppId(members)) {
+            return envelope::RoutedBody(kKind, {{"appID", nx::FindMember(members, "appID")},
+                                                {"description", description},
+                                                {"name", name}});
+        }
+        return envelope::RoutedBody(
+            kKind, {{"appID", envelope::ReadClientId()}, {"description", description}, {"name", name}});
     }
 
-    int HandleResult(const nx::Json& body) override {
-        const std::string* regResult = operations::FindString(body, "regResult");
-        if (regResult == nullptr) {
+    int HandleResult(const nx::JsonObject& body) override {
+        const std::optional<std::string> regResult = operations::FindString(body, "regResult");
+        if (!regResult) {
             NX_LOGW("SetLogoutEnableInterface::HandleResult", "resp json donot contain [regResult]");
             return SDK_ERR_FAILED;
         }
@@ -49,13 +51,12 @@ public:
     }
 
 private:
-    // The parameter's own "appID" when "useDebugAppID" is present and is not
-    // the JSON string "false"; the application's client id otherwise.
-    static nx::Json AppId(const nx::Json& param) {
-        const nx::Json* useDebugAppId = nx::FindMember(param, "useDebugAppID");
-        if (useDebugAppId != nullptr && *useDebugAppId != nx::Json("false"))
-            return MemberOrNull(param, "appID");
-        return envelope::ReadClientId();
+    // Whether the parameter's own "appID" (or null) is sent: when
+    // "useDebugAppID" is present and is not the JSON string "false";
+    // otherwise the application's client id is.
+    static bool UsesDebugAppId(const nx::JsonObject& param) {
+        const nx::JsonValue* useDebugAppId = nx::FindMember(param, "useDebugAppID");
+        return useDebugAppId != nullptr && !nx::TextEquals(*useDebugAppId, "false");
     }
 
     std::string param_;

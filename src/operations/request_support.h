@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
-#include "frame/json_text.h"
+#include "frame/json_read.h"
 #include "frame/log.h"
 
 namespace operations {
@@ -39,19 +39,18 @@ int RunRequest(const char* function, Args&&... args) {
     return result;
 }
 
-// The member when it is a JSON string; null when it is missing, of another
-// type, or the value is no object.
-inline const std::string* FindString(const nx::Json& value, const char* name) {
-    const nx::Json* member = nx::FindMember(value, name);
-    if (member == nullptr || !member->is_string()) return nullptr;
-    return &member->get_ref<const std::string&>();
+// The content of the member when it is a JSON string; empty when it is
+// missing, of another type, or the value is no object.
+inline std::optional<std::string> FindString(const nx::JsonObject& value, const char* name) {
+    const nx::JsonValue* member = nx::FindMember(value, name);
+    if (member == nullptr || !member->IsString()) return std::nullopt;
+    return nx::TextOf(*member);
 }
 
 // The member when it is a JSON integer (signed or unsigned), cut to 32 bits.
 // A floating-point number, a boolean or any other type counts as missing.
-inline std::optional<std::int32_t> FindInteger(const nx::Json& value, const char* name) {
-    const nx::Json* member = nx::FindMember(value, name);
-    if (member == nullptr || !member->is_number_integer()) return std::nullopt;
+inline std::optional<std::int32_t> FindInteger(const nx::JsonValue* member) {
+    if (member == nullptr || !member->IsInteger()) return std::nullopt;
     return nx::ReadInt32(*member, false);
 }
 

@@ -22,18 +22,17 @@ public:
         : BaseInterface(envelope::RequestKind::GetOAuthDomain, "GetOauthDomainInterface") {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
-        return nx::DumpJson(body);
+        return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         constexpr const char* kFunction = "GetOauthDomainInterface::HandleResult";
-        const std::string* domain = operations::FindString(body, "oauthDomain");
-        if (domain == nullptr) {
+        std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
+        if (!domain) {
             NX_LOGW(kFunction, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
         }
-        domain_ = *domain;
+        domain_ = std::move(*domain);
         if (domain_.empty()) {
             NX_LOGW(kFunction, "oauth domian is empty");
             return SDK_ERR_FAILED;
@@ -55,16 +54,14 @@ public:
           countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = envelope::RoutedBody(envelope::RequestKind::IsSupportAccount);
-        body["api"] = "IsSupportAccount";
-        body["countryCode"] = countryCode_;
-        return nx::DumpJson(body);
+        return envelope::RoutedBody(envelope::RequestKind::IsSupportAccount,
+                                    {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         constexpr const char* kFunction = "IsSupportAccountInterface::HandleResult";
-        const std::string* support = operations::FindString(body, "isSupport");
-        if (support == nullptr) {
+        const std::optional<std::string> support = operations::FindString(body, "isSupport");
+        if (!support) {
             NX_LOGW(kFunction, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
         }

@@ -6,6 +6,7 @@
 #include "NxAccountSdk.h"
 #include "frame/context.h"
 #include "frame/guard.h"
+#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
@@ -37,33 +38,35 @@ envelope::RequestKind RequestKindOf(SignInKind kind) {
 constexpr std::size_t kAppIdCapacity = 40;
 constexpr std::size_t kTextCapacity = 1024;
 
-bool Fits(const std::string& text, std::size_t capacity) { return text.size() < capacity; }
+bool Fits(std::string_view text, std::size_t capacity) { return text.size() < capacity; }
 
 // Keeps a sign-in that waits for the user's login, for the re-request after
 // the login broadcast. One that cannot be kept leaves an earlier pending
 // sign-in as it was.
-int KeepPendingSignIn(SignInKind kind, SignInParams params) {
-    if (!Fits(params.appId, kAppIdCapacity)) {
+int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams) {
+    if (!Fits(texts.appId, kAppIdCapacity)) {
         NX_LOGW("SignInImpl", "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (!Fits(params.scope, kTextCapacity)) {
+    if (!Fits(texts.scope, kTextCapacity)) {
         NX_LOGW("SignInImpl", "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
-    if (params.hasExtendedParams && !Fits(params.extendedParams, kTextCapacity)) {
+    if (hasExtendedParams && !Fits(texts.extendedParams, kTextCapacity)) {
         NX_LOGW("SignInImpl", "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
+    SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
+                        hasExtendedParams};
     signin::TheSignInSession().Keep({kind, std::move(params)});
     return SDK_PENDING;
 }
 
 // The steps of a sign-in from the initialisation on: the request's result.
-int RunSignInRequest(SignInKind kind, std::int32_t loginType, const SignInParams& params) {
+int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
     const int initResult = nx::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
-    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, params);
+    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, texts);
     if (!request) {
         NX_LOGW("SignInImpl", "alloc memory failed");
         return SDK_ERR_INTERNAL;
@@ -73,13 +76,12 @@ int RunSignInRequest(SignInKind kind, std::int32_t loginType, const SignInParams
     return result;
 }
 
-// The members of extendedParams that go into the body: its object (JSON null
-// counts as an empty one), or nothing when it is no object.
-std::optional<nx::Json> ExtendedMembers(const std::string& extendedParams) {
+// The value of extendedParams whose members go into the body: an object, or
+// JSON null, which counts as an empty one; nothing for any other text.
+std::optional<nx::JsonValue> ExtendedMembers(std::string_view extendedParams) {
     if (extendedParams.empty()) return std::nullopt;
-    std::optional<nx::Json> value = nx::ParseJson(extendedParams);
-    if (!value || !(value->is_object() || value->is_null())) return std::nullopt;
-    if (value->is_null()) return nx::Json::object();
+    std::optional<nx::JsonValue> value = nx::ParseJson(extendedParams);
+    if (!value || !(value->IsObject() || value->IsNull())) return std::nullopt;
     return value;
 }
 
@@ -89,7 +91,7 @@ int MemberMissing(const char* name) {
     return SDK_ERR_FAILED;
 }
 
-bool IsTextOrAbsent(const nx::Json* member) { return member == nullptr || member->is_string(); }
+bool IsTextOrAbsent(const nx::JsonValue* member) { return member == nullptr || member->IsString(); }
 
 // The sign-in exports differ only in the kind and login type they send.
 int RunSignInExport(const char* function, SignInKind kind, std::int32_t loginType, const char* appId,
@@ -106,60 +108,57 @@ int RunSignInExport(const char* function, SignInKind kind, std::int32_t loginTyp
 }  // namespace
 
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
-    nx::Json info = nullptr;
-    if (!exMsg.empty()) {
-        if (std::optional<nx::Json> parsed = nx::ParseJson(exMsg)) info = std::move(*parsed);
-    }
+    std::optional<nx::JsonValue> info;
+    if (!exMsg.empty()) info = nx::ParseJson(exMsg);
     if (kind == SignInKind::AccountPicker) {
         // Only an object (or nothing) can carry the attribute.
-        if (!info.is_object()) info = nx::Json::object();
-        info["accountAttr"] = loginType == 2 ? "1" : "0";
+        const nx::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
+        return *nx::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
     }
-    return nx::DumpParsed(info);
+    return info ? nx::DumpParsed(*info) : std::string("null");
 }
 
-SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInParams params)
+SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
     : BaseInterface(RequestKindOf(kind), "SignInInterface"),
       kind_(kind),
       loginType_(loginType),
-      appId_(std::move(params.appId)),
-      scope_(std::move(params.scope)),
-      extendedParams_(std::move(params.extendedParams)) {}
+      appId_(texts.appId),
+      scope_(texts.scope),
+      extendedParams_(texts.extendedParams) {}
 
 std::optional<std::string> SignInInterface::BuildMsgBody() {
-    const std::string clientId = envelope::ReadClientId();
-    if (appId_.empty()) appId_ = clientId;
-    nx::Json body;
-    if (std::optional<nx::Json> members = ExtendedMembers(extendedParams_)) {
-        body = std::move(*members);
-    } else {
+    if (appId_.empty()) appId_ = envelope::ReadClientId();
+    const std::optional<nx::JsonValue> members = ExtendedMembers(extendedParams_);
+    if (!members) {
         NX_LOGW("SignInInterface::BuildMsgBody", "clear ex param");
-        extendedParams_.clear();
-        body = nx::Json::object();
+        extendedParams_ = std::string_view();
     }
-    body["api"] = "GetAccessCode";
-    body["sdkProcessId"] = platform::CurrentProcessId();
-    body["appId"] = appId_;
-    body["scope"] = scope_;
-    envelope::SetRoutingMembers(body, RequestKindOf(kind_));
-    body["accountSignInType"] = static_cast<std::int32_t>(kind_);
-    body["accountLoginType"] = loginType_;
-    return nx::DumpJson(body);
+    // The library's members take the place of extendedParams' of the same name.
+    return envelope::RoutedBody(RequestKindOf(kind_),
+                                {
+                                    {"accountLoginType", std::int64_t{loginType_}},
+                                    {"accountSignInType", std::int64_t{static_cast<std::int32_t>(kind_)}},
+                                    {"api", "GetAccessCode"},
+                                    {"appId", appId_},
+                                    {"scope", scope_},
+                                    {"sdkProcessId", std::int64_t{platform::CurrentProcessId()}},
+                                },
+                                members ? &*members : nullptr);
 }
 
-int SignInInterface::HandleResult(const nx::Json& body) {
-    const nx::Json* messageId = nx::FindMember(body, "messageId");
-    if (messageId == nullptr || !messageId->is_number()) {
+int SignInInterface::HandleResult(const nx::JsonObject& body) {
+    const nx::JsonValue* messageId = nx::FindMember(body, "messageId");
+    if (messageId == nullptr || !messageId->IsNumber()) {
         NX_LOGW("SignInInterface::HandleResult", "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
-    if (*messageId != nx::Json(kAccessCodeReplyId)) {
+    if (!nx::NumberEquals(*messageId, kAccessCodeReplyId)) {
         NX_LOGW("SignInInterface::HandleResult", nx::LogText("Get access code failed, messageId[",
                                                              nx::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;
-    if (const nx::Json* errorCode = nx::FindMember(body, "errorCode")) {
+    if (const nx::JsonValue* errorCode = nx::FindMember(body, "errorCode")) {
         const std::optional<std::int32_t> state = nx::ReadInt32(*errorCode, true);
         if (!state) return MemberMissing("errorCode");
         accountState = *state;
@@ -173,15 +172,14 @@ int SignInInterface::HandleResult(const nx::Json& body) {
 
 // The access code and the account information of an answer with account
 // state 0, handed to the application. Neither is ever logged.
-int SignInInterface::ReportAccessCode(const nx::Json& body) {
-    const nx::Json* accessCode = nx::FindMember(body, "accessCode");
-    const nx::Json* exMsg = nx::FindMember(body, "exMsg");
+int SignInInterface::ReportAccessCode(const nx::JsonObject& body) {
+    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
+    const nx::JsonValue* exMsg = nx::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
-    const char* code = accessCode ? accessCode->get_ref<const std::string&>().c_str() : "";
-    const std::string_view extra = exMsg ? std::string_view(exMsg->get_ref<const std::string&>()) : "";
-    exMsg_ = AccountInfoText(extra, kind_, loginType_);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code, exMsg_.c_str());
+    const std::string code = accessCode ? nx::TextOf(*accessCode) : std::string();
+    exMsg_ = AccountInfoText(exMsg ? nx::TextOf(*exMsg) : std::string(), kind_, loginType_);
+    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
     return SDK_OK;
 }
 
@@ -213,14 +211,16 @@ int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const
         NX_LOGW("SignInImpl", "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    SignInParams params{appId, scope, extendedParams ? extendedParams : "", extendedParams != nullptr};
-    const int result = RunSignInRequest(kind, loginType, params);
+    const SignInTexts texts{appId, scope, extendedParams ? extendedParams : ""};
+    const int result = RunSignInRequest(kind, loginType, texts);
     if (result != SDK_PENDING) return result;
-    return KeepPendingSignIn(kind, std::move(params));
+    return KeepPendingSignIn(kind, texts, extendedParams != nullptr);
 }
 
 int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
-    const int result = RunSignInRequest(taken.signIn.kind, loginType, taken.signIn.params);
+    const SignInParams& params = taken.signIn.params;
+    const int result =
+        RunSignInRequest(taken.signIn.kind, loginType, {params.appId, params.scope, params.extendedParams});
     if (result == SDK_PENDING) signin::TheSignInSession().PutBack(std::move(taken));
     return result;
 }

@@ -13,25 +13,33 @@
 #include "operations/sign_in_session.h"
 #include "request/base_interface.h"
 
+// The texts of one sign-in, referred to for the time of its request: a
+// sign-in is copied only when it is kept.
+struct SignInTexts {
+    std::string_view appId;
+    std::string_view scope;
+    std::string_view extendedParams;
+};
+
 class SignInInterface : public BaseInterface {
 public:
-    SignInInterface(signin::SignInKind kind, std::int32_t loginType, signin::SignInParams params);
+    SignInInterface(signin::SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
     std::optional<std::string> BuildMsgBody() override;
     // Reads the answer and, when it carries the access code, hands it to the
     // application (notification 1) before returning 0.
-    int HandleResult(const nx::Json& body) override;
+    int HandleResult(const nx::JsonObject& body) override;
     // The result code of an account state.
     int CheckResultCode(std::int32_t accountState) const;
 
 private:
-    int ReportAccessCode(const nx::Json& body);
+    int ReportAccessCode(const nx::JsonObject& body);
 
     signin::SignInKind kind_;
     std::int32_t loginType_;
     std::string appId_;
-    std::string scope_;
-    std::string extendedParams_;
+    std::string_view scope_;
+    std::string_view extendedParams_;
     std::string exMsg_;
 };
 

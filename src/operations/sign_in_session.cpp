@@ -29,13 +29,14 @@ void SignInSession::PutBack(TakenSignIn taken) {
 }
 
 void SignInSession::RecordExportKind(SignInKind kind) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    exportKind_ = kind;
+    // Written only when it changes: sign-ins of one kind from many threads
+    // then only read the value, and do not pull its cache line to and fro.
+    if (exportKind_.load(std::memory_order_relaxed) != kind) exportKind_.store(kind);
 }
 
 SignInKind SignInSession::KindForAccessCode() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return pending_ ? pending_->kind : exportKind_;
+    return pending_ ? pending_->kind : exportKind_.load();
 }
 
 SignInSession& TheSignInSession() {

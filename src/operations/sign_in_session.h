@@ -3,10 +3,13 @@
 //
 // A sign-in is kept as one value, so a request is always built from the
 // parameters and kind of one sign-in. The session's lock is held only to
-// copy or swap values, never across a request or a callback.
+// copy or swap values, never across a request or a callback; the kind of the
+// latest export is kept apart from it, so that sign-ins from many threads at
+// once do not meet at the lock.
 #ifndef NX_OPERATIONS_SIGN_IN_SESSION_H
 #define NX_OPERATIONS_SIGN_IN_SESSION_H
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -46,7 +49,7 @@ public:
     // since it was taken.
     void PutBack(TakenSignIn taken);
 
-    // The latest sign-in export called, whatever became of it.
+    // The latest sign-in export called, whatever became of it; takes no lock.
     void RecordExportKind(SignInKind kind);
     // The sign-in an access code arriving by broadcast belongs to: the
     // pending one, else the latest export's.
@@ -56,7 +59,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<PendingSignIn> pending_;
     std::uint64_t generation_ = 0;  // counts the sign-ins kept
-    SignInKind exportKind_ = SignInKind::Normal;
+    std::atomic<SignInKind> exportKind_{SignInKind::Normal};
 };
 
 // The one session of the process. It outlives Uninit: a sign-in pending

@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
+#include "frame/json_write.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -16,13 +17,14 @@ namespace {
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
 // is 0 when the service took the request, else the service's own error type,
 // which becomes the result code untranslated.
-int ReadVemiErrType(const nx::Json& body, const char* function) {
-    const nx::Json* result = nx::FindMember(body, "result");
-    if (result == nullptr || !result->is_object()) {
+int ReadVemiErrType(const nx::JsonObject& body, const char* function) {
+    const nx::JsonValue* result = nx::FindMember(body, "result");
+    if (result == nullptr || !result->IsObject()) {
         NX_LOGW(function, "resp json donot contain [result]");
         return SDK_ERR_FAILED;
     }
-    const std::optional<std::int32_t> errType = operations::FindInteger(*result, "vemiErrType");
+    const std::optional<nx::JsonValue> errTypeMember = nx::FindMember(*result, "vemiErrType");
+    const std::optional<std::int32_t> errType = operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
@@ -31,12 +33,15 @@ int ReadVemiErrType(const nx::Json& body, const char* function) {
     return *errType;
 }
 
-// The body members of both flows besides "chkPwdType".
-nx::Json FlowBody(envelope::RequestKind kind, std::uint32_t processId) {
-    nx::Json body = envelope::RoutedBody(kind);
-    body["sdkProcessId"] = processId;
-    body["appId"] = envelope::ReadClientId();
-    return body;
+// The body of both flows, with "chkPwdType" when checkType is given.
+std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t processId,
+                                    const std::int32_t* checkType) {
+    const std::string appId = envelope::ReadClientId();
+    if (checkType != nullptr) {
+        return envelope::RoutedBody(
+            kind, {{"appId", appId}, {"chkPwdType", std::int64_t{*checkType}}, {"sdkProcessId", std::int64_t{processId}}});
+    }
+    return envelope::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
 }
 
 // A password check of one of two kinds, chosen by the caller.
@@ -48,12 +53,10 @@ public:
           checkType_(checkType) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        nx::Json body = FlowBody(envelope::RequestKind::VerifyPassword, processId_);
-        body["chkPwdType"] = checkType_;
-        return nx::DumpJson(body);
+        return FlowBody(envelope::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         return ReadVemiErrType(body, "VerifyPasswordInterface::HandleResult");
     }
 
@@ -70,10 +73,10 @@ public:
           processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        return nx::DumpJson(FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_));
+        return FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
-    int HandleResult(const nx::Json& body) override {
+    int HandleResult(const nx::JsonObject& body) override {
         return ReadVemiErrType(body, "OpenChildGrowUpInterface::HandleResult");
     }
 

@@ -7,6 +7,7 @@
 #include "frame/guard.h"
 #include "frame/log.h"
 #include "frame/result_codes.h"
+#include "frame/json_write.h"
 #include "request/envelope.h"
 
 namespace {
@@ -47,10 +48,10 @@ void BaseInterface::CallBack(int retCode, const char* extra, const char* header,
 }
 
 std::optional<std::string> BaseInterface::BuildMsgBody() {
-    nx::Json body = nx::Json::object();
-    body["toModuleId"] = envelope::ACCOUNT_MODULE_ID;
-    body["fromModuleId"] = envelope::SDK_MODULE_ID;
-    return nx::DumpJson(body);
+    return nx::WriteObject({
+        {"fromModuleId", std::int64_t{envelope::SDK_MODULE_ID}},
+        {"toModuleId", std::int64_t{envelope::ACCOUNT_MODULE_ID}},
+    });
 }
 
 int BaseInterface::DoInvoke() {
@@ -75,27 +76,27 @@ int BaseInterface::DoInvoke() {
 }
 
 int BaseInterface::PrsRespHeader() {
-    const std::optional<nx::Json> header = nx::ParseJson(respHeader_);
+    const std::optional<nx::JsonValue> header = nx::ParseJson(respHeader_);
     if (!header) {
         NX_LOGW("BaseInterface::PrsRespHeader", "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
-    const nx::Json* errorCode = nx::FindMember(*header, "error_code");
-    if (errorCode == nullptr || !errorCode->is_string()) {
+    const std::optional<nx::JsonValue> errorCode = nx::FindMember(*header, "error_code");
+    if (!errorCode || !errorCode->IsString()) {
         NX_LOGW("BaseInterface::PrsRespHeader", "not find error_code");
         return SDK_ERR_RESPONSE;
     }
-    const std::int32_t code = DecimalPrefix(errorCode->get_ref<const std::string&>());
+    const std::int32_t code = DecimalPrefix(nx::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
     NX_LOGW("BaseInterface::PrsRespHeader", nx::LogText("base err code is ", code));
     return TranslateBaseErrCode(code);
 }
 
 int BaseInterface::PrsRespBody() {
-    const std::optional<nx::Json> body = nx::ParseJson(respBody_);
+    const std::optional<nx::JsonValue> body = nx::ParseJson(respBody_);
     if (!body) {
         NX_LOGW("BaseInterface::PrsRespBody", "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return HandleResult(*body);
+    return HandleResult(nx::JsonObject(*body));
 }

@@ -26,18 +26,19 @@ const std::string kApiLevel = "6";
 }  // namespace
 
 std::string BuildHeader(const std::string& apiName) {
-    nx::Json header = nx::Json::object();
-    header["version"] = "4.0";
-    header["srv_name"] = "Account";
-    header["api_name"] = "Account." + apiName;
-    header["app_id"] = kAppId;
-    header["pkg_name"] = "com.lumora.account";
-    header["sdk_version"] = "5.0.4";
-    header["session_id"] = "";
-    header["transaction_id"] = "";
-    header["kitSdkVersion"] = kKitSdkVersion;
-    header["apiLevel"] = kApiLevel;
-    return nx::DumpParsed(header);
+    const std::string api = "Account." + apiName;
+    return *nx::WriteObject({
+        {"apiLevel", kApiLevel},
+        {"api_name", api},
+        {"app_id", kAppId},
+        {"kitSdkVersion", kKitSdkVersion},
+        {"pkg_name", "com.lumora.account"},
+        {"sdk_version", "5.0.4"},
+        {"session_id", ""},
+        {"srv_name", "Account"},
+        {"transaction_id", ""},
+        {"version", "4.0"},
+    });
 }
 
 const std::string& HeaderOf(RequestKind kind) {
@@ -50,17 +51,28 @@ const std::string& HeaderOf(RequestKind kind) {
     return headers[static_cast<std::size_t>(kind)];
 }
 
-void SetRoutingMembers(nx::Json& body, RequestKind kind) {
+std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members,
+                                      const nx::JsonValue* base) {
     const MessageIds ids = RowOf(kind).ids;
-    body["toModuleId"] = ACCOUNT_MODULE_ID;
-    body["fromModuleId"] = SDK_MODULE_ID;
-    body["messageId"] = ids.messageId;
-    body["replyMessageId"] = ids.replyMessageId;
-}
-
-nx::Json RoutedBody(RequestKind kind) {
-    nx::Json body = nx::Json::object();
-    SetRoutingMembers(body, kind);
+    const nx::JsonMember routing[] = {
+        {"fromModuleId", std::int64_t{SDK_MODULE_ID}},
+        {"messageId", std::int64_t{ids.messageId}},
+        {"replyMessageId", std::int64_t{ids.replyMessageId}},
+        {"toModuleId", std::int64_t{ACCOUNT_MODULE_ID}},
+    };
+    // Both lists are in order: merged, they are too.
+    constexpr std::size_t kMostMembers = 16;
+    std::array<nx::JsonMember, kMostMembers> all;
+    std::size_t count = 0;
+    const nx::JsonMember* given = members.begin();
+    for (const nx::JsonMember& route : routing) {
+        while (given != members.end() && given->Key() < route.Key()) all[count++] = *given++;
+        all[count++] = route;
+    }
+    while (given != members.end()) all[count++] = *given++;
+    std::string body;
+    body.reserve(256 + (base != nullptr ? base->Raw().size() : 0));
+    if (!nx::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
     return body;
 }
 

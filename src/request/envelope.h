@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/json_text.h"
+#include <initializer_list>
+#include <optional>
+
+#include "frame/json_write.h"
 
 namespace envelope {
 
@@ -68,11 +71,13 @@ std::string BuildHeader(const std::string& apiName);
 // each is serialised once, on first use, and then only read.
 const std::string& HeaderOf(RequestKind kind);
 
-// Sets the four routing members of the kind: "toModuleId", "fromModuleId",
-// "messageId" and "replyMessageId".
-void SetRoutingMembers(nx::Json& body, RequestKind kind);
-// A body object holding only those.
-nx::Json RoutedBody(RequestKind kind);
+// The body of a request of the kind: the members given (in ascending order of
+// their names) and the kind's four routing members "toModuleId",
+// "fromModuleId", "messageId" and "replyMessageId", merged with the members of
+// base when it is an object (a name both have takes the library's member).
+// Empty when a text is not valid UTF-8.
+std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members = {},
+                                      const nx::JsonValue* base = nullptr);
 
 // The application's id as GetClientId writes it into a zero-filled 40-byte
 // buffer: up to the first zero byte, or all 40 bytes when there is none.

@@ -15,12 +15,12 @@
 #include "NxAccountSdk.h"
 #include "allocation_hooks.h"
 #include "frame/context.h"
-#include "frame/json_text.h"
 #include "nx_testkit.h"
 #include "operations/sign_in_session.h"
 #include "support/documented_values.h"
 #include "support/fake_platform.h"
 #include "support/library_reset.h"
+#include "support/reference_json.h"
 #include "support/sign_in_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,14 +45,14 @@ void Record(int type, const char* data, const char* data2) {
     if (const char* fault = documented::PayloadFault(type, data, data2)) g_notifyFaults.push_back(fault);
 }
 
-std::string Answer(const nx::Json& body) { return body.dump(); }
+std::string Answer(const reference::Json& body) { return body.dump(); }
 
-std::string Broadcast(const nx::Json& body) {
-    return nx::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
+std::string Broadcast(const reference::Json& body) {
+    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
 }
 
-const nx::Json kCodeAnswer = {{"messageId", 6684673}, {"errorCode", 0}, {"accessCode", "alloc-code"}};
-const nx::Json kLoggedIn = {{"messageId", 786434}, {"winSessionId", 1}, {"errorCode", 0}, {"status", 1}};
+const reference::Json kCodeAnswer = {{"messageId", 6684673}, {"errorCode", 0}, {"accessCode", "alloc-code"}};
+const reference::Json kLoggedIn = {{"messageId", 786434}, {"winSessionId", 1}, {"errorCode", 0}, {"status", 1}};
 
 // One call made under allocation failure, with what it gives when memory
 // does not run out.
@@ -88,7 +88,7 @@ Case SignInCase(const char* name, std::string answer, std::function<int()> call,
     return c;
 }
 
-Case BroadcastCase(const char* name, const nx::Json& body, std::vector<int> notifications,
+Case BroadcastCase(const char* name, const reference::Json& body, std::vector<int> notifications,
                    bool pendingSignIn = false, std::string resumedAnswer = "", int signInType = 0) {
     std::vector<std::string> answers;
     if (!resumedAnswer.empty()) answers.push_back(std::move(resumedAnswer));
@@ -217,8 +217,8 @@ std::vector<Case> AllCases() {
         BroadcastCase("IgnoredMessageId", {{"messageId", 1}}, {}),
     };
     // A body given as text, and a message that is not ours.
-    const std::string textBody = nx::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
-                                          {"body", nx::Json{{"messageId", 6684691}}.dump()}}
+    const std::string textBody = reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
+                                          {"body", reference::Json{{"messageId", 6684691}}.dump()}}
                                      .dump();
     cases.push_back({"BodyAsText",
                      true,

@@ -16,7 +16,7 @@ using namespace sign_in_test;
 namespace {
 
 const std::string kCenterClosed =
-    nx::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
+    reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
              {"body", {{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}}}
         .dump();
 

@@ -20,7 +20,7 @@ const char* const kNotifier = "VemiSdkHelper::NotifyCaller";
 class AccountFlowBroadcastsTest : public RecordingSdkTest {
 protected:
     // Delivers a broadcast with this body (messageId added) on the kit's thread.
-    static void Deliver(int messageId, nx::Json body) {
+    static void Deliver(int messageId, reference::Json body) {
         body["messageId"] = messageId;
         ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body)));
     }
@@ -82,7 +82,7 @@ const ResultHandler kResultHandlers[] = {
 TEST_F(AccountFlowBroadcastsTest, ResultBroadcastPassesTheMessageAsJsonText) {
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         std::string data2;
     };
     const Case cases[] = {
@@ -91,12 +91,12 @@ TEST_F(AccountFlowBroadcastsTest, ResultBroadcastPassesTheMessageAsJsonText) {
         {"string keeps its escapes", {{"message", "a\"b\n"}}, R"("a\"b\n")"},
         {"number", {{"message", 31}}, "31"},
         {"null", {{"message", nullptr}}, "null"},
-        {"absent: empty text", nx::Json::object(), ""},
+        {"absent: empty text", reference::Json::object(), ""},
     };
     for (const ResultHandler& handler : kResultHandlers) {
         for (const Case& c : cases) {
             StartCase();
-            nx::Json body = c.body;
+            reference::Json body = c.body;
             body["sdkProcessId"] = fake_platform::kProcessId;
             Deliver(handler.messageId, body);
             const std::vector<Notification> notified = Notifications();
@@ -115,7 +115,7 @@ TEST_F(AccountFlowBroadcastsTest, ResultBroadcastPassesTheMessageAsJsonText) {
 TEST_F(AccountFlowBroadcastsTest, ResultBroadcastActsOnlyForThisProcess) {
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         std::string warning;  // empty: notified
     };
     const Case cases[] = {
@@ -169,14 +169,14 @@ TEST_F(AccountFlowBroadcastsTest, AccountCenterClosedNotifiesForThisProcessOrNon
     const char* const handler = "CallBack4Broadcast::OnCloseAccountCenter";
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         const char* warning;  // null: none
         bool notifies;
     };
     const Case cases[] = {
         {"this process", {{"sdkProcessId", 4242}}, nullptr, true},
         {"this process as a float", {{"sdkProcessId", 4242.5}}, nullptr, true},
-        {"no process id", nx::Json::object(), "sdkProcessId is 0, curProcessId is 4242", true},
+        {"no process id", reference::Json::object(), "sdkProcessId is 0, curProcessId is 4242", true},
         {"another process", {{"sdkProcessId", 4243}}, "sdkProcessId is 4243, curProcessId is 4242", false},
         {"process 0 named", {{"sdkProcessId", 0}}, "sdkProcessId is 0, curProcessId is 4242", false},
         {"string", {{"sdkProcessId", "4242"}}, "Can't parse sdkProcessId in broadcastMsg", false},
@@ -200,7 +200,7 @@ TEST_F(AccountFlowBroadcastsTest, RealNameClosedMapsAuthStatusToItsNotification)
     const char* const handler = "DealUserCloseRealName";
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         std::vector<int> notified;
         std::vector<Line> lines;  // after "enter", apart from the notifier's
     };
@@ -250,7 +250,7 @@ TEST_F(AccountFlowBroadcastsTest, RealNameVerifyingNotifiesWhateverTheStatus) {
     const char* const handler = "DealRealNameVerifying";
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         bool notifies;
         std::vector<Line> lines;  // after "enter"
     };
@@ -279,7 +279,7 @@ TEST_F(AccountFlowBroadcastsTest, RealNameVerifyingNotifiesWhateverTheStatus) {
 
 TEST_F(AccountFlowBroadcastsTest, WithoutCallbackRealNameStopsAndOthersWarnThroughTheNotifier) {
     nx::TheContext().SetNotifyCallback(nullptr);
-    const nx::Json good = {{"sdkProcessId", 4242}, {"authStatus", 1}, {"message", "m"}};
+    const reference::Json good = {{"sdkProcessId", 4242}, {"authStatus", 1}, {"message", "m"}};
     struct Case {
         int messageId;
         const char* handler;

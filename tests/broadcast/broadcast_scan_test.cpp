@@ -20,15 +20,15 @@ const std::string kOurs = "com.lumora.qvs.accountBroadcast";
 struct Reading {
     bool accepted = false;
     std::int32_t messageId = 0;
-    nx::Json body;
+    reference::Json body;
     std::vector<Line> warnings;
 };
 
 // A header or body member as a value: an object as it is, a string by its
 // JSON content.
-std::optional<nx::Json> PartValue(const nx::Json& member) {
+std::optional<reference::Json> PartValue(const reference::Json& member) {
     if (member.is_object()) return member;
-    if (member.is_string()) return nx::ParseJson(member.get_ref<const std::string&>());
+    if (member.is_string()) return reference::ParseJson(member.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -40,23 +40,23 @@ Reading ReadPlainly(const std::string& text) {
         if (notMine) reading.warnings.push_back({'W', "is not my msg", kParse});
         return reading;
     };
-    const std::optional<nx::Json> message = nx::ParseJson(text);
+    const std::optional<reference::Json> message = reference::ParseJson(text);
     if (!message) return reject(kParse, "Error: broadcastMsg is not json!", false);
-    const nx::Json* headerMember = nx::FindMember(*message, "header");
+    const reference::Json* headerMember = reference::FindMember(*message, "header");
     if (headerMember == nullptr) return reject(kMine, "Error: Can't find header in broadcastMsg.", true);
-    const std::optional<nx::Json> header = PartValue(*headerMember);
+    const std::optional<reference::Json> header = PartValue(*headerMember);
     if (!header) return reject(kMine, "Error: Can't parse header in broadcastMsg.", true);
-    const nx::Json* action = nx::FindMember(*header, "action");
+    const reference::Json* action = reference::FindMember(*header, "action");
     if (action == nullptr) return reject(kMine, "Error: Can't find action in broadcastMsg.", true);
     if (!action->is_string()) return reject(kMine, "Error: Can't parse action in broadcastMsg.", true);
     if (*action != kOurs) return reject(kMine, "This message is not mine.", true);
-    const nx::Json* bodyMember = nx::FindMember(*message, "body");
+    const reference::Json* bodyMember = reference::FindMember(*message, "body");
     if (bodyMember == nullptr) return reject(kParse, "Error: Can't find body in broadcastMsg.", false);
-    const std::optional<nx::Json> body = PartValue(*bodyMember);
+    const std::optional<reference::Json> body = PartValue(*bodyMember);
     if (!body) return reject(kParse, "Error: Can't parse body in broadcastMsg.", false);
     reading.body = *body;
-    const nx::Json* id = nx::FindMember(*body, "messageId");
-    const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
+    const reference::Json* id = reference::FindMember(*body, "messageId");
+    const std::optional<std::int32_t> number = id ? reference::ReadInt32(*id, true) : std::nullopt;
     if (!number) return reject(kParse, "Error: Can't find messageId in broadcastMsg.", false);
     reading.accepted = true;
     reading.messageId = *number;
@@ -86,7 +86,7 @@ std::vector<std::string> Messages() {
         R"({"action":null,)" + ours + "}",
         "{" + ours + R"(,"action":"other"})",
         R"({"\u0061ction":")" + kOurs + R"("})",
-        nx::Json(R"({"action":")" + kOurs + R"("})").dump(),
+        reference::Json(R"({"action":")" + kOurs + R"("})").dump(),
         R"("[1]")",
         R"("{action")",
         "1",
@@ -130,12 +130,14 @@ std::vector<std::string> Messages() {
 }
 
 // The body as the one pass leaves it for the handlers.
-nx::Json ScannedBody(const std::string& text) {
+reference::Json ScannedBody(const std::string& text) {
     broadcast::ScannedBroadcast parts;
-    if (!broadcast::ScanBroadcast(text, kOurs, parts)) return nx::Json();
-    if (parts.body == broadcast::PartKind::Object) return parts.bodyValue;
-    if (parts.body != broadcast::PartKind::Text) return nx::Json();
-    return nx::ParseJson(parts.bodyText).value_or(nx::Json());
+    if (!broadcast::ScanBroadcast(text, kOurs, parts)) return reference::Json();
+    if (parts.body == broadcast::PartKind::Object) {
+        return reference::ParseJson(parts.bodyValue.Raw()).value_or(reference::Json());
+    }
+    if (parts.body != broadcast::PartKind::Text) return reference::Json();
+    return reference::ParseJson(parts.bodyText).value_or(reference::Json());
 }
 
 class BroadcastScanTest : public SdkTest {

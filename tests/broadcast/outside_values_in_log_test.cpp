@@ -8,6 +8,7 @@
 
 #include "NxAccountSdk.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct Value {
 };
 
 Value Text(std::string text) {
-    std::string json = nx::Json(text).dump();
+    std::string json = reference::Json(text).dump();
     return {std::move(text), std::move(json)};
 }
 

@@ -154,13 +154,13 @@ TEST_F(RoutingTest, ToModuleIdOnlyWarnsWhenNeitherOursNorZero) {
 
 TEST_F(RoutingTest, ObjectAndStringFormsReachTheHandlerAlike) {
     RegisterRecorder();
-    const nx::Json body = {
+    const reference::Json body = {
         {"messageId", 6684690}, {"sdkProcessId", 4242}, {"message", {{"zeta", 1}, {"alpha", "\xc3\xa9"}}}};
     Deliver(Broadcast(body));
     const std::string spaced =
         "{ \"messageId\" : 6684690 , \"sdkProcessId\":4242, \"message\":{\"zeta\":1, \"alpha\":\"\\u00e9\"} "
         "}";
-    Deliver(nx::Json{{"header", R"({"action":"com.lumora.qvs.accountBroadcast"})"}, {"body", spaced}}.dump());
+    Deliver(reference::Json{{"header", R"({"action":"com.lumora.qvs.accountBroadcast"})"}, {"body", spaced}}.dump());
     const std::vector<Notification> calls = Notifications();
     ASSERT_EQ(2u, calls.size());
     for (const Notification& call : calls) {

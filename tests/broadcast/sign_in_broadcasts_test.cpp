@@ -50,7 +50,7 @@ std::vector<Notified> Summarise(const std::vector<Notification>& calls, std::siz
 }
 
 // A body with members replaced or added, and one member taken out.
-nx::Json Patched(nx::Json body, const nx::Json& patch, const char* erase = nullptr) {
+reference::Json Patched(reference::Json body, const reference::Json& patch, const char* erase = nullptr) {
     body.update(patch);
     if (erase != nullptr) body.erase(erase);
     return body;
@@ -58,7 +58,7 @@ nx::Json Patched(nx::Json body, const nx::Json& patch, const char* erase = nullp
 
 class SignInBroadcastTest : public RecordingSdkTest {
 protected:
-    static void Deliver(const nx::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
+    static void Deliver(const reference::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
 
     // A sign-in that waits for the user's login.
     static void StartPendingSignIn(const Kind& kind = kSignIn, const char* extendedParams = "{\"x\":1}") {
@@ -89,7 +89,7 @@ private:
 TEST_F(SignInBroadcastTest, LoginResumesThePendingSignInOnTheBroadcastThread) {
     struct Case {
         const Kind& kind;
-        nx::Json loginType;  // of the login broadcast
+        reference::Json loginType;  // of the login broadcast
         int sentLoginType;
         std::string data2;
     };
@@ -117,8 +117,8 @@ TEST_F(SignInBroadcastTest, LoginResumesThePendingSignInOnTheBroadcastThread) {
         const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
         ASSERT_EQ(2u, sent.size()) << c.kind.name;
         EXPECT_EQ(sent[0].header, sent[1].header) << c.kind.name;
-        const nx::Json resent =
-            Patched(nx::Json::parse(sent[0].body), {{"accountLoginType", c.sentLoginType}});
+        const reference::Json resent =
+            Patched(reference::Json::parse(sent[0].body), {{"accountLoginType", c.sentLoginType}});
         EXPECT_EQ(resent.dump(), sent[1].body) << c.kind.name;
 
         const std::vector<Notification> calls = Notifications();
@@ -193,7 +193,7 @@ TEST_F(SignInBroadcastTest, ResumedSignInEndsAsItsAnswerSays) {
 
 TEST_F(SignInBroadcastTest, LoginStatusesWithoutPendingSignIn) {
     struct Case {
-        nx::Json status;
+        reference::Json status;
         std::vector<Notified> notified;
         bool implExits;
     };
@@ -221,7 +221,7 @@ TEST_F(SignInBroadcastTest, LoginStatusesWithoutPendingSignIn) {
 TEST_F(SignInBroadcastTest, LoginIsFilteredByProcessSessionAndErrorCode) {
     struct Case {
         const char* name;
-        nx::Json patch;
+        reference::Json patch;
         const char* erase;
         std::vector<Line> warnings;
         bool handled;
@@ -247,7 +247,7 @@ TEST_F(SignInBroadcastTest, LoginIsFilteredByProcessSessionAndErrorCode) {
          true},
         {"type 1, other process", {{"accountLoginType", 1}, {"sdkProcessId", 999}}, nullptr, none, true},
         {"type 4.8, other process", {{"accountLoginType", 4.8}, {"sdkProcessId", 999}}, nullptr, none, true},
-        {"no login type", nx::Json::object(), nullptr, none, true},
+        {"no login type", reference::Json::object(), nullptr, none, true},
         {"other session",
          {{"winSessionId", 2}},
          nullptr,
@@ -260,9 +260,9 @@ TEST_F(SignInBroadcastTest, LoginIsFilteredByProcessSessionAndErrorCode) {
          {{'W', "errorCode is 5", kImpl}},
          false},
         {"errorCode -1", {{"errorCode", -1}}, nullptr, {{'W', "errorCode is 4294967295", kImpl}}, false},
-        {"no status", nx::Json::object(), "status", {missing}, false},
-        {"no errorCode", nx::Json::object(), "errorCode", {missing}, false},
-        {"no winSessionId", nx::Json::object(), "winSessionId", {missing}, false},
+        {"no status", reference::Json::object(), "status", {missing}, false},
+        {"no errorCode", reference::Json::object(), "errorCode", {missing}, false},
+        {"no winSessionId", reference::Json::object(), "winSessionId", {missing}, false},
     };
     for (const Case& c : cases) {
         ClearLogs();
@@ -286,7 +286,7 @@ TEST_F(SignInBroadcastTest, LoginOfAnySessionCountsWhenOursIsZero) {
 TEST_F(SignInBroadcastTest, SystemAccountLoginOfThisProcessIsALoginOfType1) {
     struct Case {
         const char* name;
-        nx::Json patch;
+        reference::Json patch;
         const char* erase;
         std::vector<Line> lines;  // of DealSystemAccountLoginMsg
         bool handled;
@@ -298,14 +298,14 @@ TEST_F(SignInBroadcastTest, SystemAccountLoginOfThisProcessIsALoginOfType1) {
         {"this process as float", {{"sdkProcessId", 4242.0}}, nullptr, {enter, exit}, true},
         {"other process", {{"sdkProcessId", 4243}}, nullptr, {enter}, false},
         {"no process id",
-         nx::Json::object(),
+         reference::Json::object(),
          "sdkProcessId",
          {enter, {'W', "Can't find sdkProcessId in broadcastMsg", kSystem}},
          false},
     };
     for (const Case& c : cases) {
         ClearLogs();
-        const nx::Json body =
+        const reference::Json body =
             Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"accountLoginType", 2}});
         Deliver(Patched(body, c.patch, c.erase));
         EXPECT_EQ(c.lines, LogsOf(kSystem)) << c.name;
@@ -323,7 +323,7 @@ TEST_F(SignInBroadcastTest, SystemAccountLoginResumesThePendingSignInAsLoginType
                     {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}, {"accountLoginType", 2}}));
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     ASSERT_EQ(2u, sent.size());
-    EXPECT_EQ(1, nx::Json::parse(sent[1].body).at("accountLoginType"));
+    EXPECT_EQ(1, reference::Json::parse(sent[1].body).at("accountLoginType"));
     EXPECT_EQ((std::vector<Notified>{{NOTIFY_SIGNED_IN, "AC-2", R"({"accountAttr":"0"})"}}),
               NewNotifications());
 }
@@ -355,7 +355,7 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
     struct Case {
         const char* name;
         const Kind& kind;  // the sign-in before the broadcast
-        nx::Json patch;
+        reference::Json patch;
         const char* erase;
         std::vector<Notified> notified;
         std::vector<Line> warnings;
@@ -365,7 +365,7 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
     const Case cases[] = {
         {"picker, no exMsg",
          kAccountPicker,
-         nx::Json::object(),
+         reference::Json::object(),
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
          none},
@@ -393,7 +393,7 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
          none},
-        {"sign-in, no exMsg", kSignIn, nx::Json::object(), nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
+        {"sign-in, no exMsg", kSignIn, reference::Json::object(), nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
         {"sign-in, empty exMsg", kSignIn, {{"exMsg", ""}}, nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
         {"silent, exMsg object",
          kSilent,
@@ -422,7 +422,7 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
          {{'W', "errorCode is 1", kSetAuthCode}}},
         {"no login type",
          kSignIn,
-         nx::Json::object(),
+         reference::Json::object(),
          "accountLoginType",
          {},
          {{'W', "sdkProcessId is 0, g_curProcessId is 4242", kSetAuthCode}}},
@@ -433,7 +433,7 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
          {},
          {{'W', "sdkProcessId is 77, g_curProcessId is 4242", kSetAuthCode}}},
         {"no accessCode", kSignIn, {{"accountLoginType", 5}}, "accessCode", {}, {missing}},
-        {"no errorCode", kSignIn, nx::Json::object(), "errorCode", {}, {missing}},
+        {"no errorCode", kSignIn, reference::Json::object(), "errorCode", {}, {missing}},
     };
     for (const Case& c : cases) {
         DropPendingSignIn();
@@ -452,13 +452,13 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
 
 TEST_F(SignInBroadcastTest, MembersOfTheWrongTypeDropTheBroadcast) {
     struct Case {
-        nx::Json body;
+        reference::Json body;
         Line warning;
     };
-    const nx::Json login = LoginStatus(1);
-    const nx::Json code = AccessCodeBroadcast("AC");
-    const nx::Json system = Patched(login, {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}});
-    const nx::Json close = {{"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 4242}};
+    const reference::Json login = LoginStatus(1);
+    const reference::Json code = AccessCodeBroadcast("AC");
+    const reference::Json system = Patched(login, {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}});
+    const reference::Json close = {{"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 4242}};
     const Line loginTypeWrong{'W', "accountLoginType is not a number", kLogin};
     const Case cases[] = {
         {Patched(login, {{"accountLoginType", true}, {"sdkProcessId", 4242}}), loginTypeWrong},
@@ -479,7 +479,7 @@ TEST_F(SignInBroadcastTest, MembersOfTheWrongTypeDropTheBroadcast) {
         {Patched(code, {{"errorCode", nullptr}}), {'W', "errorCode is not a number", kSetAuthCode}},
         {Patched(code, {{"sdkProcessId", {4242}}}), {'W', "sdkProcessId is not a number", kSetAuthCode}},
         {Patched(close, {{"accountLoginType", "2"}}), {'W', "accountLoginType is not a number", kClose}},
-        {Patched(close, nx::Json::object(), "sdkProcessId"),
+        {Patched(close, reference::Json::object(), "sdkProcessId"),
          {'W', "Can't find sdkProcessId in broadcastMsg", kClose}},
     };
     StartPendingSignIn();
@@ -561,7 +561,7 @@ TEST_F(SignInBroadcastTest, UninitFromAResumedSignInDoesNotWaitForeverForABroadc
 
 TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
     struct Case {
-        nx::Json body;
+        reference::Json body;
         bool closes;
         std::vector<Line> warnings;
     };
@@ -623,7 +623,7 @@ bool FinishesInTime(std::function<void()> body) {
 TEST_F(SignInBroadcastTest, CallbackMayStartASignInAgainFromTheBroadcastThread) {
     struct Case {
         const char* name;
-        nx::Json body;
+        reference::Json body;
         bool resumes;  // the broadcast sends the kept request first
     };
     const Case cases[] = {

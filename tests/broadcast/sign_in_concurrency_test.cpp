@@ -17,7 +17,7 @@ namespace {
 
 class SignInConcurrencyTest : public RecordingSdkTest {
 protected:
-    static void Deliver(const nx::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
+    static void Deliver(const reference::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
 
     static void StartPendingSignIn(const Kind& kind) {
         nxtestkit::QueueResponse(StateAnswer(1));
@@ -170,7 +170,7 @@ TEST_F(SignInConcurrencyTest, ApplicationThreadNeverWaitsForACallbackOnABroadcas
         const char* name;
         int type;
         bool withCode;
-        nx::Json body;
+        reference::Json body;
         bool pending;
         std::optional<nxtestkit::Response> resumedAnswer;
     };

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/json_text.h"
+#include "frame/json_read.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 #include "support/sign_in_helpers.h"
 
@@ -53,10 +54,11 @@ TEST(JsonNesting, ParsesUpToTheLimitAndRefusesDeeper) {
 
 TEST(JsonNesting, BracketsInsideStringsDoNotCount) {
     const std::string brackets(2 * nx::kMaxJsonNesting, '[');
-    const std::optional<nx::Json> value = nx::ParseJson(R"({"a":")" + brackets + R"(\"[","b":"\\"})");
+    const std::string text = R"({"a":")" + brackets + R"(\"[","b":"\\"})";
+    const std::optional<nx::JsonValue> value = nx::ParseJson(text);
     ASSERT_TRUE(value);
-    EXPECT_EQ(brackets + "\"[", (*value)["a"]);
-    EXPECT_EQ("\\", (*value)["b"]);
+    EXPECT_EQ(brackets + "\"[", nx::TextOf(*nx::FindMember(*value, "a")));
+    EXPECT_EQ("\\", nx::TextOf(*nx::FindMember(*value, "b")));
     // An escaped backslash ends before the quote, which closes the string.
     EXPECT_TRUE(nx::ParseJson(R"(["\\",)" + Nested(nx::kMaxJsonNesting - 1) + "]"));
     EXPECT_FALSE(nx::ParseJson(R"(["\\",)" + Nested(nx::kMaxJsonNesting) + "]"));
@@ -66,7 +68,7 @@ TEST_F(JsonNestingTest, DeepBroadcastIsDroppedAsNotJson) {
     const std::string pwdBody = R"({"messageId":6684690,"sdkProcessId":4242,"message":)";
     const std::pair<std::string, const char*> cases[] = {
         {Message(pwdBody + Nested(kHuge) + "}"), "Error: broadcastMsg is not json!"},
-        {Message(nx::Json(pwdBody + Nested(kHuge) + "}").dump()), "Error: Can't parse body in broadcastMsg."},
+        {Message(reference::Json(pwdBody + Nested(kHuge) + "}").dump()), "Error: Can't parse body in broadcastMsg."},
         {R"({"body":{},"header":)" + Nested(kHuge) + "}", "Error: broadcastMsg is not json!"},
     };
     for (const auto& [text, warning] : cases) {

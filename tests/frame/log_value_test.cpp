@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/json_text.h"
+#include "frame/json_read.h"
+#include "frame/json_write.h"
 #include "frame/log.h"
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 namespace {
 
@@ -80,32 +82,46 @@ TEST(LogValueTest, PlainPiecesAndNumbersAroundAValueStayAsTheyAre) {
     EXPECT_EQ(own + "x\\x0ay-5" + A(256) + "... (300 bytes)end", OnlyMessage());
 }
 
+// The compact form of a text as the library wrote it when it still went
+// through nlohmann/json.
+std::string ReferenceCompact(const std::string& text) { return reference::DumpParsed(*reference::ParseJson(text)); }
+
 TEST(LogValueTest, JsonValueShowsItsCompactForm) {
-    std::string invalidUtf8 = "a\xff";
-    const nx::Json values[] = {
-        nullptr,
-        true,
-        -7,
-        6684673.5,
-        "\xc3\xa9",
-        nx::Json::parse(R"({"z":[1,{"a":"x"}],"b":{}})"),
-        "line\nbreak\r\ttab \x01",
-        invalidUtf8,
+    const std::string texts[] = {
+        "null",
+        "true",
+        "-7",
+        "6684673.5",
+        "1e5",
+        R"("\u00e9")",
+        R"({"z":[1,{"a":"x"}],"b":{}})",  // out of order: written again, sorted
+        R"("line\nbreak\r\ttab \u0001")",
+        " [ 1 , 2 ] ",
     };
-    for (const nx::Json& value : values) {
-        EXPECT_EQ("v=" + nx::DumpParsed(value) + ";", Logged(nx::LogJson(value))) << value;
+    for (const std::string& text : texts) {
+        const std::optional<nx::JsonValue> value = nx::ParseJson(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::LogJson(*value))) << text;
     }
     // The compact form holds 0x7F as it is; the line does not.
-    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson("a\x7f"
-                                                   "b")));
+    const std::string withDelete = "\"a\x7f"
+                                   "b\"";
+    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson(*nx::ParseJson(withDelete))));
 }
 
 TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
-    nx::Json value = nx::Json::array();
-    for (int i = 0; i < 2000; ++i) value.push_back({{"n", i}, {"t", "\n"}});
-    value.push_back("\xc3\xa9");
-    const std::string dump = nx::DumpParsed(value);
-    const nx::LogValue logged = nx::LogJson(value);
+    // Members in order but for the last, so that the writer takes back what
+    // it wrote of them (long past what a line shows) and writes them again
+    // sorted.
+    std::string text = "{";
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 4 - name.size(), '0');
+        text += "\"k" + name + "\":{\"n\":" + std::to_string(i) + ",\"t\":\"\\n\"},";
+    }
+    text += "\"a\":true}";
+    const std::string dump = ReferenceCompact(text);
+    const nx::LogValue logged = nx::LogJson(*nx::ParseJson(text));
     EXPECT_EQ(dump.size(), logged.Size());
     EXPECT_EQ(dump.substr(0, nx::kMaxLoggedValue), logged.Start());
     // The start is ASCII up to the bound, so the line shows all of it.

@@ -20,8 +20,8 @@ protected:
     }
 };
 
-nxtestkit::Response Status(const nx::Json& value) {
-    return nxtestkit::Response::Ok(nx::Json{{"status", value}}.dump());
+nxtestkit::Response Status(const reference::Json& value) {
+    return nxtestkit::Response::Ok(reference::Json{{"status", value}}.dump());
 }
 
 const std::string kCenterBody =
@@ -30,7 +30,7 @@ const std::string kCenterBody =
 
 // The account centre's body with an "exParam" member holding the text.
 std::string CenterBodyWith(const std::string& exParam) {
-    return R"({"appId":"100200300","exParam":)" + nx::Json(exParam).dump() +
+    return R"({"appId":"100200300","exParam":)" + reference::Json(exParam).dump() +
            R"(,"fromModuleId":6684672,"messageId":524338,"replyMessageId":6684680,"sdkProcessId":4242,)"
            R"("toModuleId":524288})";
 }
@@ -103,7 +103,7 @@ TEST_F(AccountPagesTest, RealNameTextsAreSentUnchanged) {
         nxtestkit::Reset();
         nxtestkit::QueueResponse(Status(1));
         EXPECT_EQ(SDK_OK, OpenRealNameInfo(appId, sourceApp));
-        const nx::Json body = nx::Json::parse(OnlyBody("OpenRealNameInfo"));
+        const reference::Json body = reference::Json::parse(OnlyBody("OpenRealNameInfo"));
         EXPECT_EQ(appId, body.value("appID", "?"));
         EXPECT_EQ(sourceApp, body.value("sourceApp", "?"));
     }

@@ -28,8 +28,8 @@ std::string BodyFor(const std::string& userId) {
            userId + R"("})";
 }
 
-nxtestkit::Response CheckResult(const nx::Json& value) {
-    return nxtestkit::Response::Ok(nx::Json{{"checkResult", value}}.dump());
+nxtestkit::Response CheckResult(const reference::Json& value) {
+    return nxtestkit::Response::Ok(reference::Json{{"checkResult", value}}.dump());
 }
 
 }  // namespace

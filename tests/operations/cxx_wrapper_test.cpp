@@ -86,7 +86,7 @@ struct Seen {
 std::string TextOf(const char* text) { return text == nullptr ? "<null>" : text; }
 
 std::string AccountCentreClosed() {
-    return nx::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
+    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
                     {"body", {{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}}}
         .dump();
 }

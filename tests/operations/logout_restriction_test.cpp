@@ -14,8 +14,8 @@ protected:
     }
 };
 
-nxtestkit::Response RegResult(const nx::Json& value) {
-    return nxtestkit::Response::Ok(nx::Json{{"regResult", value}}.dump());
+nxtestkit::Response RegResult(const reference::Json& value) {
+    return nxtestkit::Response::Ok(reference::Json{{"regResult", value}}.dump());
 }
 
 // The body with these three members, given as JSON texts.

@@ -21,8 +21,8 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/json_text.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {
@@ -62,8 +62,8 @@ void WaitUntil(const std::string& what, const std::function<bool()>& condition) 
 }
 
 std::string ApiNameOf(const nxtestkit::Request& request) {
-    const std::optional<nx::Json> header = nx::ParseJson(request.header);
-    const nx::Json* name = header ? nx::FindMember(*header, "api_name") : nullptr;
+    const std::optional<reference::Json> header = reference::ParseJson(request.header);
+    const reference::Json* name = header ? reference::FindMember(*header, "api_name") : nullptr;
     return name != nullptr && name->is_string() ? name->get<std::string>() : std::string();
 }
 
@@ -183,8 +183,8 @@ struct Trigger {
 };
 
 // A broadcast of the account service with this body.
-std::string AccountBroadcast(const nx::Json& body) {
-    return nx::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
+std::string AccountBroadcast(const reference::Json& body) {
+    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
 }
 
 std::string LoginStatusBroadcast() {

@@ -24,8 +24,8 @@ protected:
 const char* const kDomainHandle = "GetOauthDomainInterface::HandleResult";
 const char* const kSupportHandle = "IsSupportAccountInterface::HandleResult";
 
-nxtestkit::Response Member(const char* name, const nx::Json& value) {
-    return nxtestkit::Response::Ok(nx::Json{{name, value}}.dump());
+nxtestkit::Response Member(const char* name, const reference::Json& value) {
+    return nxtestkit::Response::Ok(reference::Json{{name, value}}.dump());
 }
 
 // A caller's buffer with guard bytes on both sides, all of one known value.
@@ -212,7 +212,7 @@ TEST(CountryCodeCheck, AgreesWithThePatternOnShortTexts) {
 
 TEST_F(ServiceQueriesTest, IsSupportAnswerDecidesTheResult) {
     struct Case {
-        nx::Json value;
+        reference::Json value;
         int result;
         std::vector<Line> warnings;
     };

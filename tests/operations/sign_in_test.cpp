@@ -30,7 +30,7 @@ std::string HeaderOf(const std::string& apiName) {
 }
 
 // The body every sign-in sends, before the members of extendedParams.
-nx::Json BaseBody(const std::string& appId, const std::string& scope, int signInType = 0, int loginType = 1) {
+reference::Json BaseBody(const std::string& appId, const std::string& scope, int signInType = 0, int loginType = 1) {
     return {{"accountLoginType", loginType}, {"accountSignInType", signInType},
             {"api", "GetAccessCode"},        {"appId", appId},
             {"fromModuleId", 6684672},       {"messageId", 524330},
@@ -83,22 +83,22 @@ TEST_F(SignInTest, SendsEachKindsHeaderAndBodyByteForByte) {
 TEST_F(SignInTest, ExtendedParamsSendTheirMembersOnlyWhenAnObject) {
     struct Case {
         const char* extendedParams;
-        nx::Json members;  // sent besides the sign-in's own
+        reference::Json members;  // sent besides the sign-in's own
         bool cleared;      // "clear ex param"
     };
     const Case cases[] = {
-        {nullptr, nx::Json::object(), true},
-        {"", nx::Json::object(), true},
-        {"not json", nx::Json::object(), true},
-        {"{\"a\":1} {}", nx::Json::object(), true},
-        {"[1,2]", nx::Json::object(), true},
-        {"\"text\"", nx::Json::object(), true},
-        {"42", nx::Json::object(), true},
-        {"true", nx::Json::object(), true},
-        {"{\"a\":\"\xff\"}", nx::Json::object(), true},
-        {"null", nx::Json::object(), false},
+        {nullptr, reference::Json::object(), true},
+        {"", reference::Json::object(), true},
+        {"not json", reference::Json::object(), true},
+        {"{\"a\":1} {}", reference::Json::object(), true},
+        {"[1,2]", reference::Json::object(), true},
+        {"\"text\"", reference::Json::object(), true},
+        {"42", reference::Json::object(), true},
+        {"true", reference::Json::object(), true},
+        {"{\"a\":\"\xff\"}", reference::Json::object(), true},
+        {"null", reference::Json::object(), false},
         {" { \"b\" : { \"z\" : 1 , \"y\" : [ ] } , \"scope\" : 7 } ",
-         {{"b", {{"y", nx::Json::array()}, {"z", 1}}}},
+         {{"b", {{"y", reference::Json::array()}, {"z", 1}}}},
          false},
         {"{\"\xc3\xa9t\xc3\xa9\":\"\\u00e9\"}", {{"\xc3\xa9t\xc3\xa9", "\xc3\xa9"}}, false},
     };
@@ -106,7 +106,7 @@ TEST_F(SignInTest, ExtendedParamsSendTheirMembersOnlyWhenAnObject) {
         const std::string label = c.extendedParams ? c.extendedParams : "<null>";
         ClearLogs();
         EXPECT_EQ(SDK_ACCT_STATE_2, Run(SignIn, StateAnswer(2), "app", "scope", c.extendedParams)) << label;
-        nx::Json expected = BaseBody("app", "scope");
+        reference::Json expected = BaseBody("app", "scope");
         expected.update(c.members);
         EXPECT_EQ(expected.dump(), OnlySentBody()) << label;
         std::vector<Line> warnings = {RetCode(7), NotSaved(7)};
@@ -118,7 +118,7 @@ TEST_F(SignInTest, ExtendedParamsSendTheirMembersOnlyWhenAnObject) {
 TEST_F(SignInTest, ProcessIdIsReadWhenTheBodyIsBuilt) {
     fake_platform::SetProcessId(5150);
     Run(SignIn, StateAnswer(2));
-    nx::Json expected = BaseBody("app", "scope");
+    reference::Json expected = BaseBody("app", "scope");
     expected["sdkProcessId"] = 5150;
     EXPECT_EQ(expected.dump(), OnlySentBody());
     EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
@@ -207,7 +207,7 @@ TEST_F(SignInTest, LogsEveryStepOfASignInThatGetsTheCode) {
 
 TEST_F(SignInTest, MapsEachAccountStateToItsResult) {
     struct Case {
-        nx::Json errorCode;
+        reference::Json errorCode;
         int result;
         bool pending;
         bool notifiesError;  // type -1
@@ -230,13 +230,13 @@ TEST_F(SignInTest, MapsEachAccountStateToItsResult) {
         DropPendingSignIn();
         ClearLogs();
         const std::size_t before = Notifications().size();
-        nx::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", c.errorCode}, {"accessCode", "x"}};
+        reference::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", c.errorCode}, {"accessCode", "x"}};
         EXPECT_EQ(c.result, Run(SignIn, Answer(body))) << label;
         EXPECT_EQ(c.pending, IsPending()) << label;
         std::vector<Line> warnings = {RetCode(c.result)};
         if (!c.pending) warnings.push_back(NotSaved(c.result));
         EXPECT_EQ(warnings, Warnings()) << label;
-        const std::int32_t state = nx::ReadInt32(c.errorCode, true).value();
+        const std::int32_t state = reference::ReadInt32(c.errorCode, true).value();
         EXPECT_EQ(std::vector<Line>{Line(
                       {'I', "acct stat is " + std::to_string(state), "SignInInterface::CheckResultCode"})},
                   LogsOf("SignInInterface::CheckResultCode"))
@@ -277,7 +277,7 @@ TEST_F(SignInTest, AccessCodeIsHandedOverInsideTheCallWithTheAccountInformation)
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.kind.name) + " " + c.exMsg.value_or("<none>");
-        nx::Json body = {{"messageId", 6684673.0}, {"accessCode", "the-code"}};
+        reference::Json body = {{"messageId", 6684673.0}, {"accessCode", "the-code"}};
         if (c.exMsg) body["exMsg"] = *c.exMsg;
         const std::size_t before = Notifications().size();
         ClearLogs();
@@ -323,7 +323,7 @@ TEST_F(SignInTest, AnswerMustCarryTheAccessCodeReplyId) {
     };
     for (const Case& c : cases) {
         ClearLogs();
-        nxtestkit::Response answer = Answer(nx::Json());
+        nxtestkit::Response answer = Answer(reference::Json());
         answer.body = c.body;
         EXPECT_EQ(c.result, Run(SignIn, answer)) << c.body;
         EXPECT_EQ((std::vector<Line>{{'W', c.warning, kHandle}, NotSaved(c.result)}), Warnings()) << c.body;
@@ -332,14 +332,14 @@ TEST_F(SignInTest, AnswerMustCarryTheAccessCodeReplyId) {
 }
 
 TEST_F(SignInTest, AnswerMembersOfTheWrongTypeGive9) {
-    const std::pair<nx::Json, const char*> cases[] = {
+    const std::pair<reference::Json, const char*> cases[] = {
         {{{"errorCode", "0"}}, "errorCode"}, {{{"errorCode", nullptr}}, "errorCode"},
         {{{"errorCode", {1}}}, "errorCode"}, {{{"errorCode", {{"a", 1}}}}, "errorCode"},
         {{{"accessCode", 5}}, "accessCode"}, {{{"accessCode", nullptr}}, "accessCode"},
         {{{"exMsg", {{"a", 1}}}}, "exMsg"},  {{{"accessCode", "c"}, {"exMsg", false}}, "exMsg"},
     };
     for (const auto& [members, name] : cases) {
-        nx::Json body = {{"messageId", kAccessCodeReplyId}};
+        reference::Json body = {{"messageId", kAccessCodeReplyId}};
         body.update(members);
         ClearLogs();
         EXPECT_EQ(SDK_ERR_FAILED, Run(SignIn, Answer(body))) << body.dump();
@@ -440,7 +440,7 @@ TEST_F(SignInTest, ParametersThatDoNotFitAreNotKept) {
         const Kept kept = c.result == SDK_PENDING ? Kept{0, c.appId, c.scope, c.extendedParams} : earlier;
         EXPECT_EQ(kept, KeptSignIn()) << c.name;
         // The request itself carries the texts in full.
-        const nx::Json sent = nx::Json::parse(OnlySentBody());
+        const reference::Json sent = reference::Json::parse(OnlySentBody());
         EXPECT_EQ(c.appId, sent.at("appId")) << c.name;
         EXPECT_EQ(c.scope, sent.at("scope")) << c.name;
     }

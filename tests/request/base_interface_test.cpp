@@ -15,14 +15,14 @@ public:
 
     std::optional<std::string> BuildMsgBody() override {
         if (!bodyText_) return BaseInterface::BuildMsgBody();
-        return nx::DumpJson(nx::Json{{"text", *bodyText_}});
+        return reference::DumpJson(reference::Json{{"text", *bodyText_}});
     }
-    int HandleResult(const nx::Json& body) override {
-        handled = body;
+    int HandleResult(const nx::JsonObject& body) override {
+        handled = reference::ParseJson(body.Value().Raw()).value_or(reference::Json("unreadable"));
         return 77;
     }
 
-    std::optional<nx::Json> handled;
+    std::optional<reference::Json> handled;
 
 private:
     std::optional<std::string> bodyText_;
@@ -185,7 +185,7 @@ TEST_F(BaseInterfaceTest, HandleResultReceivesTheParsedBody) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("[1]"));
     ProbeRequest request;
     ASSERT_EQ(77, request.DoInvoke());
-    EXPECT_EQ(nx::Json::parse("[1]"), request.handled);
+    EXPECT_EQ(reference::Json::parse("[1]"), request.handled);
 }
 
 TEST_F(BaseInterfaceTest, LogsEnterAndReqEndAroundTheAnswer) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 TEST(EnvelopeTest, SignInHeaderByteForByte) {
     EXPECT_EQ(R"({"apiLevel":"6","api_name":"Account.SignIn","app_id":"1000999","kitSdkVersion":"6.6.0.300",)"
@@ -22,7 +23,29 @@ TEST(EnvelopeTest, HeadersDifferOnlyInApiName) {
 
 TEST(EnvelopeTest, RoutingMembersAreDecimalIntegers) {
     EXPECT_EQ(R"({"fromModuleId":6684672,"messageId":524330,"replyMessageId":6684673,"toModuleId":524288})",
-              envelope::RoutedBody(envelope::RequestKind::SignIn).dump());
+              envelope::RoutedBody(envelope::RequestKind::SignIn).value());
+}
+
+TEST(EnvelopeTest, RoutingMembersTakeTheirPlaceAmongTheOthersByName) {
+    const std::string text = "text";
+    EXPECT_EQ(R"({"api":"a","fromModuleId":6684672,"messageId":524343,"name":null,"replyMessageId":6684682,)"
+              R"("sdkProcessId":7,"toModuleId":524288,"userId":"u"})",
+              envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain,
+                                   {{"api", "a"},
+                                    {"name", static_cast<const nx::JsonValue*>(nullptr)},
+                                    {"sdkProcessId", std::int64_t{7}},
+                                    {"userId", "u"}})
+                  .value());
+}
+
+TEST(EnvelopeTest, BodyMembersTakeThePlaceOfTheBaseObjectsOfTheSameName) {
+    const std::string base = R"({"zz":[1, 2],"messageId":"mine","a\u0070i":1,"aa":{"y":1,"x":2},"aa":"last"})";
+    const std::optional<nx::JsonValue> value = nx::ParseJson(base);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(R"({"aa":"last","api":"a","fromModuleId":6684672,"messageId":524343,"replyMessageId":6684682,)"
+              R"("toModuleId":524288,"zz":[1,2]})",
+              envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain, {{"api", "a"}}, &*value).value());
+    EXPECT_FALSE(envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain, {{"api", "\xff"}}, &*value));
 }
 
 TEST(EnvelopeTest, EveryKindHasItsApiNameAndMessageNumbers) {
@@ -51,7 +74,7 @@ TEST(EnvelopeTest, EveryKindHasItsApiNameAndMessageNumbers) {
     for (const Row& row : rows) {
         EXPECT_STREQ(row.apiName, envelope::RowOf(row.kind).apiName);
         EXPECT_EQ(envelope::BuildHeader(row.apiName), envelope::HeaderOf(row.kind));
-        const nx::Json body = envelope::RoutedBody(row.kind);
+        const reference::Json body = reference::Json::parse(envelope::RoutedBody(row.kind).value());
         EXPECT_EQ(row.messageId, body.at("messageId")) << row.apiName;
         EXPECT_EQ(row.replyMessageId, body.at("replyMessageId")) << row.apiName;
     }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "frame/json_text.h"
 #include "support/documented_values.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {
@@ -132,7 +132,7 @@ nxtestkit::Response Answer(const nxtestkit::Request& request) {
     const int statuses[] = {0, 1, 2};
     const int errTypes[] = {0, 0, kServiceErrType};
     const char* const regResults[] = {"LOGOUT_REG_OK", "LOGOUT_REG_NOTLOGIN", "other"};
-    nx::Json body = {{"messageId", 6684673},         {"errorCode", Pick(accountStates)},
+    reference::Json body = {{"messageId", 6684673},         {"errorCode", Pick(accountStates)},
                      {"accessCode", kAccessCode},    {"checkResult", Pick(checkResults)},
                      {"oauthDomain", kDomain},       {"isSupport", OneIn(2) ? "Y" : "N"},
                      {"status", Pick(statuses)},     {"result", {{"vemiErrType", Pick(errTypes)}}},
@@ -151,7 +151,7 @@ std::string MakeBroadcast(int kind) {
                                    6684686, 6684687, 6684690, 6684691, 6684692};
     constexpr int kRouted = sizeof(kMessageIds) / sizeof(kMessageIds[0]);
     if (kind == kRouted + 1) return OneIn(2) ? "{\"header\":" : R"({"header":{"action":"other"},"body":{}})";
-    nx::Json body = {{"messageId", kind < kRouted ? kMessageIds[kind] : 1}};
+    reference::Json body = {{"messageId", kind < kRouted ? kMessageIds[kind] : 1}};
     const int loginTypes[] = {0, 1, 2};
     const int statuses[] = {1, 1, 3, 0, 2};
     const int errorCodes[] = {0, 0, 0, 7, 8, 5};
@@ -165,7 +165,7 @@ std::string MakeBroadcast(int kind) {
     if (OneIn(2)) body["exMsg"] = R"({"nick":"n"})";
     if (OneIn(2)) body["message"] = {{"verified", OneIn(2)}};
     if (OneIn(8)) body.erase("sdkProcessId");
-    nx::Json message = {{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}};
+    reference::Json message = {{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}};
     if (OneIn(2)) message["body"] = body.dump();
     return message.dump();
 }
@@ -401,7 +401,7 @@ TEST_F(Stress, ExportsBroadcastsAndLifecycleAtOnce) {
     g_callBackIntoLibrary = false;
     nxtestkit::SetResponder({});
     nxtestkit::QueueResponse(nxtestkit::Response::Ok(
-        nx::Json{{"messageId", 6684673}, {"errorCode", 0}, {"accessCode", kAccessCode}}.dump()));
+        reference::Json{{"messageId", 6684673}, {"errorCode", 0}, {"accessCode", kAccessCode}}.dump()));
     const long before = g_notificationsByType[NOTIFY_SIGNED_IN + 1].load();
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(OnNotification));
     EXPECT_EQ(SDK_OK, SignIn("stress-app", "scope", nullptr));

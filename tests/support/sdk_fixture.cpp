@@ -101,8 +101,8 @@ std::vector<Notification> SdkTest::Notifications() {
     return g_notifications;
 }
 
-std::string SdkTest::Broadcast(const nx::Json& body, const std::string& action) {
-    nx::Json message = {{"header", {{"action", action}}}, {"body", body}};
+std::string SdkTest::Broadcast(const reference::Json& body, const std::string& action) {
+    reference::Json message = {{"header", {{"action", action}}}, {"body", body}};
     return message.dump();
 }
 

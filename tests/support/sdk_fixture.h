@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame/json_text.h"
 #include "nx_testkit.h"
+#include "support/reference_json.h"
 
 // One log line taken apart: "message(Function:line)" at a level.
 struct Line {
@@ -53,7 +53,7 @@ protected:
 
     // A broadcast meant for this library with the given body and header
     // action; the body object or string is put in as it is.
-    static std::string Broadcast(const nx::Json& body,
+    static std::string Broadcast(const reference::Json& body,
                                  const std::string& action = "com.lumora.qvs.accountBroadcast");
 
     // Init() with the kit's defaults; asserts success.

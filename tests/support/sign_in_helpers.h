@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
-#include "frame/json_text.h"
 #include "nx_testkit.h"
 #include "operations/sign_in_session.h"
 #include "support/fake_platform.h"
+#include "support/reference_json.h"
 
 namespace sign_in_test {
 
@@ -52,7 +52,7 @@ inline void DropPendingSignIn() { signin::TheSignInSession().Take(); }
 
 // The account service's answer: header {"error_code":"0"}, an empty extra
 // text and the body.
-inline nxtestkit::Response Answer(const nx::Json& body) {
+inline nxtestkit::Response Answer(const reference::Json& body) {
     nxtestkit::Response response = nxtestkit::Response::Ok(body.dump());
     response.extra = "";
     return response;
@@ -65,13 +65,13 @@ inline nxtestkit::Response StateAnswer(int accountState) {
 
 // A sign-in answer with the access code, and exMsg when it is not empty.
 inline nxtestkit::Response CodeAnswer(const std::string& accessCode, const std::string& exMsg = "") {
-    nx::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", 0}, {"accessCode", accessCode}};
+    reference::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", 0}, {"accessCode", accessCode}};
     if (!exMsg.empty()) body["exMsg"] = exMsg;
     return Answer(body);
 }
 
 // The body of a login status broadcast with errorCode 0 for this session.
-inline nx::Json LoginStatus(int status) {
+inline reference::Json LoginStatus(int status) {
     return {{"messageId", kLoginStatusId},
             {"winSessionId", fake_platform::kSessionId},
             {"errorCode", 0},
@@ -79,7 +79,7 @@ inline nx::Json LoginStatus(int status) {
 }
 
 // The body of an access-code broadcast with errorCode 0 for this process.
-inline nx::Json AccessCodeBroadcast(const std::string& accessCode, int loginType = 0) {
+inline reference::Json AccessCodeBroadcast(const std::string& accessCode, int loginType = 0) {
     return {{"messageId", kAccessCodeReplyId},
             {"accountLoginType", loginType},
             {"sdkProcessId", fake_platform::kProcessId},

@@ -3,8 +3,8 @@
 // nested deeper than kMaxJsonNesting stop the parse, so the depth is checked
 // in the same pass. Lets a reader build only the parts of a text that it
 // keeps, in the one pass over the text.
-#ifndef NX_FRAME_JSON_BUILDER_H
-#define NX_FRAME_JSON_BUILDER_H
+#ifndef NX_TESTS_REFERENCE_JSON_BUILDER_H
+#define NX_TESTS_REFERENCE_JSON_BUILDER_H
 
 #include <array>
 #include <cstddef>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "frame/json_text.h"
+#include "support/reference_json.h"
 
-namespace nx {
+namespace reference {
 
 class JsonBuilder {
 public:
@@ -87,6 +87,6 @@ private:
     Json* member_ = nullptr;
 };
 
-}  // namespace nx
+}  // namespace reference
 
-#endif  // NX_FRAME_JSON_BUILDER_H
+#endif  // NX_TESTS_REFERENCE_JSON_BUILDER_H

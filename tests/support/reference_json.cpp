@@ -1,15 +1,14 @@
-#include "frame/json_text.h"
+#include "support/reference_json.h"
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
-#include "frame/json_builder.h"
+#include "support/reference_json_builder.h"
 
-namespace nx {
+namespace reference {
 namespace {
 
 std::int32_t CutTo32(std::uint64_t bits) {
@@ -31,16 +30,13 @@ struct HasTransparentOrder : std::false_type {};
 template <typename Map>
 struct HasTransparentOrder<Map, std::void_t<typename Map::key_compare::is_transparent>> : std::true_type {};
 
-// The serialiser's output, passed on to a LogValue that keeps its start.
-class LogValueOutput : public nlohmann::detail::output_adapter_protocol<char> {
-public:
-    explicit LogValueOutput(LogValue& value) : value_(value) {}
-    void write_character(char c) override { value_.Append(std::string_view(&c, 1)); }
-    void write_characters(const char* s, std::size_t length) override { value_.Append({s, length}); }
-
-private:
-    LogValue& value_;
-};
+// The bytes a UTF-8 sequence beginning with this byte takes; 1 for any other.
+std::size_t SequenceBytes(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
 
 }  // namespace
 
@@ -66,17 +62,30 @@ std::string DumpParsed(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-LogValue LogJson(const Json& value) noexcept {
-    LogValue logged;
-    try {
-        // What dump(-1, ' ', false, replace) does, into the LogValue instead
-        // of a string of the whole text.
-        nlohmann::detail::serializer<Json> serializer(std::make_shared<LogValueOutput>(logged), ' ',
-                                                      Json::error_handler_t::replace);
-        serializer.dump(value, false, false, 0);
-    } catch (...) {
+std::string LoggedValue(std::string_view value) {
+    constexpr std::size_t kShown = 256;
+    std::string escaped;
+    std::string shown;
+    bool full = false;
+    for (std::size_t at = 0; at < value.size();) {
+        const unsigned char byte = static_cast<unsigned char>(value[at]);
+        std::string piece;
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            piece = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+            ++at;
+        } else {
+            const std::size_t length = std::min(SequenceBytes(byte), value.size() - at);
+            piece.assign(value.substr(at, length));
+            at += length;
+        }
+        full = full || shown.size() + piece.size() > kShown;
+        if (!full) shown += piece;
+        escaped += piece;
+        if (escaped.size() > kShown) break;
     }
-    return logged;
+    if (escaped.size() <= kShown) return escaped;
+    return shown + "... (" + std::to_string(value.size()) + " bytes)";
 }
 
 std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool) {
@@ -106,4 +115,4 @@ const Json* FindMember(const Json& value, const char* name) {
     }
 }
 
-}  // namespace nx
+}  // namespace reference

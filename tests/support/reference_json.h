@@ -1,7 +1,9 @@
-// JSON reading and writing without exceptions: one parse per text, and a
-// compact serialisation that refuses text that is not valid UTF-8.
-#ifndef NX_FRAME_JSON_TEXT_H
-#define NX_FRAME_JSON_TEXT_H
+// The library's former JSON reading and writing, on nlohmann/json: one parse
+// per text, and a compact serialisation that refuses text that is not valid
+// UTF-8. The tests build their texts with it, and the differential test and
+// fuzz target hold the library's own reader and writer against it.
+#ifndef NX_TESTS_REFERENCE_JSON_H
+#define NX_TESTS_REFERENCE_JSON_H
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -9,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/log.h"
-
-namespace nx {
+namespace reference {
 
 using Json = nlohmann::json;
 
@@ -29,10 +29,10 @@ std::optional<std::string> DumpJson(const Json& value);
 // Compact form of a value read from JSON text (its strings are valid UTF-8).
 std::string DumpParsed(const Json& value);
 
-// The compact form of a value from outside, as DumpParsed gives it, for a
-// LogText: serialised to its end for its length, but only its start is kept.
-// Never throws; a value that cannot be serialised shows what was.
-LogValue LogJson(const Json& value) noexcept;
+// What a log line shows of a value from outside: control bytes and 0x7F as
+// \xNN, at most 256 bytes as written (never cutting an escape or a UTF-8
+// sequence) and then "... (N bytes)", N the value's length.
+std::string LoggedValue(std::string_view value);
 
 // A JSON number (integer, unsigned, or floating-point truncated toward zero)
 // cut to 32 bits; with allowBool also false 0 and true 1. Empty for any other
@@ -42,6 +42,6 @@ std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool);
 // The member of an object, or null when value is no object or lacks it.
 const Json* FindMember(const Json& value, const char* name);
 
-}  // namespace nx
+}  // namespace reference
 
-#endif  // NX_FRAME_JSON_TEXT_H
+#endif  // NX_TESTS_REFERENCE_JSON_H

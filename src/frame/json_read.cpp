@@ -1,0 +1,501 @@
+#include "frame/json_read.h"
+
+#include <bitset>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "frame/json_walk.h"
+
+namespace nx {
+
+using Byte = unsigned char;
+
+namespace {
+
+bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(Byte c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at p, or -1.
+long Hex4(const Byte* p, const Byte* end) {
+    if (end - p < 4) return -1;
+    long value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = HexDigit(p[i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool InRange(const Byte* p, const Byte* end, Byte low, Byte high) {
+    return p != end && *p >= low && *p <= high;
+}
+
+// The length of the UTF-8 sequence of two to four bytes at p, or 0.
+std::size_t Utf8Length(const Byte* p, const Byte* end) {
+    const Byte c = *p;
+    if (c >= 0xC2 && c <= 0xDF) return InRange(p + 1, end, 0x80, 0xBF) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const Byte low = c == 0xE0 ? 0xA0 : 0x80;
+        const Byte high = c == 0xED ? 0x9F : 0xBF;
+        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const Byte low = c == 0xF0 ? 0x90 : 0x80;
+        const Byte high = c == 0xF4 ? 0x8F : 0xBF;
+        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) &&
+                       InRange(p + 3, end, 0x80, 0xBF)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+// Bytes that end a run of plain string content.
+bool IsPlain(Byte c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// Whether eight bytes are all plain, tested at once: none has its high bit
+// set, is below 0x20, or is a quote or a backslash.
+bool EightPlain(const Byte* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t stops =
+        x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    return (stops & kHighs) == 0;
+}
+
+// A string from its opening quote; p is left behind the closing one.
+bool CheckString(const Byte*& p, const Byte* end) {
+    ++p;
+    for (;;) {
+        while (end - p >= 8 && EightPlain(p)) p += 8;
+        while (p != end && IsPlain(*p)) ++p;
+        if (p == end) return false;
+        const Byte c = *p;
+        if (c == '"') {
+            ++p;
+            return true;
+        }
+        if (c < 0x20) return false;
+        if (c >= 0x80) {
+            const std::size_t length = Utf8Length(p, end);
+            if (length == 0) return false;
+            p += length;
+            continue;
+        }
+        if (++p == end) return false;
+        switch (*p++) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u': {
+                const long unit = Hex4(p, end);
+                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+                p += 4;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return false;
+                    const long low = Hex4(p + 2, end);
+                    if (low < 0xDC00 || low > 0xDFFF) return false;
+                    p += 6;
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+}
+
+// The double of a number token, read as the C library reads it in the
+// process's locale (whose decimal point may not be '.').
+}  // namespace
+
+double ParseDouble(std::string_view token) {
+    const char point = *std::localeconv()->decimal_point;
+    char near[64];
+    std::string far;
+    char* buffer = near;
+    if (token.size() >= sizeof near) {
+        far.resize(token.size());
+        buffer = far.data();
+    }
+    for (std::size_t i = 0; i < token.size(); ++i) buffer[i] = token[i] == '.' ? point : token[i];
+    buffer[token.size()] = '\0';
+    return std::strtod(buffer, nullptr);
+}
+
+namespace {
+
+// A number; refused when it does not fit a double.
+bool CheckNumber(const Byte*& p, const Byte* end) {
+    const Byte* const first = p;
+    if (*p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    const Byte* const digits = p;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p != end && IsDigit(*p)) ++p;
+    }
+    const long integerDigits = p - digits;
+    if (p != end && *p == '.') {
+        ++p;
+        if (p == end || !IsDigit(*p)) return false;
+        while (p != end && IsDigit(*p)) ++p;
+    }
+    long exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        if (p == end || !IsDigit(*p)) return false;
+        for (; p != end && IsDigit(*p); ++p) {
+            if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    // Below 10^308 a number is finite; only larger ones need reading.
+    if (integerDigits + exponent <= 308) return true;
+    const std::string_view token(reinterpret_cast<const char*>(first), static_cast<std::size_t>(p - first));
+    return std::isfinite(ParseDouble(token));
+}
+
+bool CheckWord(const Byte*& p, const Byte* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0)
+        return false;
+    p += word.size();
+    return true;
+}
+
+void Space(const Byte*& p, const Byte* end) {
+    while (p != end && IsSpace(*p)) ++p;
+}
+
+// A member's key and colon, from the key's opening quote.
+bool CheckKey(const Byte*& p, const Byte* end) {
+    if (p == end || *p != '"' || !CheckString(p, end)) return false;
+    Space(p, end);
+    if (p == end || *p != ':') return false;
+    ++p;
+    return true;
+}
+
+std::string_view InnerOf(const JsonValue& string) { return string.Raw().substr(1, string.Raw().size() - 2); }
+
+void AppendUtf8(std::string& out, unsigned long point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+// The content of checked string bytes (without quotes), escapes decoded.
+}  // namespace
+
+std::string Decode(std::string_view inner) {
+    std::string out;
+    out.reserve(inner.size());
+    std::size_t at = 0;
+    while (at < inner.size()) {
+        const std::size_t escape = inner.find('\\', at);
+        if (escape == std::string_view::npos) {
+            out.append(inner.data() + at, inner.size() - at);
+            break;
+        }
+        out.append(inner.data() + at, escape - at);
+        const char c = inner[escape + 1];
+        at = escape + 2;
+        switch (c) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                const Byte* p = reinterpret_cast<const Byte*>(inner.data()) + at;
+                unsigned long point = static_cast<unsigned long>(Hex4(p, p + 4));
+                at += 4;
+                if (point >= 0xD800 && point <= 0xDBFF) {
+                    const unsigned long low = static_cast<unsigned long>(Hex4(p + 6, p + 10));
+                    point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+                    at += 6;
+                }
+                AppendUtf8(out, point);
+                break;
+            }
+            default:
+                out += c;
+                break;  // '"', '\\' and '/'
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::int32_t CutTo32(std::uint64_t bits) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+// Truncates toward zero; values beyond 64 bits saturate, NaN counts as 0.
+std::int32_t CutTo32(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (value >= kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (value < -kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()));
+    return CutTo32(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+}
+
+}  // namespace
+
+std::optional<JsonValue> JsonReader::Check(std::string_view text) {
+    const Byte* p = reinterpret_cast<const Byte*>(text.data());
+    const Byte* const end = p + text.size();
+    if (p != end && *p == 0xEF) {
+        if (end - p < 3 || p[1] != 0xBB || p[2] != 0xBF) return std::nullopt;
+        p += 3;
+    }
+    Space(p, end);
+    const char* const root = reinterpret_cast<const char*>(p);
+    std::bitset<kMaxJsonNesting + 1> isObject;
+    int depth = 0;
+    for (;;) {
+        Space(p, end);
+        if (p == end) return std::nullopt;
+        bool opened = false;
+        switch (*p) {
+            case '{':
+            case '[':
+                if (++depth > kMaxJsonNesting) return std::nullopt;
+                isObject[depth] = *p == '{';
+                ++p;
+                Space(p, end);
+                if (p != end && *p == (isObject[depth] ? '}' : ']')) {
+                    ++p;
+                    --depth;
+                    break;
+                }
+                if (isObject[depth] && !CheckKey(p, end)) return std::nullopt;
+                opened = true;
+                break;
+            case '"':
+                if (!CheckString(p, end)) return std::nullopt;
+                break;
+            case 't':
+                if (!CheckWord(p, end, "true")) return std::nullopt;
+                break;
+            case 'f':
+                if (!CheckWord(p, end, "false")) return std::nullopt;
+                break;
+            case 'n':
+                if (!CheckWord(p, end, "null")) return std::nullopt;
+                break;
+            default:
+                if (!CheckNumber(p, end)) return std::nullopt;
+                break;
+        }
+        if (opened) continue;
+        // Behind a value: the next member or element, or closing brackets.
+        for (;;) {
+            const Byte* const valueEnd = p;
+            Space(p, end);
+            if (depth == 0) {
+                // A zero byte ends the text, as the end of a C string would.
+                if (p != end && *p != '\0') return std::nullopt;
+                return JsonValue(std::string_view(
+                    root, static_cast<std::size_t>(reinterpret_cast<const char*>(valueEnd) - root)));
+            }
+            if (p == end) return std::nullopt;
+            const Byte c = *p++;
+            if (c == ',') {
+                if (isObject[depth]) {
+                    Space(p, end);
+                    if (!CheckKey(p, end)) return std::nullopt;
+                }
+                break;
+            }
+            if (c != (isObject[depth] ? '}' : ']')) return std::nullopt;
+            --depth;
+        }
+    }
+}
+
+std::optional<JsonValue> ParseJson(std::string_view text) { return JsonReader::Check(text); }
+
+JsonType JsonValue::Type() const {
+    switch (text_.empty() ? 'n' : text_[0]) {
+        case 'n':
+            return JsonType::Null;
+        case 't':
+        case 'f':
+            return JsonType::Boolean;
+        case '"':
+            return JsonType::String;
+        case '[':
+            return JsonType::Array;
+        case '{':
+            return JsonType::Object;
+        default:
+            return ReadNumber(*this).type;
+    }
+}
+
+bool JsonValue::IsNumber() const {
+    return !text_.empty() && (text_[0] == '-' || IsDigit(static_cast<Byte>(text_[0])));
+}
+
+bool JsonValue::IsInteger() const {
+    if (!IsNumber()) return false;
+    const JsonType type = ReadNumber(*this).type;
+    return type == JsonType::Integer || type == JsonType::Unsigned;
+}
+
+JsonNumber ReadNumber(const JsonValue& number) {
+    const std::string_view token = number.Raw();
+    JsonNumber result{JsonType::Float, 0, 0, 0.0};
+    const bool negative = token[0] == '-';
+    std::uint64_t magnitude = 0;
+    bool fits = token.find_first_of(".eE") == std::string_view::npos;
+    for (std::size_t at = negative ? 1 : 0; fits && at < token.size(); ++at) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(token[at] - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (fits && !negative) {
+        result.type = JsonType::Unsigned;
+        result.unsigned_ = magnitude;
+        return result;
+    }
+    if (fits && magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+        result.type = JsonType::Integer;
+        result.integer = static_cast<std::int64_t>(0 - magnitude);
+        return result;
+    }
+    result.floating = ParseDouble(token);
+    return result;
+}
+
+JsonObject::JsonObject(const JsonValue& value) : value_(value) {
+    JsonReader::EachMember(value, [this](const Member& member) { Add(member); });
+}
+
+void JsonObject::Add(const Member& member) {
+    if (size_ < near_.size()) {
+        near_[size_] = member;
+    } else {
+        far_.push_back(member);
+    }
+    ++size_;
+}
+
+namespace {
+
+bool KeyIs(const JsonObject::Member& member, std::string_view name) {
+    if (!member.escaped) return member.key == name;
+    return Decode(member.key) == name;
+}
+
+}  // namespace
+
+const JsonValue* JsonObject::Find(std::string_view name) const {
+    for (std::size_t index = size_; index-- > 0;) {
+        const Member& member = (*this)[index];
+        if (KeyIs(member, name)) return &member.value;
+    }
+    return nullptr;
+}
+
+std::optional<JsonValue> FindMember(const JsonValue& object, std::string_view name) {
+    std::optional<JsonValue> found;
+    JsonReader::EachMember(object, [&](const JsonObject::Member& member) {
+        if (KeyIs(member, name)) found = member.value;
+    });
+    return found;
+}
+
+std::string TextOf(const JsonValue& string) {
+    const std::string_view inner = InnerOf(string);
+    if (inner.find('\\') == std::string_view::npos) return std::string(inner);
+    return Decode(inner);
+}
+
+bool TextEquals(const JsonValue& string, std::string_view text) {
+    if (!string.IsString()) return false;
+    const std::string_view inner = InnerOf(string);
+    if (inner.find('\\') == std::string_view::npos) return inner == text;
+    return Decode(inner) == text;
+}
+
+std::string KeyText(const JsonObject::Member& member) {
+    return member.escaped ? Decode(member.key) : std::string(member.key);
+}
+
+std::optional<std::int32_t> ReadInt32(const JsonValue& value, bool allowBool) {
+    if (value.IsNumber()) {
+        const JsonNumber number = ReadNumber(value);
+        switch (number.type) {
+            case JsonType::Integer:
+                return CutTo32(static_cast<std::uint64_t>(number.integer));
+            case JsonType::Unsigned:
+                return CutTo32(number.unsigned_);
+            default:
+                return CutTo32(number.floating);
+        }
+    }
+    if (allowBool && value.Type() == JsonType::Boolean) return value.Raw()[0] == 't' ? 1 : 0;
+    return std::nullopt;
+}
+
+bool NumberEquals(const JsonValue& value, std::int32_t wanted) {
+    if (!value.IsNumber()) return false;
+    const JsonNumber number = ReadNumber(value);
+    switch (number.type) {
+        case JsonType::Integer:
+            return number.integer == wanted;
+        case JsonType::Unsigned:
+            return static_cast<std::int64_t>(number.unsigned_) == wanted;
+        default:
+            return number.floating == static_cast<double>(wanted);
+    }
+}
+
+}  // namespace nx

@@ -1,0 +1,64 @@
+// Writing JSON straight into one string, in the compact form the library has
+// always sent: no white space, members in ascending byte order of their
+// names, strings as UTF-8 with only '"', '\' and control bytes escaped,
+// numbers in their shortest form that reads back the same.
+#ifndef NX_FRAME_JSON_WRITE_H
+#define NX_FRAME_JSON_WRITE_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/json_read.h"
+#include "frame/log.h"
+
+namespace nx {
+
+// The text as a JSON string, quoted and escaped; false (with out partly
+// written) when it is not valid UTF-8.
+bool AppendEscaped(std::string& out, std::string_view text);
+
+// The compact form of a checked value.
+void AppendCompact(std::string& out, const JsonValue& value);
+std::string DumpParsed(const JsonValue& value);
+// The same compact form as a piece of a log line: a value from outside,
+// whose start is kept and whose whole length is counted, with no text of
+// that length built. Never throws.
+LogValue LogJson(const JsonValue& value) noexcept;
+
+// One member of an object the library writes.
+class JsonMember {
+public:
+    JsonMember() : JsonMember(std::string_view(), std::int64_t{0}) {}
+    JsonMember(std::string_view key, std::int64_t number) : key_(key), kind_(Kind::Number), number_(number) {}
+    JsonMember(std::string_view key, std::string_view text) : key_(key), kind_(Kind::Text), text_(text) {}
+    JsonMember(std::string_view key, const char* text) : JsonMember(key, std::string_view(text)) {}
+    JsonMember(std::string_view key, const std::string& text) : JsonMember(key, std::string_view(text)) {}
+    // A value read from JSON; null when value is.
+    JsonMember(std::string_view key, const JsonValue* value) : key_(key), kind_(Kind::Value), value_(value) {}
+
+    std::string_view Key() const { return key_; }
+    // The member as "key":value; false when its text is not valid UTF-8.
+    bool Append(std::string& out) const;
+
+private:
+    enum class Kind { Number, Text, Value };
+    std::string_view key_;
+    Kind kind_;
+    std::int64_t number_ = 0;
+    std::string_view text_;
+    const JsonValue* value_ = nullptr;
+};
+
+// An object of the members, which come in ascending order of their plain
+// names, merged with the members of base when base is an object: a name both
+// have takes the given member. Empty when a text is not valid UTF-8.
+std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members,
+                                       const JsonValue* base = nullptr);
+bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
+
+}  // namespace nx
+
+#endif  // NX_FRAME_JSON_WRITE_H
