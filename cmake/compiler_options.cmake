@@ -25,3 +25,12 @@ else()
     add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
   endif()
 endif()
+
+# Test programs are built to compile quickly rather than to run fast: light
+# optimisation and line tables only (enough for a debugger's or a sanitizer's
+# stack trace). The folders of tests call this before their targets.
+macro(nx_quick_test_build)
+  if(NOT MSVC)
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Og> $<$<COMPILE_LANGUAGE:C,CXX>:-g1>)
+  endif()
+endmacro()
