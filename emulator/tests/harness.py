@@ -13,6 +13,24 @@ import unittest
 TIMEOUT = 15.0
 
 
+def leave_session_zero():
+    """Where this process is in session 0 (the first process of a container often is), the
+    library takes a login of any session as its own, so tests of that check would see every
+    login reach every application. They then run in a session of their own, which the
+    applications they start share."""
+    if os.getsid(0) != 0:
+        return
+    try:
+        os.setsid()
+    except PermissionError:  # a process group leader cannot: a child can
+        child = os.fork()
+        if child == 0:
+            os.setsid()
+            return
+        _, status = os.waitpid(child, 0)
+        os._exit(os.waitstatus_to_exitcode(status))
+
+
 def wait_until(condition, timeout=TIMEOUT, what="the condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
