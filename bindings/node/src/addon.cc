@@ -302,11 +302,6 @@ Napi::Value VerifyPassword(const Napi::CallbackInfo& info) {
                              state.exports.VerifyPassword(info[0].As<Napi::Number>().Int32Value()));
 }
 
-Napi::Value RegisterNotify(const Napi::CallbackInfo& info) {
-    State& state = LoadedState(info.Env());
-    return Napi::Number::New(info.Env(), state.exports.RegisterNotifyFunction(OnNotify));
-}
-
 // The header's own names and texts, compiled in from NxAccountSdk.h.
 Napi::Value HeaderText(const Napi::CallbackInfo& info, const char* (*text)(int)) {
     return Napi::String::New(info.Env(), text(info[0].As<Napi::Number>().Int32Value()));
@@ -335,7 +330,6 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports) {
         {"init", NoArgs<&Exports::Init>},
         {"uninit", NoArgs<&Exports::Uninit>},
         {"getServiceStatus", NoArgs<&Exports::GetServiceStatus>},
-        {"registerNotifyFunction", RegisterNotify},
         {"isAccountLoggedIn", NoArgs<&Exports::IsAccountLoggedIn>},
         {"hasAccountChanged", Text<&Exports::HasAccountChanged>},
         {"getOAuthDomain", GetOAuthDomain},
