@@ -1,6 +1,7 @@
-# Boost.Beast (header-only, from Debian's libboost-dev): the kit's HTTP client
-# for nxaccount-emulator. A cross build must not put the host's /usr/include
-# on its include path, so it gets a folder holding only the Boost headers.
+# Boost.Beast (header-only: Debian's libboost-dev; for MSVC, vcpkg's
+# boost-beast): the kit's HTTP client for nxaccount-emulator. A cross build
+# must not put the host's /usr/include on its include path, so it gets a
+# folder holding only the Boost headers.
 add_library(nx_beast INTERFACE)
 if(CMAKE_CROSSCOMPILING)
   set(_nx_boost_dir ${PROJECT_BINARY_DIR}/boost-include)
