@@ -299,7 +299,7 @@ test_vendor_build() {
     fi
     [ "$flavour" = msvc ] && tool=$dumpbin
     cmake "-DLIBRARY=$vendor_library" "-DEXPORTS_FILE=$root/src/exports.txt" "-DTOOL=$tool" \
-        ${windows_imports:+"-DALLOWED_IMPORTS=default"} -P cmake/check_exports.cmake >"$work/imports.log" ||
+        -P cmake/check_exports.cmake >"$work/imports.log" ||
         { cat "$work/imports.log"; fail "the library built against the stand-in exports or imports wrongly"; }
     if [ -n "$windows_imports" ]; then
         grep -q 'imports:.* qvscore_base\.dll' "$work/imports.log" || { cat "$work/imports.log"; fail "qvscore_base.dll is not imported"; }
