@@ -1,14 +1,10 @@
-# Boost.Beast (header-only, from Debian's libboost-dev): the kit's HTTP client
-# for nxaccount-emulator. A cross build must not put the host's /usr/include
-# on its include path, so it gets a folder holding only the Boost headers.
+# Boost.Beast (header-only: Debian's libboost-dev; for MSVC, vcpkg's
+# boost-beast): the kit's HTTP client for nxaccount-emulator. A cross build
+# takes the host's Boost headers alone.
+include(${CMAKE_CURRENT_LIST_DIR}/host_headers.cmake)
 add_library(nx_beast INTERFACE)
 if(CMAKE_CROSSCOMPILING)
-  set(_nx_boost_dir ${PROJECT_BINARY_DIR}/boost-include)
-  file(MAKE_DIRECTORY ${_nx_boost_dir})
-  if(NOT EXISTS ${_nx_boost_dir}/boost)
-    file(CREATE_LINK /usr/include/boost ${_nx_boost_dir}/boost SYMBOLIC)
-  endif()
-  target_include_directories(nx_beast SYSTEM INTERFACE ${_nx_boost_dir})
+  nx_host_headers(nx_beast boost)
 else()
   find_package(Boost 1.70 REQUIRED)
   target_link_libraries(nx_beast INTERFACE Boost::headers)

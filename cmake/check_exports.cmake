@@ -1,12 +1,11 @@
-# Compares the names a built library exports with the export list, and on
-# Windows also checks which DLLs it imports. Run as a script:
+# Compares the names a built library exports with the export list, and for
+# a Windows DLL also checks which DLLs it imports. Run as a script:
 #   cmake -DLIBRARY=<file> -DEXPORTS_FILE=<list> -DTOOL=<nm, objdump or dumpbin>
-#         [-DALLOWED_IMPORTS=<regex>|default] -P check_exports.cmake
+#         -P check_exports.cmake
 # ELF files are read with `nm -D --defined-only`, PE files with `objdump -p`
-# (GNU binutils) or `dumpbin -exports -dependents` (MSVC). The regex is matched
-# against each lower-case DLL name; "default" allows the base library and the
-# system and C runtime DLLs of MinGW-w64 (msvcrt, the runtime statically
-# linked) and of MSVC (/MD).
+# (GNU binutils) or `dumpbin -exports -dependents` (MSVC). A DLL may import
+# the base library and the system and C runtime DLLs of MinGW-w64 (msvcrt,
+# the runtime statically linked) and of MSVC (/MD), nothing else.
 foreach(var LIBRARY EXPORTS_FILE TOOL)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_exports.cmake: ${var} is not set")
@@ -16,20 +15,28 @@ endforeach()
 file(STRINGS ${EXPORTS_FILE} expected REGEX "[^ \t]")
 list(TRANSFORM expected STRIP)
 
-if(ALLOWED_IMPORTS STREQUAL "default")
-  set(ALLOWED_IMPORTS "kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|ucrtbase\\.dll")
-  string(APPEND ALLOWED_IMPORTS "|vcruntime140(_1)?\\.dll|msvcp140(_[a-z0-9_]+)?\\.dll|qvscore_base\\.dll")
-endif()
+# Matched against each lower-case DLL name.
+set(allowed_imports "kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|ucrtbase\\.dll")
+string(APPEND allowed_imports "|vcruntime140(_1)?\\.dll|msvcp140(_[a-z0-9_]+)?\\.dll|qvscore_base\\.dll")
 
-if(LIBRARY MATCHES "\\.dll$" AND TOOL MATCHES "dumpbin")
-  execute_process(COMMAND ${TOOL} -nologo -exports -dependents ${LIBRARY}
-    OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
+# Runs TOOL with these options on LIBRARY: sets `lines` to its output, one
+# item a line, and `dump_command` to the command, for messages.
+function(dump_library)
+  set(command ${TOOL} ${ARGN} ${LIBRARY})
+  list(JOIN command " " text)
+  execute_process(COMMAND ${command} OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${TOOL} -exports -dependents ${LIBRARY} failed: ${err}")
+    message(FATAL_ERROR "${text} failed: ${err}")
   endif()
   string(REPLACE ";" "\\;" dump "${dump}")
   string(REPLACE "\r" "" dump "${dump}")
-  string(REPLACE "\n" ";" lines "${dump}")
+  string(REPLACE "\n" ";" dump "${dump}")
+  set(lines "${dump}" PARENT_SCOPE)
+  set(dump_command "${text}" PARENT_SCOPE)
+endfunction()
+
+if(LIBRARY MATCHES "\\.dll$" AND TOOL MATCHES "dumpbin")
+  dump_library(-nologo -exports -dependents)
   set(actual "")
   set(imports "")
   set(section "")
@@ -47,13 +54,7 @@ if(LIBRARY MATCHES "\\.dll$" AND TOOL MATCHES "dumpbin")
     endif()
   endforeach()
 elseif(LIBRARY MATCHES "\\.dll$")
-  execute_process(COMMAND ${TOOL} -p ${LIBRARY}
-    OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${TOOL} -p ${LIBRARY} failed: ${err}")
-  endif()
-  string(REPLACE ";" "\\;" dump "${dump}")
-  string(REPLACE "\n" ";" lines "${dump}")
+  dump_library(-p)
   set(actual "")
   set(imports "")
   set(in_names FALSE)
@@ -70,12 +71,7 @@ elseif(LIBRARY MATCHES "\\.dll$")
     endif()
   endforeach()
 else()
-  execute_process(COMMAND ${TOOL} -D --defined-only ${LIBRARY}
-    OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${TOOL} -D --defined-only ${LIBRARY} failed: ${err}")
-  endif()
-  string(REPLACE "\n" ";" lines "${dump}")
+  dump_library(-D --defined-only)
   set(actual "")
   foreach(line IN LISTS lines)
     # "<value> <type> <name>[@version]"; uppercase types, u and i are global.
@@ -108,14 +104,14 @@ if(extra)
   string(APPEND problems "\n  exported but not in ${EXPORTS_FILE}: ${text}")
 endif()
 
-if(DEFINED ALLOWED_IMPORTS)
+if(LIBRARY MATCHES "\\.dll$")
   if(NOT imports)
-    string(APPEND problems "\n  no imported DLLs found in the output of ${TOOL} -p")
+    string(APPEND problems "\n  no imported DLLs found in the output of ${dump_command}")
   endif()
   set(forbidden "")
   foreach(dll IN LISTS imports)
     string(TOLOWER "${dll}" lower)
-    if(NOT lower MATCHES "^(${ALLOWED_IMPORTS})$")
+    if(NOT lower MATCHES "^(${allowed_imports})$")
       list(APPEND forbidden ${dll})
     endif()
   endforeach()

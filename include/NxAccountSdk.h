@@ -713,14 +713,14 @@ static inline const char* NxAccountResultText(int code) {
             return "The library ran out of memory or could not keep a sign-in's parameters (application id "
                    "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.";
         case SDK_NOT_SUPPORTED:
-            return "The account service does not support accounts of this country: offer another way to sign "
-                   "in.";
+            return "The account service does not support accounts of this country: "
+                   "offer another way to sign in.";
         case SDK_ERR_INIT:
             return "The library could not initialise itself, or the answer did not fit the buffer given: "
                    "retry Init, or pass GetOAuthDomain a larger buffer.";
         case SDK_ERR_INVALID_PARAM:
-            return "An argument is missing or malformed, or the sign-in answer was not the expected one: fix "
-                   "the call, retrying it unchanged does not help.";
+            return "An argument is missing or malformed, or the sign-in answer was not the expected one: "
+                   "fix the call, retrying it unchanged does not help.";
         case SDK_PENDING:
             return "The outcome comes later: for a sign-in the user must log in first; wait for the notify "
                    "callback (access code, or the page closed).";
@@ -738,9 +738,8 @@ static inline const char* NxAccountResultText(int code) {
             return "The account service refused the sign-in (account state 4): tell the user that signing in "
                    "did not work.";
         case SDK_ACCT_NOT_FIT:
-            return "Another account than the one asked about is signed in: treat the user as changed and "
-                   "sign "
-                   "in again.";
+            return "Another account than the one asked about is signed in: treat the user as changed "
+                   "and sign in again.";
         case SDK_ERR_BASE_INIT:
             return "The base service library refused to start (status 8): check that the account service is "
                    "installed and runs, then retry Init.";
@@ -755,11 +754,11 @@ static inline const char* NxAccountResultText(int code) {
             return "The account service refused the sign-in (account state 6): tell the user that signing in "
                    "did not work.";
         case SDK_ACCT_NOT_LOGIN:
-            return "No account is signed in: tell the user to log in, and sign in (SignIn) when they want "
-                   "to.";
+            return "No account is signed in: tell the user to log in, "
+                   "and sign in (SignIn) when they want to.";
         case SDK_ACCT_LOGGING_IN_FIT:
-            return "The account asked about is signing in right now: wait for that sign-in to end, then ask "
-                   "again.";
+            return "The account asked about is signing in right now: "
+                   "wait for that sign-in to end, then ask again.";
         case SDK_ACCT_LOGGING_IN_NOT_FIT:
             return "Another account is signing in right now: wait for that sign-in to end, then ask again.";
         default:
@@ -774,8 +773,8 @@ static inline const char* NxAccountResultText(int code) {
 static inline const char* NxAccountNotificationText(int type) {
     switch (type) {
         case NOTIFY_SIGN_IN_ERROR:
-            return "The sign-in ended with an unknown account state: tell the user that signing in did not "
-                   "work.";
+            return "The sign-in ended with an unknown account state: "
+                   "tell the user that signing in did not work.";
         case NOTIFY_LOGIN_STATUS_3:
             return "The account service reported login status 3 for this session: nothing to do unless the "
                    "application follows the login status.";
@@ -804,16 +803,14 @@ static inline const char* NxAccountNotificationText(int type) {
             return "The account service answered OpenOOBELogin with status 1: nothing to do unless the "
                    "application handles that status.";
         case NOTIFY_PWD_VERIFY_RESULT:
-            return "The password check ended: its result is the JSON text in data2 (empty when the service "
-                   "sent none).";
+            return "The password check ended: its result is the JSON text in data2 "
+                   "(empty when the service sent none).";
         case NOTIFY_ACCOUNT_CENTER_CLOSED:
-            return "The user closed the account centre: ask again who is signed in (HasAccountChanged) "
-                   "before "
-                   "going on.";
+            return "The user closed the account centre: "
+                   "ask again who is signed in (HasAccountChanged) before going on.";
         case NOTIFY_GROW_UP_RESULT:
-            return "The child-growth page ended: its result is the JSON text in data2 (empty when the "
-                   "service "
-                   "sent none).";
+            return "The child-growth page ended: its result is the JSON text in data2 "
+                   "(empty when the service sent none).";
         case NOTIFY_AUTH_CODE_STATE_4:
             return "The sign-in resumed after the user's login was refused (account state 4): tell the user "
                    "that signing in did not work.";

@@ -134,14 +134,21 @@ check_plain_layout() {
     fi
 }
 
+# Builds the consumer project against the installed CMake package:
+# build_consumer <build folder> [cache arguments...]. On Linux the linker
+# checks the library's references against a base library: it finds the
+# vendor's stand-in, which the programs do not load.
+build_consumer() {
+    local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix")
+    shift
+    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
+    cmake_project tests/consumer "$dir" "${args[@]}" "$@"
+}
+
 # The application: the C program with the library alone, through the CMake
 # package (without the TestKit component, which the package must refuse).
-# On Linux the linker checks the library's references against a base
-# library: it finds the vendor's stand-in, which the program does not load.
 build_application() {
-    local args=(-DNX_CONSUMER_TESTKIT=OFF "-DCMAKE_PREFIX_PATH=$prefix")
-    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
-    cmake_project tests/consumer "$work/application" "${args[@]}"
+    build_consumer "$work/application" -DNX_CONSUMER_TESTKIT=OFF
     echo "-- CMake package, without the kit: application built"
 }
 
@@ -167,9 +174,7 @@ check_kit_layout() {
 }
 
 test_cmake_package() {
-    local args=("-DCMAKE_PREFIX_PATH=$prefix")
-    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
-    cmake_project tests/consumer "$work/kit" "${args[@]}"
+    build_consumer "$work/kit"
     echo "-- CMake package, with the kit: consumer built"
     expect_runs "$work/kit/nxaccount-consumer$exe"
     expect_no_base_library "$work/kit/app/nxaccount-consumer-c$exe"
@@ -299,7 +304,7 @@ test_vendor_build() {
     fi
     [ "$flavour" = msvc ] && tool=$dumpbin
     cmake "-DLIBRARY=$vendor_library" "-DEXPORTS_FILE=$root/src/exports.txt" "-DTOOL=$tool" \
-        ${windows_imports:+"-DALLOWED_IMPORTS=default"} -P cmake/check_exports.cmake >"$work/imports.log" ||
+        -P cmake/check_exports.cmake >"$work/imports.log" ||
         { cat "$work/imports.log"; fail "the library built against the stand-in exports or imports wrongly"; }
     if [ -n "$windows_imports" ]; then
         grep -q 'imports:.* qvscore_base\.dll' "$work/imports.log" || { cat "$work/imports.log"; fail "qvscore_base.dll is not imported"; }

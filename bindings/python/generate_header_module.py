@@ -18,11 +18,16 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 DEFAULT_HEADER = HERE.parent.parent / "include" / "NxAccountSdk.h"
-# Texts for codes, while the public header does not have them yet.
 
 _STRING = r'"(?:[^"\\]|\\.)*"'
 _TOKEN = re.compile(rf"case\s+(\w+)\s*:|default\s*:|return\s+((?:{_STRING}\s*)+);")
 _ESCAPES = {"n": "\n", "t": "\t", '"': '"', "\\": "\\", "'": "'", "?": "?"}
+
+
+def header_path() -> Path:
+    """The header the package is generated from: $NXACCOUNT_HEADER, else the
+    repository's include/NxAccountSdk.h."""
+    return Path(os.environ.get("NXACCOUNT_HEADER", DEFAULT_HEADER))
 
 
 def _c_string(literals: str) -> str:
@@ -103,7 +108,7 @@ def generate(header: Path) -> str:
 
 
 def main(argv: list[str]) -> int:
-    header = Path(argv[1]) if len(argv) > 1 else Path(os.environ.get("NXACCOUNT_HEADER", DEFAULT_HEADER))
+    header = Path(argv[1]) if len(argv) > 1 else header_path()
     output = Path(argv[2]) if len(argv) > 2 else HERE / "nxaccount" / "_header.py"
     output.write_text(generate(header), encoding="utf-8")
     return 0

@@ -1,7 +1,6 @@
 """Builds the package with nxaccount/_header.py generated from the
 library's public header (NXACCOUNT_HEADER, default the repository's
 include/NxAccountSdk.h)."""
-import os
 import sys
 from pathlib import Path
 
@@ -15,7 +14,7 @@ import generate_header_module  # noqa: E402
 class BuildWithHeaderModule(build_py):
     def run(self):
         super().run()
-        header = Path(os.environ.get("NXACCOUNT_HEADER", generate_header_module.DEFAULT_HEADER))
+        header = generate_header_module.header_path()
         target = Path(self.build_lib) / "nxaccount" / "_header.py"
         target.write_text(generate_header_module.generate(header), encoding="utf-8")
 

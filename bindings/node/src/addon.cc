@@ -81,15 +81,17 @@ State& TheState() {
     return *state;
 }
 
+Napi::Value TextOrNull(Napi::Env env, const std::optional<std::string>& text) {
+    return text ? Napi::Value(Napi::String::New(env, *text)) : env.Null();
+}
+
 void DeliverToJs(Napi::Env env, Napi::Function handler, Notification* raw) {
     std::unique_ptr<Notification> notification(raw);
     if (env == nullptr || handler.IsEmpty()) return;
     Napi::Object object = Napi::Object::New(env);
     object.Set("type", notification->type);
-    object.Set("data",
-               notification->data ? Napi::Value(Napi::String::New(env, *notification->data)) : env.Null());
-    object.Set("data2",
-               notification->data2 ? Napi::Value(Napi::String::New(env, *notification->data2)) : env.Null());
+    object.Set("data", TextOrNull(env, notification->data));
+    object.Set("data2", TextOrNull(env, notification->data2));
     object.Set("seq", notification->seq);
     handler.Call({object});
 }
@@ -126,10 +128,6 @@ std::optional<std::string> OptionalText(const Napi::Value& value) {
 }
 
 const char* Pointer(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
-
-Napi::Value TextOrNull(Napi::Env env, const std::optional<std::string>& text) {
-    return text ? Napi::Value(Napi::String::New(env, *text)) : env.Null();
-}
 
 State& LoadedState(const Napi::Env& env) {
     State& state = TheState();
@@ -302,11 +300,6 @@ Napi::Value VerifyPassword(const Napi::CallbackInfo& info) {
                              state.exports.VerifyPassword(info[0].As<Napi::Number>().Int32Value()));
 }
 
-Napi::Value RegisterNotify(const Napi::CallbackInfo& info) {
-    State& state = LoadedState(info.Env());
-    return Napi::Number::New(info.Env(), state.exports.RegisterNotifyFunction(OnNotify));
-}
-
 // The header's own names and texts, compiled in from NxAccountSdk.h.
 Napi::Value HeaderText(const Napi::CallbackInfo& info, const char* (*text)(int)) {
     return Napi::String::New(info.Env(), text(info[0].As<Napi::Number>().Int32Value()));
@@ -335,7 +328,6 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports) {
         {"init", NoArgs<&Exports::Init>},
         {"uninit", NoArgs<&Exports::Uninit>},
         {"getServiceStatus", NoArgs<&Exports::GetServiceStatus>},
-        {"registerNotifyFunction", RegisterNotify},
         {"isAccountLoggedIn", NoArgs<&Exports::IsAccountLoggedIn>},
         {"hasAccountChanged", Text<&Exports::HasAccountChanged>},
         {"getOAuthDomain", GetOAuthDomain},

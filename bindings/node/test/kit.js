@@ -5,9 +5,10 @@
 
 const path = require('node:path');
 const fs = require('node:fs');
+const { libraryFileName } = require('../lib/find-library');
 
 const libDir = path.resolve(process.env.NXACCOUNT_TEST_LIB_DIR ?? path.join(__dirname, '..', '..', '..', 'build', 'default', 'bin'));
-const libraryPath = path.join(libDir, process.platform === 'win32' ? 'NxAccountSdk.dll' : 'libNxAccountSdk.so.1');
+const libraryPath = path.join(libDir, libraryFileName());
 const kitPath = path.join(libDir, process.platform === 'win32' ? 'qvscore_base.dll' : 'libqvscore_base.so');
 if (!fs.existsSync(libraryPath)) {
   throw new Error(`${libraryPath} is missing: build the default preset first (cmake --workflow --preset default)`);

@@ -11,9 +11,11 @@ import sys
 from pathlib import Path
 from typing import Any, Optional
 
+import nxaccount
+
 LIB_DIR = Path(os.environ.get("NXACCOUNT_TEST_LIB_DIR",
                               Path(__file__).resolve().parents[3] / "build" / "default" / "bin"))
-LIBRARY = LIB_DIR / ("NxAccountSdk.dll" if sys.platform == "win32" else "libNxAccountSdk.so.1")
+LIBRARY = LIB_DIR / nxaccount.library_file_name()
 KIT = LIB_DIR / ("qvscore_base.dll" if sys.platform == "win32" else "libqvscore_base.so")
 
 MSG_LOGIN_STATUS = 786434

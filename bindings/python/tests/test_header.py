@@ -4,18 +4,22 @@ return, and the generated table must say the same."""
 from __future__ import annotations
 
 import json
-import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
 import nxaccount
 
-REPO = Path(__file__).resolve().parents[3]
-# The header the package was generated from (setup.py reads the same variable).
-HEADER = Path(os.environ.get("NXACCOUNT_HEADER", REPO / "include" / "NxAccountSdk.h"))
+# The header the package was generated from, found as setup.py finds it. The
+# generator's folder goes last on the path, so that `nxaccount` stays the
+# built package.
+sys.path.append(str(Path(__file__).resolve().parents[1]))
+from generate_header_module import header_path  # noqa: E402
+
+HEADER = header_path()
 OTHER_VALUES = [-2, 4, 14, 99, 70001]  # no name in the header
 
 PROGRAM = r"""
