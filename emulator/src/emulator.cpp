@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
+#include "builders.h"
 #include "nx_testkit.h"
 #include "scenario_reader.h"
 
@@ -12,6 +13,7 @@ namespace nxemulator {
 namespace {
 
 using nxtestkit::detail::Caller;
+using nxtestkit::detail::Dumped;
 using nxtestkit::detail::OutgoingBroadcast;
 using nxtestkit::detail::PageKind;
 using nxtestkit::detail::UserAction;
@@ -34,8 +36,6 @@ const char* SignInPageName(nxtestkit::SignInPageAction action) {
     }
     return "";
 }
-
-std::string Dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::optional<int> IntegerIn(const Json& target, const char* name) {
     const auto member = target.find(name);

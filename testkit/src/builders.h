@@ -13,6 +13,10 @@ inline constexpr int kServiceModule = 524288;
 inline constexpr int kLibraryModule = 6684672;
 inline constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
 
+// JSON text as the kit sends and shows it: compact, with text that is not
+// valid UTF-8 replaced (U+FFFD) rather than thrown on.
+std::string Dumped(const nlohmann::json& value);
+
 // A broadcast message around the body: the header, and the body's
 // "messageId", "fromModuleId" and "toModuleId".
 std::string BroadcastText(nlohmann::json body, int messageId);

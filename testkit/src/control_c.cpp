@@ -20,6 +20,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using nxtestkit::detail::Dumped;
 
 constexpr int kOk = NXTESTKIT_OK;
 
@@ -70,8 +71,6 @@ char* GuardedText(Body&& body) noexcept {
 std::optional<std::string> TextOrNull(const char* text) {
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
 }
-
-std::string Dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const char* LevelName(nxtestkit::LogLevel level) {
     switch (level) {

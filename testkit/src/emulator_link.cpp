@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "builders.h"
 #include "http_client.h"
 #include "kit_state.h"
 #include "platform.h"
@@ -165,9 +166,7 @@ std::optional<Response> AnswerFromEmulator(const Request& request) {
     if (!TheLink().started) return std::nullopt;
     const Json forwarded{{"header", request.header}, {"body", request.body}};
     const std::optional<Json> answer =
-        JsonReply(PostAsClient("requests", forwarded.dump(-1, ' ', false, Json::error_handler_t::replace),
-                               kRequestTimeout),
-                  200);
+        JsonReply(PostAsClient("requests", Dumped(forwarded), kRequestTimeout), 200);
     if (!answer) return std::nullopt;
     Response response;
     response.retCode = answer->value("retCode", 0);
