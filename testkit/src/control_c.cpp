@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "builders.h"
+#include "kit_log.h"
 #include "kit_service.h"
 #include "nx_testkit.h"
 #include "nx_testkit_c.h"
@@ -21,6 +22,7 @@ namespace {
 
 using Json = nlohmann::json;
 using nxtestkit::detail::Dumped;
+using nxtestkit::detail::LevelName;
 
 constexpr int kOk = NXTESTKIT_OK;
 
@@ -70,18 +72,6 @@ char* GuardedText(Body&& body) noexcept {
 
 std::optional<std::string> TextOrNull(const char* text) {
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
-}
-
-const char* LevelName(nxtestkit::LogLevel level) {
-    switch (level) {
-        case nxtestkit::LogLevel::Info:
-            return "info";
-        case nxtestkit::LogLevel::Warning:
-            return "warning";
-        case nxtestkit::LogLevel::Error:
-            return "error";
-    }
-    return "";
 }
 
 }  // namespace

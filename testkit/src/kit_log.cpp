@@ -34,18 +34,6 @@ Log& TheLog() {
     return *log;
 }
 
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-    }
-    return "";
-}
-
 std::string Shown(const std::optional<std::string>& text) {
     return text ? MaskAccessCodes(*text) : std::string("(null)");
 }
@@ -64,6 +52,18 @@ void WriteLine(const std::string& text) noexcept {
 }
 
 }  // namespace
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "";
+}
 
 std::FILE* OpenLogTarget(const std::string& target) {
     return target == "stderr" ? stderr : OpenForWriting(target);
