@@ -43,24 +43,6 @@ std::optional<int> IntegerIn(const Json& target, const char* name) {
     return member->get<int>();
 }
 
-// The page that an action is done on, when the target names a client or a process.
-PageKind PageOf(UserAction action) {
-    switch (action) {
-        case UserAction::CloseAccountCenter:
-            return PageKind::AccountCenter;
-        case UserAction::FinishRealName:
-        case UserAction::CloseRealName:
-            return PageKind::RealName;
-        case UserAction::PassPasswordCheck:
-        case UserAction::FailPasswordCheck:
-            return PageKind::PasswordCheck;
-        case UserAction::FinishChildGrowth:
-            return PageKind::ChildGrowth;
-        default:
-            return PageKind::SignIn;
-    }
-}
-
 std::string ApiName(const std::string& headerText) {
     const Json header = Json::parse(headerText, nullptr, false);
     const std::string name = header.is_object() ? header.value("api_name", "") : "";
@@ -331,7 +313,8 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
         const std::optional<int> client = IntegerIn(target, "client");
         const std::optional<int> process = IntegerIn(target, "processId");
         if (!client && !process) return Refusal{400, "name the page: \"page\", \"client\" or \"processId\""};
-        const PageKind kind = PageOf(action);
+        // LeaveOpen, done on any page, looks for a sign-in page here.
+        const PageKind kind = nxtestkit::detail::PageOfAction(action).value_or(PageKind::SignIn);
         const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& page) {
             const bool who = client ? page.caller.owner == *client
                                     : page.caller.processId == static_cast<std::uint32_t>(*process);

@@ -341,6 +341,8 @@ void ServiceModel::DropScheduledSteps() { steps_.clear(); }
 
 const char* ActionName(UserAction action) { return RowOf(action).name; }
 
+std::optional<PageKind> PageOfAction(UserAction action) { return RowOf(action).page; }
+
 std::optional<UserAction> ActionNamed(const std::string& name) {
     for (const ActionRow& row : kActions) {
         if (name == row.name) return row.action;

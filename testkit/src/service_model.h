@@ -159,6 +159,9 @@ private:
 const char* ActionName(UserAction action);
 std::optional<UserAction> ActionNamed(const std::string& name);
 const char* PageKindName(PageKind kind);
+// The kind of page an action is done on; nothing for LeaveOpen (any page)
+// and LogOut (a whole session).
+std::optional<PageKind> PageOfAction(UserAction action);
 
 }  // namespace nxtestkit::detail
 
