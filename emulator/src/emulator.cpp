@@ -16,6 +16,7 @@ using nxtestkit::detail::Caller;
 using nxtestkit::detail::Dumped;
 using nxtestkit::detail::OutgoingBroadcast;
 using nxtestkit::detail::PageKind;
+using nxtestkit::detail::SignInPageActionName;
 using nxtestkit::detail::UserAction;
 
 // JSON text from the state as a value: null when it is empty or broken.
@@ -23,18 +24,6 @@ Json ValueOf(const std::string& text) {
     if (text.empty()) return nullptr;
     Json value = Json::parse(text, nullptr, false);
     return value.is_discarded() ? Json(nullptr) : value;
-}
-
-const char* SignInPageName(nxtestkit::SignInPageAction action) {
-    switch (action) {
-        case nxtestkit::SignInPageAction::LogIn:
-            return "logIn";
-        case nxtestkit::SignInPageAction::Close:
-            return "close";
-        case nxtestkit::SignInPageAction::Ignore:
-            return "ignore";
-    }
-    return "";
 }
 
 std::optional<int> IntegerIn(const Json& target, const char* name) {
@@ -76,12 +65,12 @@ const char* BroadcastName(int messageId) {
 Json ServiceJson(const nxtestkit::ServiceState& s) {
     Json steps = Json::array();
     for (const nxtestkit::SignInPageStep& step : s.signInPageSteps) {
-        steps.push_back({{"action", SignInPageName(step.action)}, {"afterMs", step.afterMs}});
+        steps.push_back({{"action", SignInPageActionName(step.action)}, {"afterMs", step.afterMs}});
     }
     Json service{{"signedIn", s.signedIn},
                  {"userId", s.userId},
                  {"loginNeeded", s.loginNeeded},
-                 {"signInPage", SignInPageName(s.signInPage)},
+                 {"signInPage", SignInPageActionName(s.signInPage)},
                  {"signInPageSteps", steps},
                  {"accessCodeBroadcast", s.accessCodeBroadcast},
                  {"accessCode", nxtestkit::MaskAccessCode(s.accessCode)},

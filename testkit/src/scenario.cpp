@@ -459,6 +459,13 @@ std::optional<std::string> ReadServiceText(const std::string& text, ServiceState
     }
 }
 
+const char* SignInPageActionName(SignInPageAction action) {
+    for (const auto& [name, named] : kSignInPageActions) {
+        if (named == action) return name;
+    }
+    return "";
+}
+
 }  // namespace detail
 
 const std::vector<ScenarioExport>& ScenarioExports() { return kExports; }

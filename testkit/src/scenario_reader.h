@@ -22,6 +22,10 @@ ScenarioLoad LoadScenarioFileFor(const std::string& path, ScenarioUse use);
 // ("service: ...").
 std::optional<std::string> ReadServiceText(const std::string& text, ServiceState& state);
 
+// "logIn", "close" or "ignore": the action's name in "signInPage" and in the
+// steps of "signInPageSteps".
+const char* SignInPageActionName(SignInPageAction action);
+
 }  // namespace nxtestkit::detail
 
 #endif  // NX_TESTKIT_SCENARIO_READER_H
