@@ -125,7 +125,7 @@ int nx_testkit_queue_answer(int ret_code, const char* header, const char* body) 
 }
 
 int nx_testkit_queue_ok(const char* body) {
-    return nx_testkit_queue_answer(0, "{\"error_code\":\"0\"}", body);
+    return nx_testkit_queue_answer(0, nxtestkit::detail::kAnswerHeader, body);
 }
 
 int nx_testkit_queue_no_answer(void) {

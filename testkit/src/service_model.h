@@ -24,9 +24,8 @@ namespace nxtestkit::detail {
 
 using ModelClock = std::chrono::steady_clock;
 
-// The answer's header, and what the service answers to a request it does not
-// know: a base-library failure.
-inline constexpr const char* kAnswerHeader = R"({"error_code":"0"})";
+// What the service answers to a request it does not know: a base-library
+// failure.
 inline constexpr int kUnknownRequestError = 907135002;
 
 // Who sent a request: the process and session its broadcasts name, and the
