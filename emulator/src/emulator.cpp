@@ -249,9 +249,7 @@ std::optional<Refusal> Emulator::Disconnect(int client) {
 void Emulator::Drop(Client& client, const std::string& why) {
     client.connected = false;
     client.inbox.clear();
-    const bool hadPages = std::any_of(model_.Pages().begin(), model_.Pages().end(),
-                                      [&client](const auto& page) { return page.caller.owner == client.id; });
-    model_.DropPagesOf(client.id);
+    const bool hadPages = model_.DropPagesOf(client.id);
     Record({{"kind", "disconnect"},
             {"client", client.id},
             {"text", why + ": process " + std::to_string(client.processId) +
@@ -425,23 +423,23 @@ Json Emulator::StateJson() const {
     Json clients = Json::array();
     for (const auto& [id, client] : clients_) {
         Json pages = Json::array();
+        bool pendingSignIn = false;
         for (const auto& page : model_.Pages()) {
             if (page.caller.owner != id) continue;
+            pendingSignIn |= page.kind == PageKind::SignIn;
             pages.push_back({{"page", page.id},
                              {"kind", nxtestkit::detail::PageKindName(page.kind)},
                              {"scripted", page.scheduledStep != 0}});
         }
-        clients.push_back(
-            {{"client", id},
-             {"processId", client.processId},
-             {"sessionId", client.sessionId},
-             {"clientId", client.clientId},
-             {"appId", client.appId.empty() ? client.clientId : client.appId},
-             {"platform", client.platform},
-             {"connected", client.connected},
-             {"pendingSignIn",
-              std::any_of(pages.begin(), pages.end(), [](const Json& p) { return p["kind"] == "signIn"; })},
-             {"pages", pages}});
+        clients.push_back({{"client", id},
+                           {"processId", client.processId},
+                           {"sessionId", client.sessionId},
+                           {"clientId", client.clientId},
+                           {"appId", client.appId.empty() ? client.clientId : client.appId},
+                           {"platform", client.platform},
+                           {"connected", client.connected},
+                           {"pendingSignIn", pendingSignIn},
+                           {"pages", pages}});
     }
     return {{"service", ServiceJson(model_.State())}, {"clients", clients}, {"version", stateVersion_}};
 }

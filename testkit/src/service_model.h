@@ -95,8 +95,9 @@ public:
     // process that the login broadcast names (0 for none).
     void LogIn(const Caller& who, int loginType, std::vector<OutgoingBroadcast>& out);
     void LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast>& out);
-    // A connection has gone: its pages close without a broadcast.
-    void DropPagesOf(int owner);
+    // A connection has gone: its pages close without a broadcast. True when
+    // it had any.
+    bool DropPagesOf(int owner);
 
     // When the next scripted step is due; nothing when none is scheduled.
     std::optional<ModelClock::time_point> NextDue() const;
