@@ -3,20 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "platform.h"
 
-namespace nxtestkit {
-
-namespace {
-
-using Json = nlohmann::json;
-
-}  // namespace
-
-namespace detail {
+namespace nxtestkit::detail {
 
 std::atomic<bool> g_logOpen{false};
 
@@ -122,6 +113,4 @@ void LogBroadcast(const char* text) noexcept {
     }
 }
 
-}  // namespace detail
-
-}  // namespace nxtestkit
+}  // namespace nxtestkit::detail
