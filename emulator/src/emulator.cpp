@@ -16,15 +16,7 @@ using nxtestkit::detail::Caller;
 using nxtestkit::detail::Dumped;
 using nxtestkit::detail::OutgoingBroadcast;
 using nxtestkit::detail::PageKind;
-using nxtestkit::detail::SignInPageActionName;
 using nxtestkit::detail::UserAction;
-
-// JSON text from the state as a value: null when it is empty or broken.
-Json ValueOf(const std::string& text) {
-    if (text.empty()) return nullptr;
-    Json value = Json::parse(text, nullptr, false);
-    return value.is_discarded() ? Json(nullptr) : value;
-}
 
 std::optional<int> IntegerIn(const Json& target, const char* name) {
     const auto member = target.find(name);
@@ -62,33 +54,10 @@ const char* BroadcastName(int messageId) {
 
 }  // namespace
 
-Json ServiceJson(const nxtestkit::ServiceState& s) {
-    Json steps = Json::array();
-    for (const nxtestkit::SignInPageStep& step : s.signInPageSteps) {
-        steps.push_back({{"action", SignInPageActionName(step.action)}, {"afterMs", step.afterMs}});
-    }
-    Json service{{"signedIn", s.signedIn},
-                 {"userId", s.userId},
-                 {"loginNeeded", s.loginNeeded},
-                 {"signInPage", SignInPageActionName(s.signInPage)},
-                 {"signInPageSteps", steps},
-                 {"accessCodeBroadcast", s.accessCodeBroadcast},
-                 {"accessCode", nxtestkit::MaskAccessCode(s.accessCode)},
-                 {"supportedCountries", s.supportedCountries},
-                 {"oauthDomain", s.oauthDomain},
-                 {"logoutRegistration", s.logoutRegistration},
-                 {"accountCenterStatus", s.accountCenterStatus},
-                 {"accountCenterClosed", s.accountCenterClosed},
-                 {"realNameStatus", s.realNameStatus},
-                 {"realNameAuthStatus", s.realNameAuthStatus},
-                 {"oobeStatus", s.oobeStatus},
-                 {"vemiErrType", s.vemiErrType},
-                 {"passwordCheckFinished", s.passwordCheckFinished},
-                 {"passwordCheckMessage", ValueOf(s.passwordCheckMessage)},
-                 {"childGrowthFinished", s.childGrowthFinished},
-                 {"childGrowthMessage", ValueOf(s.childGrowthMessage)},
-                 {"followUpDelayMs", s.followUpDelayMs}};
-    if (!s.accountInfo.empty()) service["accountInfo"] = ValueOf(s.accountInfo);
+// The page shows no whole access code.
+Json ServiceJson(const nxtestkit::ServiceState& state) {
+    Json service = nxtestkit::detail::ServiceObjectOf(state);
+    service["accessCode"] = nxtestkit::MaskAccessCode(state.accessCode);
     return service;
 }
 
