@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
+#include "builders.h"
 #include "nx_testkit.h"
 #include "scenario_reader.h"
 
@@ -12,53 +13,15 @@ namespace nxemulator {
 namespace {
 
 using nxtestkit::detail::Caller;
+using nxtestkit::detail::Dumped;
 using nxtestkit::detail::OutgoingBroadcast;
 using nxtestkit::detail::PageKind;
 using nxtestkit::detail::UserAction;
-
-// JSON text from the state as a value: null when it is empty or broken.
-Json ValueOf(const std::string& text) {
-    if (text.empty()) return nullptr;
-    Json value = Json::parse(text, nullptr, false);
-    return value.is_discarded() ? Json(nullptr) : value;
-}
-
-const char* SignInPageName(nxtestkit::SignInPageAction action) {
-    switch (action) {
-        case nxtestkit::SignInPageAction::LogIn:
-            return "logIn";
-        case nxtestkit::SignInPageAction::Close:
-            return "close";
-        case nxtestkit::SignInPageAction::Ignore:
-            return "ignore";
-    }
-    return "";
-}
-
-std::string Dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::optional<int> IntegerIn(const Json& target, const char* name) {
     const auto member = target.find(name);
     if (member == target.end() || !member->is_number_integer()) return std::nullopt;
     return member->get<int>();
-}
-
-// The page that an action is done on, when the target names a client or a process.
-PageKind PageOf(UserAction action) {
-    switch (action) {
-        case UserAction::CloseAccountCenter:
-            return PageKind::AccountCenter;
-        case UserAction::FinishRealName:
-        case UserAction::CloseRealName:
-            return PageKind::RealName;
-        case UserAction::PassPasswordCheck:
-        case UserAction::FailPasswordCheck:
-            return PageKind::PasswordCheck;
-        case UserAction::FinishChildGrowth:
-            return PageKind::ChildGrowth;
-        default:
-            return PageKind::SignIn;
-    }
 }
 
 std::string ApiName(const std::string& headerText) {
@@ -91,33 +54,10 @@ const char* BroadcastName(int messageId) {
 
 }  // namespace
 
-Json ServiceJson(const nxtestkit::ServiceState& s) {
-    Json steps = Json::array();
-    for (const nxtestkit::SignInPageStep& step : s.signInPageSteps) {
-        steps.push_back({{"action", SignInPageName(step.action)}, {"afterMs", step.afterMs}});
-    }
-    Json service{{"signedIn", s.signedIn},
-                 {"userId", s.userId},
-                 {"loginNeeded", s.loginNeeded},
-                 {"signInPage", SignInPageName(s.signInPage)},
-                 {"signInPageSteps", steps},
-                 {"accessCodeBroadcast", s.accessCodeBroadcast},
-                 {"accessCode", nxtestkit::MaskAccessCode(s.accessCode)},
-                 {"supportedCountries", s.supportedCountries},
-                 {"oauthDomain", s.oauthDomain},
-                 {"logoutRegistration", s.logoutRegistration},
-                 {"accountCenterStatus", s.accountCenterStatus},
-                 {"accountCenterClosed", s.accountCenterClosed},
-                 {"realNameStatus", s.realNameStatus},
-                 {"realNameAuthStatus", s.realNameAuthStatus},
-                 {"oobeStatus", s.oobeStatus},
-                 {"vemiErrType", s.vemiErrType},
-                 {"passwordCheckFinished", s.passwordCheckFinished},
-                 {"passwordCheckMessage", ValueOf(s.passwordCheckMessage)},
-                 {"childGrowthFinished", s.childGrowthFinished},
-                 {"childGrowthMessage", ValueOf(s.childGrowthMessage)},
-                 {"followUpDelayMs", s.followUpDelayMs}};
-    if (!s.accountInfo.empty()) service["accountInfo"] = ValueOf(s.accountInfo);
+// The page shows no whole access code.
+Json ServiceJson(const nxtestkit::ServiceState& state) {
+    Json service = nxtestkit::detail::ServiceObjectOf(state);
+    service["accessCode"] = nxtestkit::MaskAccessCode(state.accessCode);
     return service;
 }
 
@@ -278,9 +218,7 @@ std::optional<Refusal> Emulator::Disconnect(int client) {
 void Emulator::Drop(Client& client, const std::string& why) {
     client.connected = false;
     client.inbox.clear();
-    const bool hadPages = std::any_of(model_.Pages().begin(), model_.Pages().end(),
-                                      [&client](const auto& page) { return page.caller.owner == client.id; });
-    model_.DropPagesOf(client.id);
+    const bool hadPages = model_.DropPagesOf(client.id);
     Record({{"kind", "disconnect"},
             {"client", client.id},
             {"text", why + ": process " + std::to_string(client.processId) +
@@ -331,7 +269,8 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
         const std::optional<int> client = IntegerIn(target, "client");
         const std::optional<int> process = IntegerIn(target, "processId");
         if (!client && !process) return Refusal{400, "name the page: \"page\", \"client\" or \"processId\""};
-        const PageKind kind = PageOf(action);
+        // LeaveOpen, done on any page, looks for a sign-in page here.
+        const PageKind kind = nxtestkit::detail::PageOfAction(action).value_or(PageKind::SignIn);
         const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& page) {
             const bool who = client ? page.caller.owner == *client
                                     : page.caller.processId == static_cast<std::uint32_t>(*process);
@@ -453,23 +392,23 @@ Json Emulator::StateJson() const {
     Json clients = Json::array();
     for (const auto& [id, client] : clients_) {
         Json pages = Json::array();
+        bool pendingSignIn = false;
         for (const auto& page : model_.Pages()) {
             if (page.caller.owner != id) continue;
+            pendingSignIn |= page.kind == PageKind::SignIn;
             pages.push_back({{"page", page.id},
                              {"kind", nxtestkit::detail::PageKindName(page.kind)},
                              {"scripted", page.scheduledStep != 0}});
         }
-        clients.push_back(
-            {{"client", id},
-             {"processId", client.processId},
-             {"sessionId", client.sessionId},
-             {"clientId", client.clientId},
-             {"appId", client.appId.empty() ? client.clientId : client.appId},
-             {"platform", client.platform},
-             {"connected", client.connected},
-             {"pendingSignIn",
-              std::any_of(pages.begin(), pages.end(), [](const Json& p) { return p["kind"] == "signIn"; })},
-             {"pages", pages}});
+        clients.push_back({{"client", id},
+                           {"processId", client.processId},
+                           {"sessionId", client.sessionId},
+                           {"clientId", client.clientId},
+                           {"appId", client.appId.empty() ? client.clientId : client.appId},
+                           {"platform", client.platform},
+                           {"connected", client.connected},
+                           {"pendingSignIn", pendingSignIn},
+                           {"pages", pages}});
     }
     return {{"service", ServiceJson(model_.State())}, {"clients", clients}, {"version", stateVersion_}};
 }

@@ -3,7 +3,7 @@
 // command a line from standard input and writes one line for each thing that
 // happens, so that a test can drive several of them at once:
 //   in:  signIn APPID | openAccountCenter | openRealName | verifyPassword N
-//        | openChildGrowUp | quit
+//        | openChildGrowUp | setClientId HEX (the kit's GetClientId text, in hex) | quit
 //   out: ready PROCESS SESSION        once initialised, with the ids the kit sends
 //        result COMMAND CODE          what the call returned
 //        notify TYPE DATA DATA2       a notification, tab between the three
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "nx_testkit_c.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -49,6 +50,15 @@ std::string OwnIds() {
 #endif
 }
 
+// "6964ff": the bytes 0x69 0x64 0xff, which need not be UTF-8.
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
 int Run(const std::string& command, std::istringstream& args) {
     if (command == "signIn") {
         std::string appId;
@@ -63,6 +73,11 @@ int Run(const std::string& command, std::istringstream& args) {
         return VerifyPassword(type);
     }
     if (command == "openChildGrowUp") return OpenChildGrowUp();
+    if (command == "setClientId") {
+        std::string hex;
+        args >> hex;
+        return nx_testkit_set_client_id(FromHex(hex).c_str());
+    }
     return -100;
 }
 

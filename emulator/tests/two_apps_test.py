@@ -1,7 +1,8 @@
 """Application processes against one emulator: a login reaches every pending
 sign-in of its session, each process gets its own access code, a closed
 sign-in page or a login of another session leaves the others alone, and a
-killed application is shown as gone with its pending sign-in dropped.
+killed application is shown as gone with its pending sign-in dropped, and one
+that the emulator forgot connects again.
 
 usage: two_apps_test.py EMULATOR APP"""
 
@@ -98,6 +99,17 @@ class TwoApps(EmulatorCase):
         # The emulator goes on for the others.
         self.emulator.act("logIn", {"processId": b.process_id})
         self.assertEqual(SIGNED_IN, b.notification()[0])
+
+    def test_forgotten_app_connects_again_with_a_client_id_that_is_not_utf8(self):
+        a = self.start()
+        first = self.emulator.client(a.process_id)["client"]
+        self.assertEqual(0, a.call("setClientId 6964ff"))  # "id" and a byte that UTF-8 has not
+        self.assertEqual(200, self.emulator.call("DELETE", "/kit/v1/clients/%d" % first)[0])
+
+        again = wait_until(lambda: self.emulator.client(a.process_id), what="the application connected again")
+        self.assertNotEqual(first, again["client"])
+        self.assertEqual("id\ufffd", again["clientId"])
+        self.assertEqual(PENDING, a.call("signIn 10086"))
 
 
 if __name__ == "__main__":

@@ -8,25 +8,19 @@
 
 namespace nxtestkit {
 
-namespace {
-
-std::string Dumped(const nlohmann::json& body) {
-    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
-
 Response Response::SignInCode(const std::string& accessCode, const std::string& accountInfo) {
-    return Ok(Dumped(detail::SignInCodeBody(accessCode, accountInfo)));
+    return Ok(detail::Dumped(detail::SignInCodeBody(accessCode, accountInfo)));
 }
 
-Response Response::SignInState(int accountState) { return Ok(Dumped(detail::SignInStateBody(accountState))); }
+Response Response::SignInState(int accountState) {
+    return Ok(detail::Dumped(detail::SignInStateBody(accountState)));
+}
 
 Response Response::LoginNeeded() { return SignInState(1); }
 
 Response Response::HeaderError(int errorCode) {
     Response response = Ok("{}");
-    response.header = Dumped({{"error_code", std::to_string(errorCode)}});
+    response.header = detail::Dumped({{"error_code", std::to_string(errorCode)}});
     return response;
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <utility>
 
+#include "builders.h"
 #include "kit_service.h"
 #include "kit_state.h"
 
@@ -25,7 +26,7 @@ auto Locked(Body&& body) {
 Response Response::Ok(std::string body) {
     Response response;
     response.extra = "";
-    response.header = R"({"error_code":"0"})";
+    response.header = detail::kAnswerHeader;
     response.body = std::move(body);
     return response;
 }

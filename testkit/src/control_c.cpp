@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "builders.h"
+#include "kit_log.h"
 #include "kit_service.h"
 #include "nx_testkit.h"
 #include "nx_testkit_c.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using Json = nlohmann::json;
+using nxtestkit::detail::Dumped;
+using nxtestkit::detail::LevelName;
 
 constexpr int kOk = NXTESTKIT_OK;
 
@@ -69,20 +72,6 @@ char* GuardedText(Body&& body) noexcept {
 
 std::optional<std::string> TextOrNull(const char* text) {
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
-}
-
-std::string Dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-const char* LevelName(nxtestkit::LogLevel level) {
-    switch (level) {
-        case nxtestkit::LogLevel::Info:
-            return "info";
-        case nxtestkit::LogLevel::Warning:
-            return "warning";
-        case nxtestkit::LogLevel::Error:
-            return "error";
-    }
-    return "";
 }
 
 }  // namespace
@@ -136,7 +125,7 @@ int nx_testkit_queue_answer(int ret_code, const char* header, const char* body) 
 }
 
 int nx_testkit_queue_ok(const char* body) {
-    return nx_testkit_queue_answer(0, "{\"error_code\":\"0\"}", body);
+    return nx_testkit_queue_answer(0, nxtestkit::detail::kAnswerHeader, body);
 }
 
 int nx_testkit_queue_no_answer(void) {

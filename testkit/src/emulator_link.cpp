@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "builders.h"
 #include "http_client.h"
 #include "kit_state.h"
 #include "platform.h"
@@ -57,7 +58,7 @@ int Register(Link& link) {
                      {"clientId", ClientIdText()},
                      {"platform", PlatformName()}};
     const std::optional<Json> reply =
-        JsonReply(HttpExchange(link.port, "POST", "/kit/v1/clients", hello.dump(), kRequestTimeout), 201);
+        JsonReply(HttpExchange(link.port, "POST", "/kit/v1/clients", Dumped(hello), kRequestTimeout), 201);
     link.client = reply && reply->value("client", 0) > 0 ? reply->value("client", 0) : 0;
     if (link.client == 0 && !link.warned) {
         link.warned = true;
@@ -101,17 +102,19 @@ void Deliver(const Json& broadcasts) {
 }
 
 // The link's thread: poll, deliver, poll again, for the rest of the process.
+// Nothing it throws may leave the thread, which would end the process.
 void PollForever() {
     for (;;) {
-        const std::optional<Json> reply = JsonReply(PostAsClient("poll", "{}", kPollTimeout), 200);
-        if (!reply) {
-            std::this_thread::sleep_for(kRetryPause);
-            continue;
-        }
         try {
+            const std::optional<Json> reply = JsonReply(PostAsClient("poll", "{}", kPollTimeout), 200);
+            if (!reply) {
+                std::this_thread::sleep_for(kRetryPause);
+                continue;
+            }
             Deliver(reply->value("broadcasts", Json::array()));
         } catch (...) {
-            // A broadcast that cannot be copied out is lost, as a real one can be.
+            // A broadcast that cannot be copied out is lost, as a real one can be;
+            // a poll that throws is made again.
         }
     }
 }
@@ -165,9 +168,7 @@ std::optional<Response> AnswerFromEmulator(const Request& request) {
     if (!TheLink().started) return std::nullopt;
     const Json forwarded{{"header", request.header}, {"body", request.body}};
     const std::optional<Json> answer =
-        JsonReply(PostAsClient("requests", forwarded.dump(-1, ' ', false, Json::error_handler_t::replace),
-                               kRequestTimeout),
-                  200);
+        JsonReply(PostAsClient("requests", Dumped(forwarded), kRequestTimeout), 200);
     if (!answer) return std::nullopt;
     Response response;
     response.retCode = answer->value("retCode", 0);

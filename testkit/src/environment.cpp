@@ -95,12 +95,14 @@ void Prepare(Environment& environment) {
 
 }  // namespace
 
+// Marked prepared before the lock is let go, so that a thread waiting for it
+// finds the work done and does not set everything up a second time.
 void PrepareEnvironment() noexcept {
     Environment& environment = TheEnvironment();
     if (environment.prepared) return;
+    std::lock_guard<std::mutex> lock(environment.mutex);
+    if (environment.prepared) return;
     try {
-        std::lock_guard<std::mutex> lock(environment.mutex);
-        if (environment.prepared) return;
         Prepare(environment);
     } catch (...) {
         environment.status = NXTESTKIT_STATUS_SCENARIO_REFUSED;  // memory ran out; the refusal may be empty

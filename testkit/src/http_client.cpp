@@ -19,7 +19,6 @@ constexpr std::uint64_t kMaxReplyBytes = 16 * 1024 * 1024;
 http::verb VerbOf(const char* method) {
     const std::string name = method;
     if (name == "GET") return http::verb::get;
-    if (name == "DELETE") return http::verb::delete_;
     return http::verb::post;
 }
 

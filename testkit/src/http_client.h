@@ -16,7 +16,7 @@ struct HttpReply {
 
 // To 127.0.0.1:port (the emulator listens on loopback only). Nothing when
 // the emulator cannot be reached or does not reply within the timeout.
-// method: "GET", "POST" or "DELETE"; a GET sends no body.
+// method: "GET" or "POST"; a GET sends no body.
 std::optional<HttpReply> HttpExchange(unsigned short port, const char* method, const std::string& target,
                                       const std::string& jsonBody,
                                       std::chrono::milliseconds timeout) noexcept;

@@ -3,20 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "platform.h"
 
-namespace nxtestkit {
-
-namespace {
-
-using Json = nlohmann::json;
-
-}  // namespace
-
-namespace detail {
+namespace nxtestkit::detail {
 
 std::atomic<bool> g_logOpen{false};
 
@@ -32,18 +23,6 @@ struct Log {
 Log& TheLog() {
     static Log* const log = new Log;
     return *log;
-}
-
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-    }
-    return "";
 }
 
 std::string Shown(const std::optional<std::string>& text) {
@@ -64,6 +43,18 @@ void WriteLine(const std::string& text) noexcept {
 }
 
 }  // namespace
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "";
+}
 
 std::FILE* OpenLogTarget(const std::string& target) {
     return target == "stderr" ? stderr : OpenForWriting(target);
@@ -122,6 +113,4 @@ void LogBroadcast(const char* text) noexcept {
     }
 }
 
-}  // namespace detail
-
-}  // namespace nxtestkit
+}  // namespace nxtestkit::detail

@@ -18,6 +18,9 @@ std::FILE* OpenLogTarget(const std::string& target);
 // so lines written while the process exits still go out; Reset() leaves it.
 void StartLog(std::FILE* target);
 
+// "info", "warning", "error": in the log and in nx_testkit_logs_json().
+const char* LevelName(LogLevel level);
+
 // Read on every log line and request: whether there is a log to write to.
 extern std::atomic<bool> g_logOpen;
 

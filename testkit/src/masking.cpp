@@ -1,6 +1,7 @@
 // Access codes as logs and nxaccount-emulator's page show them (nx_testkit.h).
 #include <nlohmann/json.hpp>
 
+#include "builders.h"
 #include "nx_testkit.h"
 
 namespace nxtestkit {
@@ -31,7 +32,7 @@ bool MaskIn(Json& value) {
         if (text.find("accessCode") == std::string::npos) return false;
         Json inner = Json::parse(text, nullptr, false);
         if (!inner.is_discarded() && MaskIn(inner)) {
-            value = inner.dump(-1, ' ', false, Json::error_handler_t::replace);
+            value = detail::Dumped(inner);
             masked = true;
         }
     }
@@ -49,7 +50,7 @@ std::string MaskAccessCodes(const std::string& json) {
     if (json.find("accessCode") == std::string::npos) return json;
     Json value = Json::parse(json, nullptr, false);
     if (value.is_discarded() || !MaskIn(value)) return json;
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return detail::Dumped(value);
 }
 
 }  // namespace nxtestkit

@@ -7,12 +7,16 @@
 
 namespace nxtestkit::detail {
 
+std::string Dumped(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string BroadcastText(nlohmann::json body, int messageId) {
     body["messageId"] = messageId;
     body["fromModuleId"] = kServiceModule;
     body["toModuleId"] = kLibraryModule;
     const nlohmann::json message{{"header", {{"action", kBroadcastAction}}}, {"body", std::move(body)}};
-    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Dumped(message);
 }
 
 nlohmann::json SignInCodeBody(const std::string& accessCode, const std::string& accountInfo) {

@@ -86,6 +86,13 @@ const std::pair<const char*, SignInPageAction> kSignInPageActions[] = {
     {"ignore", SignInPageAction::Ignore},
 };
 
+const char* SignInPageActionName(SignInPageAction action) {
+    for (const auto& [name, named] : kSignInPageActions) {
+        if (named == action) return name;
+    }
+    return "";
+}
+
 const SignInPageAction* SignInPageActionOf(const Json& value) {
     for (const auto& [name, action] : kSignInPageActions) {
         if (value == name) return &action;
@@ -161,51 +168,89 @@ std::vector<SignInPageStep> SignInPageStepsOf(const Json& value, int defaultDela
     return steps;
 }
 
-// One member of "service": its name, what it holds, and how it is read into
-// the state once it is known to hold that.
+// JSON text of the state as a value: null when it is empty or broken.
+Json ValueOf(const std::string& text) {
+    if (text.empty()) return nullptr;
+    Json value = Json::parse(text, nullptr, false);
+    return value.is_discarded() ? Json(nullptr) : value;
+}
+
+// One member of "service": its name, what it holds, how it is read into the
+// state once it is known to hold that, and its value in the state (discarded:
+// the member is left out).
 struct ServiceMember {
     const char* name;
     Kind kind;
     void (*read)(const Json& value, ServiceState& state);
+    Json (*write)(const ServiceState& state);
 };
 
 const ServiceMember kServiceMembers[] = {
-    {"signedIn", Kind::Boolean, [](const Json& v, ServiceState& s) { s.signedIn = v.get<bool>(); }},
-    {"userId", Kind::Text, [](const Json& v, ServiceState& s) { s.userId = v.get<std::string>(); }},
-    {"loginNeeded", Kind::Boolean, [](const Json& v, ServiceState& s) { s.loginNeeded = v.get<bool>(); }},
+    {"signedIn", Kind::Boolean, [](const Json& v, ServiceState& s) { s.signedIn = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.signedIn; }},
+    {"userId", Kind::Text, [](const Json& v, ServiceState& s) { s.userId = v.get<std::string>(); },
+     [](const ServiceState& s) -> Json { return s.userId; }},
+    {"loginNeeded", Kind::Boolean, [](const Json& v, ServiceState& s) { s.loginNeeded = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.loginNeeded; }},
     {"signInPage", Kind::SignInPage,
-     [](const Json& v, ServiceState& s) { s.signInPage = *SignInPageActionOf(v); }},
+     [](const Json& v, ServiceState& s) { s.signInPage = *SignInPageActionOf(v); },
+     [](const ServiceState& s) -> Json { return SignInPageActionName(s.signInPage); }},
     {"accessCodeBroadcast", Kind::Boolean,
-     [](const Json& v, ServiceState& s) { s.accessCodeBroadcast = v.get<bool>(); }},
-    {"accessCode", Kind::Text, [](const Json& v, ServiceState& s) { s.accessCode = v.get<std::string>(); }},
-    {"accountInfo", Kind::Object, [](const Json& v, ServiceState& s) { s.accountInfo = v.dump(); }},
+     [](const Json& v, ServiceState& s) { s.accessCodeBroadcast = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.accessCodeBroadcast; }},
+    {"accessCode", Kind::Text, [](const Json& v, ServiceState& s) { s.accessCode = v.get<std::string>(); },
+     [](const ServiceState& s) -> Json { return s.accessCode; }},
+    {"accountInfo", Kind::Object, [](const Json& v, ServiceState& s) { s.accountInfo = v.dump(); },
+     [](const ServiceState& s) {
+         return s.accountInfo.empty() ? Json(Json::value_t::discarded) : ValueOf(s.accountInfo);
+     }},
     {"supportedCountries", Kind::Texts,
-     [](const Json& v, ServiceState& s) { s.supportedCountries = v.get<std::vector<std::string>>(); }},
-    {"oauthDomain", Kind::Text, [](const Json& v, ServiceState& s) { s.oauthDomain = v.get<std::string>(); }},
+     [](const Json& v, ServiceState& s) { s.supportedCountries = v.get<std::vector<std::string>>(); },
+     [](const ServiceState& s) -> Json { return s.supportedCountries; }},
+    {"oauthDomain", Kind::Text, [](const Json& v, ServiceState& s) { s.oauthDomain = v.get<std::string>(); },
+     [](const ServiceState& s) -> Json { return s.oauthDomain; }},
     {"logoutRegistration", Kind::Text,
-     [](const Json& v, ServiceState& s) { s.logoutRegistration = v.get<std::string>(); }},
+     [](const Json& v, ServiceState& s) { s.logoutRegistration = v.get<std::string>(); },
+     [](const ServiceState& s) -> Json { return s.logoutRegistration; }},
     {"accountCenterStatus", Kind::Integer,
-     [](const Json& v, ServiceState& s) { s.accountCenterStatus = v.get<int>(); }},
+     [](const Json& v, ServiceState& s) { s.accountCenterStatus = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.accountCenterStatus; }},
     {"accountCenterClosed", Kind::Boolean,
-     [](const Json& v, ServiceState& s) { s.accountCenterClosed = v.get<bool>(); }},
-    {"realNameStatus", Kind::Integer,
-     [](const Json& v, ServiceState& s) { s.realNameStatus = v.get<int>(); }},
+     [](const Json& v, ServiceState& s) { s.accountCenterClosed = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.accountCenterClosed; }},
+    {"realNameStatus", Kind::Integer, [](const Json& v, ServiceState& s) { s.realNameStatus = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.realNameStatus; }},
     {"realNameAuthStatus", Kind::Integer,
-     [](const Json& v, ServiceState& s) { s.realNameAuthStatus = v.get<int>(); }},
-    {"oobeStatus", Kind::Integer, [](const Json& v, ServiceState& s) { s.oobeStatus = v.get<int>(); }},
-    {"vemiErrType", Kind::Integer, [](const Json& v, ServiceState& s) { s.vemiErrType = v.get<int>(); }},
+     [](const Json& v, ServiceState& s) { s.realNameAuthStatus = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.realNameAuthStatus; }},
+    {"oobeStatus", Kind::Integer, [](const Json& v, ServiceState& s) { s.oobeStatus = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.oobeStatus; }},
+    {"vemiErrType", Kind::Integer, [](const Json& v, ServiceState& s) { s.vemiErrType = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.vemiErrType; }},
     {"passwordCheckFinished", Kind::Boolean,
-     [](const Json& v, ServiceState& s) { s.passwordCheckFinished = v.get<bool>(); }},
+     [](const Json& v, ServiceState& s) { s.passwordCheckFinished = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.passwordCheckFinished; }},
     {"childGrowthFinished", Kind::Boolean,
-     [](const Json& v, ServiceState& s) { s.childGrowthFinished = v.get<bool>(); }},
+     [](const Json& v, ServiceState& s) { s.childGrowthFinished = v.get<bool>(); },
+     [](const ServiceState& s) -> Json { return s.childGrowthFinished; }},
     {"passwordCheckMessage", Kind::AnyJson,
-     [](const Json& v, ServiceState& s) { s.passwordCheckMessage = v.dump(); }},
+     [](const Json& v, ServiceState& s) { s.passwordCheckMessage = v.dump(); },
+     [](const ServiceState& s) { return ValueOf(s.passwordCheckMessage); }},
     {"childGrowthMessage", Kind::AnyJson,
-     [](const Json& v, ServiceState& s) { s.childGrowthMessage = v.dump(); }},
+     [](const Json& v, ServiceState& s) { s.childGrowthMessage = v.dump(); },
+     [](const ServiceState& s) { return ValueOf(s.childGrowthMessage); }},
     {"followUpDelayMs", Kind::Integer,
-     [](const Json& v, ServiceState& s) { s.followUpDelayMs = v.get<int>(); }},
+     [](const Json& v, ServiceState& s) { s.followUpDelayMs = v.get<int>(); },
+     [](const ServiceState& s) -> Json { return s.followUpDelayMs; }},
     // Read after the loop, once "followUpDelayMs" is known: the steps' default delay.
-    {"signInPageSteps", Kind::SignInPageSteps, [](const Json&, ServiceState&) {}},
+    {"signInPageSteps", Kind::SignInPageSteps, [](const Json&, ServiceState&) {},
+     [](const ServiceState& s) {
+         Json steps = Json::array();
+         for (const SignInPageStep& step : s.signInPageSteps) {
+             steps.push_back({{"action", SignInPageActionName(step.action)}, {"afterMs", step.afterMs}});
+         }
+         return steps;
+     }},
 };
 
 std::optional<Problem> ReadService(const Json& service, ServiceState& state) {
@@ -457,6 +502,15 @@ std::optional<std::string> ReadServiceText(const std::string& text, ServiceState
     } catch (const std::exception& error) {
         return std::string("service: ") + error.what();
     }
+}
+
+Json ServiceObjectOf(const ServiceState& state) {
+    Json service = Json::object();
+    for (const ServiceMember& member : kServiceMembers) {
+        Json value = member.write(state);
+        if (!value.is_discarded()) service[member.name] = std::move(value);
+    }
+    return service;
 }
 
 }  // namespace detail

@@ -1,8 +1,10 @@
 // Scenario files and "service" objects read for the kit's own use: by
-// NXTESTKIT_SCENARIO and by the C control interface.
+// NXTESTKIT_SCENARIO and by the C control interface; and "service" objects
+// written back, for nxaccount-emulator's state.
 #ifndef NX_TESTKIT_SCENARIO_READER_H
 #define NX_TESTKIT_SCENARIO_READER_H
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,11 @@ ScenarioLoad LoadScenarioFileFor(const std::string& path, ScenarioUse use);
 // problem the state is left as it was and the problem is returned
 // ("service: ...").
 std::optional<std::string> ReadServiceText(const std::string& text, ServiceState& state);
+
+// The "service" object that reads back as the state. A text holding JSON is
+// written as its value (null when empty or broken); "accountInfo" is left
+// out when empty.
+nlohmann::json ServiceObjectOf(const ServiceState& state);
 
 }  // namespace nxtestkit::detail
 

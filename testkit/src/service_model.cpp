@@ -300,10 +300,12 @@ void ServiceModel::LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast
         {BroadcastText(logout, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS, 0, sessionId, true});
 }
 
-void ServiceModel::DropPagesOf(int owner) {
-    pages_.erase(std::remove_if(pages_.begin(), pages_.end(),
-                                [owner](const Page& page) { return page.caller.owner == owner; }),
-                 pages_.end());
+bool ServiceModel::DropPagesOf(int owner) {
+    const auto dropped = std::remove_if(pages_.begin(), pages_.end(),
+                                        [owner](const Page& page) { return page.caller.owner == owner; });
+    const bool any = dropped != pages_.end();
+    pages_.erase(dropped, pages_.end());
+    return any;
 }
 
 void ServiceModel::SendToProcess(Json body, int messageId, std::uint32_t processId,
@@ -340,6 +342,8 @@ bool ServiceModel::RunDueStep(ModelClock::time_point now, std::vector<OutgoingBr
 void ServiceModel::DropScheduledSteps() { steps_.clear(); }
 
 const char* ActionName(UserAction action) { return RowOf(action).name; }
+
+std::optional<PageKind> PageOfAction(UserAction action) { return RowOf(action).page; }
 
 std::optional<UserAction> ActionNamed(const std::string& name) {
     for (const ActionRow& row : kActions) {

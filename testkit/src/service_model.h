@@ -24,9 +24,8 @@ namespace nxtestkit::detail {
 
 using ModelClock = std::chrono::steady_clock;
 
-// The answer's header, and what the service answers to a request it does not
-// know: a base-library failure.
-inline constexpr const char* kAnswerHeader = R"({"error_code":"0"})";
+// What the service answers to a request it does not know: a base-library
+// failure.
 inline constexpr int kUnknownRequestError = 907135002;
 
 // Who sent a request: the process and session its broadcasts name, and the
@@ -96,8 +95,9 @@ public:
     // process that the login broadcast names (0 for none).
     void LogIn(const Caller& who, int loginType, std::vector<OutgoingBroadcast>& out);
     void LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast>& out);
-    // A connection has gone: its pages close without a broadcast.
-    void DropPagesOf(int owner);
+    // A connection has gone: its pages close without a broadcast. True when
+    // it had any.
+    bool DropPagesOf(int owner);
 
     // When the next scripted step is due; nothing when none is scheduled.
     std::optional<ModelClock::time_point> NextDue() const;
@@ -159,6 +159,9 @@ private:
 const char* ActionName(UserAction action);
 std::optional<UserAction> ActionNamed(const std::string& name);
 const char* PageKindName(PageKind kind);
+// The kind of page an action is done on; nothing for LeaveOpen (any page)
+// and LogOut (a whole session).
+std::optional<PageKind> PageOfAction(UserAction action);
 
 }  // namespace nxtestkit::detail
 

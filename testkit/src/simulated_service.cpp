@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "builders.h"
 #include "nx_simulated_service.h"
 #include "platform.h"
 #include "service_model.h"
@@ -71,7 +72,7 @@ Response SimulatedService::Core::Answer(const Request& request) {
     }
     changed_.notify_all();  // a page may have scheduled its user's step
     if (!answer) return Response::Error(detail::kUnknownRequestError);
-    return Response::Ok(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
+    return Response::Ok(detail::Dumped(*answer));
 }
 
 // The worker: each step in turn when it is due, its broadcasts delivered and

@@ -4,6 +4,7 @@
 // names the case (testkit/tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NxAccountSdk.h"
@@ -130,6 +132,33 @@ TEST(EnvironmentLog, SaysWhyEveryCallFailsWhenNothingAnswers) {
         AnyLineMatches(lines, stamp + "answer none: nothing queued and no service, SendRequest returns"));
     EXPECT_TRUE(AnyLineMatches(lines, stamp + R"(log warning Account resp header is not json\()"));
     Uninit();
+}
+
+// NXTESTKIT_SCENARIO and NXTESTKIT_LOG=a file, and threads that all meet the
+// kit at once: one of them sets it up while the others wait, and the log is
+// opened (and emptied) once, so no thread's line is lost.
+TEST(EnvironmentStartUp, ThreadsThatMeetTheKitAtOnceOpenTheLogOnce) {
+    constexpr int kThreads = 16;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([i, &ready] {
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            QVSLOGI("StartUp", "thread " + std::to_string(i));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    std::ifstream file(Variable("NXTESTKIT_LOG"), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(std::string::npos, text.str().find('\0')) << "the file was emptied again while being written";
+    const std::vector<std::string> lines = LinesOf(text.str());
+    for (int i = 0; i < kThreads; ++i) {
+        const std::string line = "log info StartUp thread " + std::to_string(i) + "$";
+        EXPECT_TRUE(AnyLineMatches(lines, line)) << "lost: " << line;
+    }
 }
 
 class CountingCallBack : public BaseSDKCallBack {
