@@ -17,7 +17,9 @@ namespace {
 
 class SignInConcurrencyTest : public RecordingSdkTest {
 protected:
-    static void Deliver(const reference::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
+    static void Deliver(const reference::Json& body) {
+        ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body)));
+    }
 
     static void StartPendingSignIn(const Kind& kind) {
         nxtestkit::QueueResponse(StateAnswer(1));
@@ -30,14 +32,6 @@ thread_local const Kind* t_kind = nullptr;
 std::atomic<long> g_wrongRequests{0};
 std::atomic<long> g_wrongAccountInfo{0};
 std::atomic<long> g_codes{0};
-
-bool IsOfKind(const nxtestkit::Request& request, const Kind& kind) {
-    const std::string apiName = std::string("\"api_name\":\"Account.") + kind.name + "\"";
-    const std::string type = "\"accountSignInType\":" + std::to_string(kind.signInType) + ",";
-    const std::string login = "\"accountLoginType\":" + std::to_string(kind.loginType) + ",";
-    return request.header.find(apiName) != std::string::npos &&
-           request.body.find(type) != std::string::npos && request.body.find(login) != std::string::npos;
-}
 
 void CheckAccountInfo(int type, const char* data, const char* data2) {
     if (type != NOTIFY_SIGNED_IN || data == nullptr || t_kind == nullptr) return;
