@@ -18,7 +18,6 @@
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
-#include "base_link/qvscore_base.h"
 #include "frame/compiler.h"
 #include "frame/context.h"
 #include "hand_json.h"
@@ -49,26 +48,27 @@ enum class Extra {
 constexpr std::string_view kAction = "com.lumora.qvs.accountBroadcast";
 constexpr std::int64_t kPid = 4242;
 
-struct HandNotification {
-    int type = -100;
-    std::string data;
-    std::string data2;
-};
-thread_local HandNotification t_hand;
-thread_local bool t_keepHandTexts = false;
+thread_local KeptNotification t_hand;
 
 NX_NOINLINE void HandNotify(int type, const char* data, const char* data2) {
-    t_hand.type = type;
-    if (t_keepHandTexts) {
-        t_hand.data = data == nullptr ? "(null)" : data;
-        t_hand.data2 = data2 == nullptr ? "(null)" : data2;
-    }
+    t_hand.Keep(type, data, data2);
     benchmark::DoNotOptimize(data);
     benchmark::DoNotOptimize(data2);
 }
 
 // The members a handler reads, found in one pass over the body.
-enum Field { kLoginType, kProcess, kSession, kError, kStatus, kAuthStatus, kAccessCode, kExMsg, kMessage, kFields };
+enum Field {
+    kLoginType,
+    kProcess,
+    kSession,
+    kError,
+    kStatus,
+    kAuthStatus,
+    kAccessCode,
+    kExMsg,
+    kMessage,
+    kFields
+};
 constexpr std::string_view kFieldNames[kFields] = {"accountLoginType", "sdkProcessId", "winSessionId",
                                                    "errorCode",        "status",       "authStatus",
                                                    "accessCode",       "exMsg",        "message"};
@@ -151,7 +151,8 @@ void HandCloseLogin(std::string_view text) {
 
 void HandCloseRealName(std::string_view text) {
     const Fields body = Read(text);
-    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1)
+        HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
 void HandRealNameVerifying(std::string_view text) {
@@ -253,25 +254,9 @@ std::size_t IndexOf(const BroadcastCase& c) {
     return kSizedLines;
 }
 
-void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
-    for (const nxtestkit::LogLine& line : lines) {
-        switch (line.level) {
-            case nxtestkit::LogLevel::Info:
-                QVSLOGI("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Warning:
-                QVSLOGW("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Error:
-                QVSLOGE("Account", line.text);
-                break;
-        }
-    }
-}
-
 // One broadcast by the hand path, with the same pending sign-in kept first.
 NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
-                                   const std::vector<nxtestkit::LogLine>& lines) {
+                             const std::vector<nxtestkit::LogLine>& lines) {
     if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
     const std::string_view body = HandBody(message);
     if (!body.empty()) handle(body);
@@ -331,10 +316,6 @@ std::string MessageWithBodyOfSize(std::size_t bytes) {
 
 void FlowHand(std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }
 
-void ReportBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
-
 void BM_BroadcastBody(benchmark::State& state) {
     const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
     const std::uint64_t before = AllocationsOnThisThread();
@@ -370,27 +351,27 @@ void BM_BroadcastBodyLimit(benchmark::State& state) {
 // with the same texts. The library's log lines are kept for the hand path.
 bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, int notification,
               void (*handle)(std::string_view), std::vector<nxtestkit::LogLine>& lines) {
-    ForgetNotification();
-    KeepNotificationTexts(true);
+    KeptNotification& library = LibraryNotification();
+    library = KeptNotification();
+    library.keepTexts = true;
     KeepKitRecords(true);
     Deliver(message, pendingSignIn);
     lines = nxtestkit::Logs();
     KeepKitRecords(false);
-    KeepNotificationTexts(false);
-    if (LastNotification() != notification) {
-        std::fprintf(stderr, "%s: notification %d, expected %d\n", name, LastNotification(), notification);
+    library.keepTexts = false;
+    if (library.type != notification) {
+        std::fprintf(stderr, "%s: notification %d, expected %d\n", name, library.type, notification);
         return false;
     }
-    t_hand = HandNotification();
-    t_keepHandTexts = true;
+    t_hand = KeptNotification();
+    t_hand.keepTexts = true;
     DeliverHand(message, pendingSignIn, handle, {});
-    t_keepHandTexts = false;
-    if (t_hand.type == notification && t_hand.data == LastNotificationData() &&
-        t_hand.data2 == LastNotificationData2())
+    t_hand.keepTexts = false;
+    if (t_hand.type == notification && t_hand.data == library.data && t_hand.data2 == library.data2)
         return true;
-    std::fprintf(stderr, "%s: the hand path notifies %d (%s, %s), the library %d (%s, %s)\n", name, t_hand.type,
-                 t_hand.data.c_str(), t_hand.data2.c_str(), notification, LastNotificationData().c_str(),
-                 LastNotificationData2().c_str());
+    std::fprintf(stderr, "%s: the hand path notifies %d (%s, %s), the library %d (%s, %s)\n", name,
+                 t_hand.type, t_hand.data.c_str(), t_hand.data2.c_str(), notification, library.data.c_str(),
+                 library.data2.c_str());
     return false;
 }
 
@@ -412,7 +393,8 @@ bool CheckBroadcasts() {
     raised = CheckOne("BM_BroadcastBody", MessageWithBodyOfSize(1 << 20), false, NOTIFY_PWD_VERIFY_RESULT,
                       FlowHand, g_lines[kSizedLines]) &&
              raised;
-    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT, FlowHand, g_lines[kSizedLines]) &&
+    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT, FlowHand,
+                    g_lines[kSizedLines]) &&
            raised;
 }
 

@@ -17,11 +17,11 @@
 
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
+#include "base_link/qvscore_base.h"
 #include "bench_support.h"
 #include "frame/compiler.h"
-#include "nx_testkit.h"
-#include "base_link/qvscore_base.h"
 #include "hand_json.h"
+#include "nx_testkit.h"
 #include "support/fake_platform.h"
 
 namespace bench {
@@ -43,7 +43,8 @@ constexpr const char* kExParam = R"({"page":"security"})";
 constexpr const char* kLogoutParam =
     R"({"description":"Unsaved drawings would be lost","name":"Sketchbook"})";
 constexpr const char* kFlowAnswer = R"({"result":{"vemiErrType":0}})";
-constexpr const char* kPlainSignInAnswer = R"({"accessCode":"ac-4f9c2b7e1d3a","errorCode":0,"messageId":6684673})";
+constexpr const char* kPlainSignInAnswer =
+    R"({"accessCode":"ac-4f9c2b7e1d3a","errorCode":0,"messageId":6684673})";
 
 // The header as a naive implementation builds it for every request.
 std::string FloorHeader(const char* apiName) {
@@ -89,7 +90,8 @@ std::string SignInBody(int signInType, int loginType, const char* extendedParams
 // The account information handed on with an access code: exMsg parsed, and
 // for the account picker its attribute set, serialised once.
 void ReadSignInAnswer(const json& answer, bool accountPicker) {
-    json info = answer.contains("exMsg") ? json::parse(answer.at("exMsg").get_ref<const std::string&>()) : json();
+    json info =
+        answer.contains("exMsg") ? json::parse(answer.at("exMsg").get_ref<const std::string&>()) : json();
     if (accountPicker) info["accountAttr"] = "0";
     std::string text = info.dump();
     benchmark::DoNotOptimize(text);
@@ -175,11 +177,16 @@ struct FixedMember {
 // merged with the library's, which win on a name they share.
 bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t loginType, const char* extended) {
     const FixedMember fixed[] = {
-        {"accountLoginType", loginType, nullptr}, {"accountSignInType", signInType, nullptr},
-        {"api", 0, "GetAccessCode"},              {"appId", 0, kAppId},
-        {"fromModuleId", kFromModule, nullptr},   {"messageId", 0x8002a, nullptr},
-        {"replyMessageId", 0x660001, nullptr},    {"scope", 0, kScope},
-        {"sdkProcessId", kProcessId, nullptr},    {"toModuleId", kToModule, nullptr},
+        {"accountLoginType", loginType, nullptr},
+        {"accountSignInType", signInType, nullptr},
+        {"api", 0, "GetAccessCode"},
+        {"appId", 0, kAppId},
+        {"fromModuleId", kFromModule, nullptr},
+        {"messageId", 0x8002a, nullptr},
+        {"replyMessageId", 0x660001, nullptr},
+        {"scope", 0, kScope},
+        {"sdkProcessId", kProcessId, nullptr},
+        {"toModuleId", kToModule, nullptr},
     };
     constexpr std::size_t kFixed = sizeof fixed / sizeof fixed[0];
     HandObject body(out);
@@ -538,7 +545,7 @@ Recorded g_recorded[kCaseCount];
 // Not inlined, so that a profile shows the floor as one function. The lean
 // floor takes a header built once.
 NX_NOINLINE RequestTexts RunFloor(const std::string& header, const std::string& body, const char* answer,
-                                        void (*readAnswer)(const json&)) {
+                                  void (*readAnswer)(const json&)) {
     RequestTexts texts{header, body};
     const json answerHeader = json::parse(kAnswerHeader);
     const json answerBody = json::parse(answer);
@@ -569,22 +576,6 @@ public:
 private:
     int (*read_)(std::string_view);
 };
-
-void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
-    for (const nxtestkit::LogLine& line : lines) {
-        switch (line.level) {
-            case nxtestkit::LogLevel::Info:
-                QVSLOGI("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Warning:
-                QVSLOGW("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Error:
-                QVSLOGE("Account", line.text);
-                break;
-        }
-    }
-}
 
 // One call by the hand path; the body it built is left in body.
 NX_NOINLINE int RunHand(const RequestCase& c, const std::string& header, std::string& body) {
@@ -622,7 +613,6 @@ void UseAnswer(const std::string& body) { nxtestkit::SetStandingResponse(nxtestk
 // The texts and log lines are kept for the hand path.
 bool CheckCall(const char* name, int (*call)(), const RequestTexts& floor, Recorded& recorded) {
     KeepKitRecords(true);
-    nxtestkit::SetRecordRequests(true);
     const std::size_t before = nxtestkit::SentRequests().size();
     const int result = call();
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
@@ -670,7 +660,8 @@ public:
 double KitAllocations(const RequestCase& c) {
     const Recorded& recorded = g_recorded[IndexOf(c)];
     IgnoredAnswer ignored;
-    return AllocationsOf([&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
+    return AllocationsOf(
+        [&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
 }
 
 void BM_Request(benchmark::State& state, const RequestCase& c) {
@@ -709,7 +700,8 @@ void BM_RequestHand(benchmark::State& state, const RequestCase& c) {
 void BM_RequestLimit(benchmark::State& state, const RequestCase& c) {
     const Recorded& recorded = g_recorded[IndexOf(c)];
     const std::string_view texts[] = {recorded.sent.header, recorded.sent.body, kAnswerHeader, c.answer};
-    std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer), '\0');
+    std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer),
+                       '\0');
     for (auto _ : state) RunLimit(texts, 4, buffer.data());
 }
 
@@ -729,10 +721,6 @@ const RequestCase kSizedCase = {
 void UseSizedParams(benchmark::State& state) {
     const std::string params = ObjectOfSize(static_cast<std::size_t>(state.range(0)));
     if (params != g_sizedParams) g_sizedParams = params;
-}
-
-void ReportBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_SignInExtendedParams(benchmark::State& state) {
@@ -842,9 +830,10 @@ void RegisterRequestBenchmarks() {
         const std::string suffix = std::string("/") + name;
         for (auto* threads :
              {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, c),
-              benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads, c),
-              benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(), BM_RequestFloorThreads,
-                                           c)}) {
+              benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads,
+                                           c),
+              benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(),
+                                           BM_RequestFloorThreads, c)}) {
             threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
         }
     }
