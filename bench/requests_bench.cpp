@@ -156,14 +156,33 @@ private:
 constexpr std::int64_t kToModule = 0x80000;
 constexpr std::int64_t kFromModule = 0x660000;
 
-bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply) {
+// The hand path's Routed, with one text member after the routing when
+// textKey is not empty.
+inline bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply,
+                       std::string_view textKey = {}, std::string_view text = {}) {
     HandObject body(out);
     body.Int("fromModuleId", kFromModule);
     body.Int("messageId", messageId);
     body.Int("replyMessageId", reply);
     body.Int("toModuleId", kToModule);
+    const bool sound = textKey.empty() || body.Text(textKey, text);
     body.End();
-    return true;
+    return sound;
+}
+
+// The hand path's PageBody, and FlowBody when checkType is not null.
+inline bool HandPageBody(std::string& out, std::int64_t messageId, std::int64_t reply,
+                         const int* checkType = nullptr) {
+    HandObject body(out);
+    const bool sound = body.Text("appId", kClientId);
+    if (checkType != nullptr) body.Int("chkPwdType", *checkType);
+    body.Int("fromModuleId", kFromModule);
+    body.Int("messageId", messageId);
+    body.Int("replyMessageId", reply);
+    body.Int("sdkProcessId", kProcessId);
+    body.Int("toModuleId", kToModule);
+    body.End();
+    return sound;
 }
 
 // A member of the sign-in body that the library sets, in sorted order.
@@ -258,6 +277,12 @@ int HandStatus(std::string_view body) {
     return hand::Validate(body) && !hand::Member(body, "status").empty() ? SDK_OK : -1;
 }
 
+// The answer of a password check or a child-account flow.
+int HandFlowAnswer(std::string_view body) {
+    if (!hand::Validate(body)) return -1;
+    return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
+}
+
 struct RequestCase {
     const char* name;  // the export
     const char* apiName;
@@ -298,17 +323,7 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "";
          return body.dump();
      },
-     nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8002c);
-         body.Int("replyMessageId", 0x660007);
-         body.Int("toModuleId", kToModule);
-         body.Text("userId", "");
-         body.End();
-         return true;
-     },
+     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", ""); },
      HandCheckResult},
     {"HasAccountChanged", "HasAccountChanged", [] { return HasAccountChanged("u1001"); },
      R"({"checkResult":"010"})",
@@ -317,17 +332,7 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "u1001";
          return body.dump();
      },
-     nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8002c);
-         body.Int("replyMessageId", 0x660007);
-         body.Int("toModuleId", kToModule);
-         const bool sound = body.Text("userId", "u1001");
-         body.End();
-         return sound;
-     },
+     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", "u1001"); },
      HandCheckResult},
     {"GetOAuthDomain", "GetOAuthDomain",
      [] {
@@ -372,18 +377,7 @@ const RequestCase kRequestCases[] = {
      }},
     {"OpenAccountCenter", "AccountCenter", [] { return OpenAccountCenter(); }, R"({"status":1})",
      [] { return PageBody(0x80032, 0x660008); }, nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80032);
-         body.Int("replyMessageId", 0x660008);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
-     },
-     HandStatus},
+     [](std::string& out) { return HandPageBody(out, 0x80032, 0x660008); }, HandStatus},
     {"OpenAccountCenterEx", "AccountCenter", [] { return OpenAccountCenterEx(kExParam); }, R"({"status":1})",
      [] {
          benchmark::DoNotOptimize(json::parse(kExParam));
@@ -455,38 +449,13 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("chkPwdType", 1);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80055);
-         body.Int("replyMessageId", 0x660012);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
+         const int checkType = 1;
+         return HandPageBody(out, 0x80055, 0x660012, &checkType);
      },
-     [](std::string_view body) -> int {
-         if (!hand::Validate(body)) return -1;
-         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
-     }},
+     HandFlowAnswer},
     {"OpenChildGrowUp", "OpenChildGrowUp", [] { return OpenChildGrowUp(); }, kFlowAnswer,
      [] { return FlowBody(0x8005f, 0x660014, nullptr); }, nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8005f);
-         body.Int("replyMessageId", 0x660014);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
-     },
-     [](std::string_view body) -> int {
-         if (!hand::Validate(body)) return -1;
-         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
-     }},
+     [](std::string& out) { return HandPageBody(out, 0x8005f, 0x660014); }, HandFlowAnswer},
     {"SetLogoutEnable", "SetLogoutEnable", [] { return SetLogoutEnable(kLogoutParam); },
      R"({"regResult":"LOGOUT_REG_OK"})",
      [] {
