@@ -241,18 +241,13 @@ NX_NOINLINE void RunFloor(const std::string& message, Extra extra) {
     benchmark::DoNotOptimize(parsed.at("header").at("action").get_ref<const std::string&>().data());
 }
 
-// The log lines each case's broadcast writes, seen by the check, which the
-// hand path writes again.
-std::vector<nxtestkit::LogLine> g_lines[sizeof kBroadcastCases / sizeof kBroadcastCases[0] + 1];
-constexpr std::size_t kSizedLines = sizeof kBroadcastCases / sizeof kBroadcastCases[0];
+constexpr std::size_t kCaseCount = sizeof kBroadcastCases / sizeof kBroadcastCases[0];
 
-// Benchmarks hold copies of their case.
-std::size_t IndexOf(const BroadcastCase& c) {
-    for (std::size_t index = 0; index < kSizedLines; ++index) {
-        if (kBroadcastCases[index].body == c.body) return index;
-    }
-    return kSizedLines;
-}
+// The log lines each case's broadcast writes, seen by the check, which the
+// hand path writes again: a benchmark is registered with its case's row, in
+// this table and in kBroadcastCases. The sized broadcast's come last.
+std::vector<nxtestkit::LogLine> g_lines[kCaseCount + 1];
+constexpr std::size_t kSizedLines = kCaseCount;
 
 // One broadcast by the hand path, with the same pending sign-in kept first.
 NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
@@ -275,33 +270,36 @@ double FloorAllocations(const std::string& message, Extra extra) {
     return static_cast<double>(AllocationsOnThisThread() - before);
 }
 
-void BM_Broadcast(benchmark::State& state, const BroadcastCase& c) {
+void BM_Broadcast(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
     const double floorAllocations = FloorAllocations(message, c.extra);
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) Deliver(message, c.pendingSignIn);
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
-    state.counters["log_lines"] = static_cast<double>(g_lines[IndexOf(c)].size());
+    state.counters["log_lines"] = static_cast<double>(g_lines[row].size());
 }
 
-void BM_BroadcastFloor(benchmark::State& state, const BroadcastCase& c) {
+void BM_BroadcastFloor(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) RunFloor(message, c.extra);
     ReportAllocations(state, before);
 }
 
-void BM_BroadcastHand(benchmark::State& state, const BroadcastCase& c) {
+void BM_BroadcastHand(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
-    const std::vector<nxtestkit::LogLine>& lines = g_lines[IndexOf(c)];
+    const std::vector<nxtestkit::LogLine>& lines = g_lines[row];
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) DeliverHand(message, c.pendingSignIn, c.hand, lines);
     ReportAllocations(state, before);
 }
 
-void BM_BroadcastLimit(benchmark::State& state, const BroadcastCase& c) {
-    const std::string message = Message(c.body);
+void BM_BroadcastLimit(benchmark::State& state, std::size_t row) {
+    const std::string message = Message(kBroadcastCases[row].body);
     std::string buffer(message.size(), '\0');
     for (auto _ : state) CopyOnce(message, buffer.data());
 }
@@ -379,10 +377,11 @@ bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, 
 
 bool CheckBroadcasts() {
     bool raised = true;
-    for (const BroadcastCase& c : kBroadcastCases) {
-        raised = CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification, c.hand,
-                          g_lines[IndexOf(c)]) &&
-                 raised;
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const BroadcastCase& c = kBroadcastCases[row];
+        raised =
+            CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification, c.hand, g_lines[row]) &&
+            raised;
     }
     const std::string sized = MessageWithBodyOfSize(4096);
     const std::size_t bodySize = json::parse(sized).at("body").dump().size();
@@ -399,12 +398,12 @@ bool CheckBroadcasts() {
 }
 
 void RegisterBroadcastBenchmarks() {
-    for (const BroadcastCase& c : kBroadcastCases) {
-        const std::string name = std::string("/") + c.handler;
-        benchmark::RegisterBenchmark(("BM_Broadcast" + name).c_str(), BM_Broadcast, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastFloor" + name).c_str(), BM_BroadcastFloor, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastHand" + name).c_str(), BM_BroadcastHand, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastLimit" + name).c_str(), BM_BroadcastLimit, c);
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const std::string name = std::string("/") + kBroadcastCases[row].handler;
+        benchmark::RegisterBenchmark(("BM_Broadcast" + name).c_str(), BM_Broadcast, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastFloor" + name).c_str(), BM_BroadcastFloor, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastHand" + name).c_str(), BM_BroadcastHand, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastLimit" + name).c_str(), BM_BroadcastLimit, row);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBody", BM_BroadcastBody));
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBodyFloor", BM_BroadcastBodyFloor));

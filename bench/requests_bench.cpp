@@ -487,10 +487,10 @@ const RequestCase kRequestCases[] = {
 };
 constexpr std::size_t kCaseCount = sizeof kRequestCases / sizeof kRequestCases[0];
 
-// Benchmarks hold copies of their case.
-std::size_t IndexOf(const RequestCase& c) {
-    for (std::size_t index = 0; index < kCaseCount; ++index) {
-        if (kRequestCases[index].call == c.call) return index;
+// The row of the case of that name (the first row for an unknown one).
+std::size_t RowNamed(std::string_view name) {
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        if (name == kRequestCases[row].name) return row;
     }
     return 0;
 }
@@ -502,7 +502,8 @@ struct RequestTexts {
 
 // What the check before the benchmarks saw of each call: its texts and log
 // lines, which the hand path sends and writes again, and the lean floor's
-// header.
+// header. A benchmark is registered with its case's row, in this table and
+// in kRequestCases.
 struct Recorded {
     RequestTexts sent;
     std::vector<nxtestkit::LogLine> logs;
@@ -527,8 +528,8 @@ NX_NOINLINE RequestTexts RunFloor(const RequestCase& c) {
     return RunFloor(FloorHeader(c.apiName), c.floorBody(), c.answer, c.readAnswer);
 }
 
-NX_NOINLINE RequestTexts RunLean(const RequestCase& c) {
-    return RunFloor(g_recorded[IndexOf(c)].sent.header, c.floorBody(), c.answer, c.readAnswer);
+NX_NOINLINE RequestTexts RunLean(const RequestCase& c, const std::string& header) {
+    return RunFloor(header, c.floorBody(), c.answer, c.readAnswer);
 }
 
 // The hand path's answer callback: reads the answer while the base library
@@ -555,8 +556,7 @@ NX_NOINLINE int RunHand(const RequestCase& c, const std::string& header, std::st
     return answer.result;
 }
 
-NX_NOINLINE int RunHandCall(const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+NX_NOINLINE int RunHandCall(const RequestCase& c, const Recorded& recorded) {
     std::string body;
     const int result = RunHand(c, recorded.sent.header, body);
     WriteLines(recorded.logs);
@@ -626,48 +626,55 @@ public:
     void CallBack(int, const char*, const char*, const char*) override {}
 };
 
-double KitAllocations(const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+double KitAllocations(const Recorded& recorded) {
     IgnoredAnswer ignored;
     return AllocationsOf(
         [&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
 }
 
-void BM_Request(benchmark::State& state, const RequestCase& c) {
+void BM_Request(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     UseAnswer(c.answer);
-    const double kitAllocations = KitAllocations(c);
+    const double kitAllocations = KitAllocations(recorded);
     const double floorAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunFloor(c)); });
-    const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c)); });
+    const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c, recorded)); });
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
     state.counters["hand_allocs"] = handAllocations;
-    state.counters["log_lines"] = static_cast<double>(g_recorded[IndexOf(c)].logs.size());
+    state.counters["log_lines"] = static_cast<double>(recorded.logs.size());
     state.counters["kit_allocs"] = kitAllocations;
 }
 
-void BM_RequestFloor(benchmark::State& state, const RequestCase& c) {
+void BM_RequestFloor(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     ReportAllocations(state, before);
 }
 
-void BM_RequestLean(benchmark::State& state, const RequestCase& c) {
+void BM_RequestLean(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const std::string& header = g_recorded[row].sent.header;
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(RunLean(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunLean(c, header));
     ReportAllocations(state, before);
 }
 
-void BM_RequestHand(benchmark::State& state, const RequestCase& c) {
+void BM_RequestHand(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     UseAnswer(c.answer);
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c, recorded));
     ReportAllocations(state, before);
 }
 
-void BM_RequestLimit(benchmark::State& state, const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+void BM_RequestLimit(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     const std::string_view texts[] = {recorded.sent.header, recorded.sent.body, kAnswerHeader, c.answer};
     std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer),
                        '\0');
@@ -712,13 +719,14 @@ void BM_SignInExtendedParamsFloor(benchmark::State& state) {
 void BM_SignInExtendedParamsHand(benchmark::State& state) {
     UseSizedParams(state);
     UseAnswer(kSignInAnswer);
-    const std::string header = g_recorded[0].sent.header;
+    const Recorded& signIn = g_recorded[RowNamed(kSizedCase.name)];
+    const std::string header = signIn.sent.header;
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) {
         // A body of its own for each call, as the library's.
         std::string body;
         benchmark::DoNotOptimize(RunHand(kSizedCase, header, body));
-        WriteLines(g_recorded[0].logs);
+        WriteLines(signIn.logs);
     }
     ReportAllocations(state, before);
     ReportBytes(state);
@@ -727,22 +735,17 @@ void BM_SignInExtendedParamsHand(benchmark::State& state) {
 void BM_SignInExtendedParamsLimit(benchmark::State& state) {
     UseSizedParams(state);
     std::string buffer(g_sizedParams.size() + 1024, '\0');
-    const std::string_view texts[] = {g_recorded[0].sent.header, g_sizedParams, kAnswerHeader, kSignInAnswer};
+    const std::string_view texts[] = {g_recorded[RowNamed(kSizedCase.name)].sent.header, g_sizedParams,
+                                      kAnswerHeader, kSignInAnswer};
     for (auto _ : state) RunLimit(texts, 4, buffer.data());
     ReportBytes(state);
-}
-
-const RequestCase& CaseNamed(std::string_view name) {
-    for (const RequestCase& c : kRequestCases) {
-        if (name == c.name) return c;
-    }
-    return kRequestCases[0];
 }
 
 // Requests from several application threads at once: IsSupportAccount, whose
 // path takes no lock, and SignIn, which records its kind in the sign-in
 // session.
-void BM_RequestThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     if (state.thread_index() == 0) UseAnswer(c.answer);
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -750,14 +753,17 @@ void BM_RequestThreads(benchmark::State& state, const RequestCase& c) {
 
 // The hand path of the same call in as many threads: what this machine and
 // the kit let threads scale to.
-void BM_RequestHandThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestHandThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     if (state.thread_index() == 0) UseAnswer(c.answer);
-    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c, recorded));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 // The naive floor in as many threads: the JSON work alone, sharing nothing.
-void BM_RequestFloorThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestFloorThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -766,9 +772,10 @@ void BM_RequestFloorThreads(benchmark::State& state, const RequestCase& c) {
 
 bool CheckRequestFloors() {
     bool same = true;
-    for (const RequestCase& c : kRequestCases) {
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const RequestCase& c = kRequestCases[row];
         UseAnswer(c.answer);
-        Recorded& recorded = g_recorded[IndexOf(c)];
+        Recorded& recorded = g_recorded[row];
         same = CheckCall(c.name, c.call, RunFloor(c), recorded) && CheckHand(c.name, c, recorded) && same;
     }
     UseAnswer(kSignInAnswer);
@@ -783,26 +790,27 @@ bool CheckRequestFloors() {
 }
 
 void RegisterRequestBenchmarks() {
-    for (const RequestCase& c : kRequestCases) {
-        benchmark::RegisterBenchmark((std::string("BM_Request/") + c.name).c_str(), BM_Request, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestFloor/") + c.name).c_str(), BM_RequestFloor, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestLean/") + c.name).c_str(), BM_RequestLean, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestHand/") + c.name).c_str(), BM_RequestHand, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestLimit/") + c.name).c_str(), BM_RequestLimit, c);
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const std::string name = std::string("/") + kRequestCases[row].name;
+        benchmark::RegisterBenchmark(("BM_Request" + name).c_str(), BM_Request, row);
+        benchmark::RegisterBenchmark(("BM_RequestFloor" + name).c_str(), BM_RequestFloor, row);
+        benchmark::RegisterBenchmark(("BM_RequestLean" + name).c_str(), BM_RequestLean, row);
+        benchmark::RegisterBenchmark(("BM_RequestHand" + name).c_str(), BM_RequestHand, row);
+        benchmark::RegisterBenchmark(("BM_RequestLimit" + name).c_str(), BM_RequestLimit, row);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParams", BM_SignInExtendedParams));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsFloor", BM_SignInExtendedParamsFloor));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsHand", BM_SignInExtendedParamsHand));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsLimit", BM_SignInExtendedParamsLimit));
     for (const char* name : {"IsSupportAccount", "SignIn"}) {
-        const RequestCase& c = CaseNamed(name);
+        const std::size_t row = RowNamed(name);
         const std::string suffix = std::string("/") + name;
         for (auto* threads :
-             {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, c),
+             {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, row),
               benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads,
-                                           c),
+                                           row),
               benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(),
-                                           BM_RequestFloorThreads, c)}) {
+                                           BM_RequestFloorThreads, row)}) {
             threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
         }
     }
