@@ -4,23 +4,15 @@
 
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
+#include "base_link/qvscore_base.h"
 #include "nx_testkit.h"
 
 namespace bench {
 namespace {
 
-thread_local int t_lastNotification = -100;
-thread_local bool t_keepTexts = false;
-thread_local std::string t_data;
-thread_local std::string t_data2;
+thread_local KeptNotification t_library;
 
-void CountingCallback(int type, const char* data, const char* data2) {
-    t_lastNotification = type;
-    if (t_keepTexts) {
-        t_data = data == nullptr ? "(null)" : data;
-        t_data2 = data2 == nullptr ? "(null)" : data2;
-    }
-}
+void CountingCallback(int type, const char* data, const char* data2) { t_library.Keep(type, data, data2); }
 
 // One "mNNNNNN":"value" member with a value of length bytes.
 void AppendMember(std::string& text, int index, std::size_t length) {
@@ -46,16 +38,31 @@ void KeepKitRecords(bool keep) {
     nxtestkit::ClearLogs();
 }
 
-int LastNotification() { return t_lastNotification; }
-void ForgetNotification() { t_lastNotification = -100; }
+KeptNotification& LibraryNotification() { return t_library; }
 
-void KeepNotificationTexts(bool keep) { t_keepTexts = keep; }
-std::string LastNotificationData() { return t_data; }
-std::string LastNotificationData2() { return t_data2; }
+void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
+    for (const nxtestkit::LogLine& line : lines) {
+        switch (line.level) {
+            case nxtestkit::LogLevel::Info:
+                QVSLOGI("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Warning:
+                QVSLOGW("Account", line.text);
+                break;
+            case nxtestkit::LogLevel::Error:
+                QVSLOGE("Account", line.text);
+                break;
+        }
+    }
+}
 
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
     const double allocations = static_cast<double>(AllocationsOnThisThread() - before);
     state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+}
+
+void ReportBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 std::string ObjectOfSize(std::size_t bytes) {
@@ -77,7 +84,8 @@ std::string ObjectOfSize(std::size_t bytes) {
 }
 
 void ApplySizes(benchmark::internal::Benchmark* benchmark) {
-    for (const std::int64_t bytes : {128, 1 << 10, 4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20, 16 << 20})
+    for (const std::int64_t bytes :
+         {128, 1 << 10, 4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20, 16 << 20})
         benchmark->Arg(bytes);
 }
 

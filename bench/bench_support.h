@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "nx_testkit.h"
 
 namespace bench {
 
@@ -21,19 +24,35 @@ bool PrepareLibrary();
 // the benchmarks), or stops keeping them.
 void KeepKitRecords(bool keep);
 
-// The notification type of the last notify call on this thread; -100 when
-// there was none since ForgetNotification.
-int LastNotification();
-void ForgetNotification();
-// The texts of the last notification on this thread ("(null)" for a null
-// pointer), kept only while KeepNotificationTexts(true).
-void KeepNotificationTexts(bool keep);
-std::string LastNotificationData();
-std::string LastNotificationData2();
+// A notification as a benchmark's callback keeps it: its type (-100 for
+// none), and its texts ("(null)" for a null pointer) only while keepTexts.
+struct KeptNotification {
+    int type = -100;
+    bool keepTexts = false;
+    std::string data;
+    std::string data2;
+
+    void Keep(int notifiedType, const char* notifiedData, const char* notifiedData2) {
+        type = notifiedType;
+        if (!keepTexts) return;
+        data = notifiedData == nullptr ? "(null)" : notifiedData;
+        data2 = notifiedData2 == nullptr ? "(null)" : notifiedData2;
+    }
+};
+
+// The last call of the library's notify callback on this thread.
+KeptNotification& LibraryNotification();
+
+// The log lines written again through the base library's log, at their
+// levels, as the library wrote them: the hand paths' share of the logging.
+void WriteLines(const std::vector<nxtestkit::LogLine>& lines);
 
 // Records the allocations per iteration of the running benchmark under
 // "allocs"; before is AllocationsOnThisThread() taken just before the loop.
 void ReportAllocations(benchmark::State& state, std::uint64_t before);
+
+// Records state.range(0) bytes processed per iteration.
+void ReportBytes(benchmark::State& state);
 
 // A JSON object of exactly bytes bytes (at least 16) of string members,
 // compact, members in ascending order: the same text as its serialisation.

@@ -18,7 +18,6 @@
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
 #include "bench_support.h"
-#include "base_link/qvscore_base.h"
 #include "frame/compiler.h"
 #include "frame/context.h"
 #include "hand_json.h"
@@ -49,26 +48,27 @@ enum class Extra {
 constexpr std::string_view kAction = "com.lumora.qvs.accountBroadcast";
 constexpr std::int64_t kPid = 4242;
 
-struct HandNotification {
-    int type = -100;
-    std::string data;
-    std::string data2;
-};
-thread_local HandNotification t_hand;
-thread_local bool t_keepHandTexts = false;
+thread_local KeptNotification t_hand;
 
 NX_NOINLINE void HandNotify(int type, const char* data, const char* data2) {
-    t_hand.type = type;
-    if (t_keepHandTexts) {
-        t_hand.data = data == nullptr ? "(null)" : data;
-        t_hand.data2 = data2 == nullptr ? "(null)" : data2;
-    }
+    t_hand.Keep(type, data, data2);
     benchmark::DoNotOptimize(data);
     benchmark::DoNotOptimize(data2);
 }
 
 // The members a handler reads, found in one pass over the body.
-enum Field { kLoginType, kProcess, kSession, kError, kStatus, kAuthStatus, kAccessCode, kExMsg, kMessage, kFields };
+enum Field {
+    kLoginType,
+    kProcess,
+    kSession,
+    kError,
+    kStatus,
+    kAuthStatus,
+    kAccessCode,
+    kExMsg,
+    kMessage,
+    kFields
+};
 constexpr std::string_view kFieldNames[kFields] = {"accountLoginType", "sdkProcessId", "winSessionId",
                                                    "errorCode",        "status",       "authStatus",
                                                    "accessCode",       "exMsg",        "message"};
@@ -151,7 +151,8 @@ void HandCloseLogin(std::string_view text) {
 
 void HandCloseRealName(std::string_view text) {
     const Fields body = Read(text);
-    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1)
+        HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
 void HandRealNameVerifying(std::string_view text) {
@@ -240,38 +241,17 @@ NX_NOINLINE void RunFloor(const std::string& message, Extra extra) {
     benchmark::DoNotOptimize(parsed.at("header").at("action").get_ref<const std::string&>().data());
 }
 
+constexpr std::size_t kCaseCount = sizeof kBroadcastCases / sizeof kBroadcastCases[0];
+
 // The log lines each case's broadcast writes, seen by the check, which the
-// hand path writes again.
-std::vector<nxtestkit::LogLine> g_lines[sizeof kBroadcastCases / sizeof kBroadcastCases[0] + 1];
-constexpr std::size_t kSizedLines = sizeof kBroadcastCases / sizeof kBroadcastCases[0];
-
-// Benchmarks hold copies of their case.
-std::size_t IndexOf(const BroadcastCase& c) {
-    for (std::size_t index = 0; index < kSizedLines; ++index) {
-        if (kBroadcastCases[index].body == c.body) return index;
-    }
-    return kSizedLines;
-}
-
-void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
-    for (const nxtestkit::LogLine& line : lines) {
-        switch (line.level) {
-            case nxtestkit::LogLevel::Info:
-                QVSLOGI("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Warning:
-                QVSLOGW("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Error:
-                QVSLOGE("Account", line.text);
-                break;
-        }
-    }
-}
+// hand path writes again: a benchmark is registered with its case's row, in
+// this table and in kBroadcastCases. The sized broadcast's come last.
+std::vector<nxtestkit::LogLine> g_lines[kCaseCount + 1];
+constexpr std::size_t kSizedLines = kCaseCount;
 
 // One broadcast by the hand path, with the same pending sign-in kept first.
 NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
-                                   const std::vector<nxtestkit::LogLine>& lines) {
+                             const std::vector<nxtestkit::LogLine>& lines) {
     if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
     const std::string_view body = HandBody(message);
     if (!body.empty()) handle(body);
@@ -290,33 +270,36 @@ double FloorAllocations(const std::string& message, Extra extra) {
     return static_cast<double>(AllocationsOnThisThread() - before);
 }
 
-void BM_Broadcast(benchmark::State& state, const BroadcastCase& c) {
+void BM_Broadcast(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
     const double floorAllocations = FloorAllocations(message, c.extra);
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) Deliver(message, c.pendingSignIn);
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
-    state.counters["log_lines"] = static_cast<double>(g_lines[IndexOf(c)].size());
+    state.counters["log_lines"] = static_cast<double>(g_lines[row].size());
 }
 
-void BM_BroadcastFloor(benchmark::State& state, const BroadcastCase& c) {
+void BM_BroadcastFloor(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) RunFloor(message, c.extra);
     ReportAllocations(state, before);
 }
 
-void BM_BroadcastHand(benchmark::State& state, const BroadcastCase& c) {
+void BM_BroadcastHand(benchmark::State& state, std::size_t row) {
+    const BroadcastCase& c = kBroadcastCases[row];
     const std::string message = Message(c.body);
-    const std::vector<nxtestkit::LogLine>& lines = g_lines[IndexOf(c)];
+    const std::vector<nxtestkit::LogLine>& lines = g_lines[row];
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) DeliverHand(message, c.pendingSignIn, c.hand, lines);
     ReportAllocations(state, before);
 }
 
-void BM_BroadcastLimit(benchmark::State& state, const BroadcastCase& c) {
-    const std::string message = Message(c.body);
+void BM_BroadcastLimit(benchmark::State& state, std::size_t row) {
+    const std::string message = Message(kBroadcastCases[row].body);
     std::string buffer(message.size(), '\0');
     for (auto _ : state) CopyOnce(message, buffer.data());
 }
@@ -330,10 +313,6 @@ std::string MessageWithBodyOfSize(std::size_t bytes) {
 }
 
 void FlowHand(std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }
-
-void ReportBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
 
 void BM_BroadcastBody(benchmark::State& state) {
     const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
@@ -370,27 +349,27 @@ void BM_BroadcastBodyLimit(benchmark::State& state) {
 // with the same texts. The library's log lines are kept for the hand path.
 bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, int notification,
               void (*handle)(std::string_view), std::vector<nxtestkit::LogLine>& lines) {
-    ForgetNotification();
-    KeepNotificationTexts(true);
+    KeptNotification& library = LibraryNotification();
+    library = KeptNotification();
+    library.keepTexts = true;
     KeepKitRecords(true);
     Deliver(message, pendingSignIn);
     lines = nxtestkit::Logs();
     KeepKitRecords(false);
-    KeepNotificationTexts(false);
-    if (LastNotification() != notification) {
-        std::fprintf(stderr, "%s: notification %d, expected %d\n", name, LastNotification(), notification);
+    library.keepTexts = false;
+    if (library.type != notification) {
+        std::fprintf(stderr, "%s: notification %d, expected %d\n", name, library.type, notification);
         return false;
     }
-    t_hand = HandNotification();
-    t_keepHandTexts = true;
+    t_hand = KeptNotification();
+    t_hand.keepTexts = true;
     DeliverHand(message, pendingSignIn, handle, {});
-    t_keepHandTexts = false;
-    if (t_hand.type == notification && t_hand.data == LastNotificationData() &&
-        t_hand.data2 == LastNotificationData2())
+    t_hand.keepTexts = false;
+    if (t_hand.type == notification && t_hand.data == library.data && t_hand.data2 == library.data2)
         return true;
-    std::fprintf(stderr, "%s: the hand path notifies %d (%s, %s), the library %d (%s, %s)\n", name, t_hand.type,
-                 t_hand.data.c_str(), t_hand.data2.c_str(), notification, LastNotificationData().c_str(),
-                 LastNotificationData2().c_str());
+    std::fprintf(stderr, "%s: the hand path notifies %d (%s, %s), the library %d (%s, %s)\n", name,
+                 t_hand.type, t_hand.data.c_str(), t_hand.data2.c_str(), notification, library.data.c_str(),
+                 library.data2.c_str());
     return false;
 }
 
@@ -398,10 +377,11 @@ bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, 
 
 bool CheckBroadcasts() {
     bool raised = true;
-    for (const BroadcastCase& c : kBroadcastCases) {
-        raised = CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification, c.hand,
-                          g_lines[IndexOf(c)]) &&
-                 raised;
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const BroadcastCase& c = kBroadcastCases[row];
+        raised =
+            CheckOne(c.handler, Message(c.body), c.pendingSignIn, c.notification, c.hand, g_lines[row]) &&
+            raised;
     }
     const std::string sized = MessageWithBodyOfSize(4096);
     const std::size_t bodySize = json::parse(sized).at("body").dump().size();
@@ -412,17 +392,18 @@ bool CheckBroadcasts() {
     raised = CheckOne("BM_BroadcastBody", MessageWithBodyOfSize(1 << 20), false, NOTIFY_PWD_VERIFY_RESULT,
                       FlowHand, g_lines[kSizedLines]) &&
              raised;
-    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT, FlowHand, g_lines[kSizedLines]) &&
+    return CheckOne("BM_BroadcastBody", sized, false, NOTIFY_PWD_VERIFY_RESULT, FlowHand,
+                    g_lines[kSizedLines]) &&
            raised;
 }
 
 void RegisterBroadcastBenchmarks() {
-    for (const BroadcastCase& c : kBroadcastCases) {
-        const std::string name = std::string("/") + c.handler;
-        benchmark::RegisterBenchmark(("BM_Broadcast" + name).c_str(), BM_Broadcast, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastFloor" + name).c_str(), BM_BroadcastFloor, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastHand" + name).c_str(), BM_BroadcastHand, c);
-        benchmark::RegisterBenchmark(("BM_BroadcastLimit" + name).c_str(), BM_BroadcastLimit, c);
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const std::string name = std::string("/") + kBroadcastCases[row].handler;
+        benchmark::RegisterBenchmark(("BM_Broadcast" + name).c_str(), BM_Broadcast, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastFloor" + name).c_str(), BM_BroadcastFloor, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastHand" + name).c_str(), BM_BroadcastHand, row);
+        benchmark::RegisterBenchmark(("BM_BroadcastLimit" + name).c_str(), BM_BroadcastLimit, row);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBody", BM_BroadcastBody));
     ApplySizes(benchmark::RegisterBenchmark("BM_BroadcastBodyFloor", BM_BroadcastBodyFloor));

@@ -17,11 +17,11 @@
 
 #include "NxAccountSdk.h"
 #include "alloc_counter.h"
+#include "base_link/qvscore_base.h"
 #include "bench_support.h"
 #include "frame/compiler.h"
-#include "nx_testkit.h"
-#include "base_link/qvscore_base.h"
 #include "hand_json.h"
+#include "nx_testkit.h"
 #include "support/fake_platform.h"
 
 namespace bench {
@@ -43,7 +43,8 @@ constexpr const char* kExParam = R"({"page":"security"})";
 constexpr const char* kLogoutParam =
     R"({"description":"Unsaved drawings would be lost","name":"Sketchbook"})";
 constexpr const char* kFlowAnswer = R"({"result":{"vemiErrType":0}})";
-constexpr const char* kPlainSignInAnswer = R"({"accessCode":"ac-4f9c2b7e1d3a","errorCode":0,"messageId":6684673})";
+constexpr const char* kPlainSignInAnswer =
+    R"({"accessCode":"ac-4f9c2b7e1d3a","errorCode":0,"messageId":6684673})";
 
 // The header as a naive implementation builds it for every request.
 std::string FloorHeader(const char* apiName) {
@@ -89,7 +90,8 @@ std::string SignInBody(int signInType, int loginType, const char* extendedParams
 // The account information handed on with an access code: exMsg parsed, and
 // for the account picker its attribute set, serialised once.
 void ReadSignInAnswer(const json& answer, bool accountPicker) {
-    json info = answer.contains("exMsg") ? json::parse(answer.at("exMsg").get_ref<const std::string&>()) : json();
+    json info =
+        answer.contains("exMsg") ? json::parse(answer.at("exMsg").get_ref<const std::string&>()) : json();
     if (accountPicker) info["accountAttr"] = "0";
     std::string text = info.dump();
     benchmark::DoNotOptimize(text);
@@ -154,14 +156,33 @@ private:
 constexpr std::int64_t kToModule = 0x80000;
 constexpr std::int64_t kFromModule = 0x660000;
 
-bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply) {
+// The hand path's Routed, with one text member after the routing when
+// textKey is not empty.
+inline bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply,
+                       std::string_view textKey = {}, std::string_view text = {}) {
     HandObject body(out);
     body.Int("fromModuleId", kFromModule);
     body.Int("messageId", messageId);
     body.Int("replyMessageId", reply);
     body.Int("toModuleId", kToModule);
+    const bool sound = textKey.empty() || body.Text(textKey, text);
     body.End();
-    return true;
+    return sound;
+}
+
+// The hand path's PageBody, and FlowBody when checkType is not null.
+inline bool HandPageBody(std::string& out, std::int64_t messageId, std::int64_t reply,
+                         const int* checkType = nullptr) {
+    HandObject body(out);
+    const bool sound = body.Text("appId", kClientId);
+    if (checkType != nullptr) body.Int("chkPwdType", *checkType);
+    body.Int("fromModuleId", kFromModule);
+    body.Int("messageId", messageId);
+    body.Int("replyMessageId", reply);
+    body.Int("sdkProcessId", kProcessId);
+    body.Int("toModuleId", kToModule);
+    body.End();
+    return sound;
 }
 
 // A member of the sign-in body that the library sets, in sorted order.
@@ -175,11 +196,16 @@ struct FixedMember {
 // merged with the library's, which win on a name they share.
 bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t loginType, const char* extended) {
     const FixedMember fixed[] = {
-        {"accountLoginType", loginType, nullptr}, {"accountSignInType", signInType, nullptr},
-        {"api", 0, "GetAccessCode"},              {"appId", 0, kAppId},
-        {"fromModuleId", kFromModule, nullptr},   {"messageId", 0x8002a, nullptr},
-        {"replyMessageId", 0x660001, nullptr},    {"scope", 0, kScope},
-        {"sdkProcessId", kProcessId, nullptr},    {"toModuleId", kToModule, nullptr},
+        {"accountLoginType", loginType, nullptr},
+        {"accountSignInType", signInType, nullptr},
+        {"api", 0, "GetAccessCode"},
+        {"appId", 0, kAppId},
+        {"fromModuleId", kFromModule, nullptr},
+        {"messageId", 0x8002a, nullptr},
+        {"replyMessageId", 0x660001, nullptr},
+        {"scope", 0, kScope},
+        {"sdkProcessId", kProcessId, nullptr},
+        {"toModuleId", kToModule, nullptr},
     };
     constexpr std::size_t kFixed = sizeof fixed / sizeof fixed[0];
     HandObject body(out);
@@ -251,6 +277,12 @@ int HandStatus(std::string_view body) {
     return hand::Validate(body) && !hand::Member(body, "status").empty() ? SDK_OK : -1;
 }
 
+// The answer of a password check or a child-account flow.
+int HandFlowAnswer(std::string_view body) {
+    if (!hand::Validate(body)) return -1;
+    return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
+}
+
 struct RequestCase {
     const char* name;  // the export
     const char* apiName;
@@ -291,17 +323,7 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "";
          return body.dump();
      },
-     nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8002c);
-         body.Int("replyMessageId", 0x660007);
-         body.Int("toModuleId", kToModule);
-         body.Text("userId", "");
-         body.End();
-         return true;
-     },
+     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", ""); },
      HandCheckResult},
     {"HasAccountChanged", "HasAccountChanged", [] { return HasAccountChanged("u1001"); },
      R"({"checkResult":"010"})",
@@ -310,17 +332,7 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "u1001";
          return body.dump();
      },
-     nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8002c);
-         body.Int("replyMessageId", 0x660007);
-         body.Int("toModuleId", kToModule);
-         const bool sound = body.Text("userId", "u1001");
-         body.End();
-         return sound;
-     },
+     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", "u1001"); },
      HandCheckResult},
     {"GetOAuthDomain", "GetOAuthDomain",
      [] {
@@ -365,18 +377,7 @@ const RequestCase kRequestCases[] = {
      }},
     {"OpenAccountCenter", "AccountCenter", [] { return OpenAccountCenter(); }, R"({"status":1})",
      [] { return PageBody(0x80032, 0x660008); }, nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80032);
-         body.Int("replyMessageId", 0x660008);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
-     },
-     HandStatus},
+     [](std::string& out) { return HandPageBody(out, 0x80032, 0x660008); }, HandStatus},
     {"OpenAccountCenterEx", "AccountCenter", [] { return OpenAccountCenterEx(kExParam); }, R"({"status":1})",
      [] {
          benchmark::DoNotOptimize(json::parse(kExParam));
@@ -448,38 +449,13 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("chkPwdType", 1);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80055);
-         body.Int("replyMessageId", 0x660012);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
+         const int checkType = 1;
+         return HandPageBody(out, 0x80055, 0x660012, &checkType);
      },
-     [](std::string_view body) -> int {
-         if (!hand::Validate(body)) return -1;
-         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
-     }},
+     HandFlowAnswer},
     {"OpenChildGrowUp", "OpenChildGrowUp", [] { return OpenChildGrowUp(); }, kFlowAnswer,
      [] { return FlowBody(0x8005f, 0x660014, nullptr); }, nullptr,
-     [](std::string& out) {
-         HandObject body(out);
-         const bool sound = body.Text("appId", kClientId);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8005f);
-         body.Int("replyMessageId", 0x660014);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
-     },
-     [](std::string_view body) -> int {
-         if (!hand::Validate(body)) return -1;
-         return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
-     }},
+     [](std::string& out) { return HandPageBody(out, 0x8005f, 0x660014); }, HandFlowAnswer},
     {"SetLogoutEnable", "SetLogoutEnable", [] { return SetLogoutEnable(kLogoutParam); },
      R"({"regResult":"LOGOUT_REG_OK"})",
      [] {
@@ -511,10 +487,10 @@ const RequestCase kRequestCases[] = {
 };
 constexpr std::size_t kCaseCount = sizeof kRequestCases / sizeof kRequestCases[0];
 
-// Benchmarks hold copies of their case.
-std::size_t IndexOf(const RequestCase& c) {
-    for (std::size_t index = 0; index < kCaseCount; ++index) {
-        if (kRequestCases[index].call == c.call) return index;
+// The row of the case of that name (the first row for an unknown one).
+std::size_t RowNamed(std::string_view name) {
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        if (name == kRequestCases[row].name) return row;
     }
     return 0;
 }
@@ -526,7 +502,8 @@ struct RequestTexts {
 
 // What the check before the benchmarks saw of each call: its texts and log
 // lines, which the hand path sends and writes again, and the lean floor's
-// header.
+// header. A benchmark is registered with its case's row, in this table and
+// in kRequestCases.
 struct Recorded {
     RequestTexts sent;
     std::vector<nxtestkit::LogLine> logs;
@@ -538,7 +515,7 @@ Recorded g_recorded[kCaseCount];
 // Not inlined, so that a profile shows the floor as one function. The lean
 // floor takes a header built once.
 NX_NOINLINE RequestTexts RunFloor(const std::string& header, const std::string& body, const char* answer,
-                                        void (*readAnswer)(const json&)) {
+                                  void (*readAnswer)(const json&)) {
     RequestTexts texts{header, body};
     const json answerHeader = json::parse(kAnswerHeader);
     const json answerBody = json::parse(answer);
@@ -551,8 +528,8 @@ NX_NOINLINE RequestTexts RunFloor(const RequestCase& c) {
     return RunFloor(FloorHeader(c.apiName), c.floorBody(), c.answer, c.readAnswer);
 }
 
-NX_NOINLINE RequestTexts RunLean(const RequestCase& c) {
-    return RunFloor(g_recorded[IndexOf(c)].sent.header, c.floorBody(), c.answer, c.readAnswer);
+NX_NOINLINE RequestTexts RunLean(const RequestCase& c, const std::string& header) {
+    return RunFloor(header, c.floorBody(), c.answer, c.readAnswer);
 }
 
 // The hand path's answer callback: reads the answer while the base library
@@ -570,22 +547,6 @@ private:
     int (*read_)(std::string_view);
 };
 
-void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
-    for (const nxtestkit::LogLine& line : lines) {
-        switch (line.level) {
-            case nxtestkit::LogLevel::Info:
-                QVSLOGI("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Warning:
-                QVSLOGW("Account", line.text);
-                break;
-            case nxtestkit::LogLevel::Error:
-                QVSLOGE("Account", line.text);
-                break;
-        }
-    }
-}
-
 // One call by the hand path; the body it built is left in body.
 NX_NOINLINE int RunHand(const RequestCase& c, const std::string& header, std::string& body) {
     body.clear();
@@ -595,8 +556,7 @@ NX_NOINLINE int RunHand(const RequestCase& c, const std::string& header, std::st
     return answer.result;
 }
 
-NX_NOINLINE int RunHandCall(const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+NX_NOINLINE int RunHandCall(const RequestCase& c, const Recorded& recorded) {
     std::string body;
     const int result = RunHand(c, recorded.sent.header, body);
     WriteLines(recorded.logs);
@@ -622,7 +582,6 @@ void UseAnswer(const std::string& body) { nxtestkit::SetStandingResponse(nxtestk
 // The texts and log lines are kept for the hand path.
 bool CheckCall(const char* name, int (*call)(), const RequestTexts& floor, Recorded& recorded) {
     KeepKitRecords(true);
-    nxtestkit::SetRecordRequests(true);
     const std::size_t before = nxtestkit::SentRequests().size();
     const int result = call();
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
@@ -667,49 +626,58 @@ public:
     void CallBack(int, const char*, const char*, const char*) override {}
 };
 
-double KitAllocations(const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+double KitAllocations(const Recorded& recorded) {
     IgnoredAnswer ignored;
-    return AllocationsOf([&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
+    return AllocationsOf(
+        [&] { SendRequest(recorded.sent.header.c_str(), recorded.sent.body.c_str(), &ignored); });
 }
 
-void BM_Request(benchmark::State& state, const RequestCase& c) {
+void BM_Request(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     UseAnswer(c.answer);
-    const double kitAllocations = KitAllocations(c);
+    const double kitAllocations = KitAllocations(recorded);
     const double floorAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunFloor(c)); });
-    const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c)); });
+    const double handAllocations = AllocationsOf([&] { benchmark::DoNotOptimize(RunHandCall(c, recorded)); });
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
     state.counters["hand_allocs"] = handAllocations;
-    state.counters["log_lines"] = static_cast<double>(g_recorded[IndexOf(c)].logs.size());
+    state.counters["log_lines"] = static_cast<double>(recorded.logs.size());
     state.counters["kit_allocs"] = kitAllocations;
 }
 
-void BM_RequestFloor(benchmark::State& state, const RequestCase& c) {
+void BM_RequestFloor(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     ReportAllocations(state, before);
 }
 
-void BM_RequestLean(benchmark::State& state, const RequestCase& c) {
+void BM_RequestLean(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const std::string& header = g_recorded[row].sent.header;
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(RunLean(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunLean(c, header));
     ReportAllocations(state, before);
 }
 
-void BM_RequestHand(benchmark::State& state, const RequestCase& c) {
+void BM_RequestHand(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     UseAnswer(c.answer);
     const std::uint64_t before = AllocationsOnThisThread();
-    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c, recorded));
     ReportAllocations(state, before);
 }
 
-void BM_RequestLimit(benchmark::State& state, const RequestCase& c) {
-    const Recorded& recorded = g_recorded[IndexOf(c)];
+void BM_RequestLimit(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     const std::string_view texts[] = {recorded.sent.header, recorded.sent.body, kAnswerHeader, c.answer};
-    std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer), '\0');
+    std::string buffer(recorded.sent.header.size() + recorded.sent.body.size() + 64 + std::strlen(c.answer),
+                       '\0');
     for (auto _ : state) RunLimit(texts, 4, buffer.data());
 }
 
@@ -729,10 +697,6 @@ const RequestCase kSizedCase = {
 void UseSizedParams(benchmark::State& state) {
     const std::string params = ObjectOfSize(static_cast<std::size_t>(state.range(0)));
     if (params != g_sizedParams) g_sizedParams = params;
-}
-
-void ReportBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_SignInExtendedParams(benchmark::State& state) {
@@ -755,13 +719,14 @@ void BM_SignInExtendedParamsFloor(benchmark::State& state) {
 void BM_SignInExtendedParamsHand(benchmark::State& state) {
     UseSizedParams(state);
     UseAnswer(kSignInAnswer);
-    const std::string header = g_recorded[0].sent.header;
+    const Recorded& signIn = g_recorded[RowNamed(kSizedCase.name)];
+    const std::string header = signIn.sent.header;
     const std::uint64_t before = AllocationsOnThisThread();
     for (auto _ : state) {
         // A body of its own for each call, as the library's.
         std::string body;
         benchmark::DoNotOptimize(RunHand(kSizedCase, header, body));
-        WriteLines(g_recorded[0].logs);
+        WriteLines(signIn.logs);
     }
     ReportAllocations(state, before);
     ReportBytes(state);
@@ -770,22 +735,17 @@ void BM_SignInExtendedParamsHand(benchmark::State& state) {
 void BM_SignInExtendedParamsLimit(benchmark::State& state) {
     UseSizedParams(state);
     std::string buffer(g_sizedParams.size() + 1024, '\0');
-    const std::string_view texts[] = {g_recorded[0].sent.header, g_sizedParams, kAnswerHeader, kSignInAnswer};
+    const std::string_view texts[] = {g_recorded[RowNamed(kSizedCase.name)].sent.header, g_sizedParams,
+                                      kAnswerHeader, kSignInAnswer};
     for (auto _ : state) RunLimit(texts, 4, buffer.data());
     ReportBytes(state);
-}
-
-const RequestCase& CaseNamed(std::string_view name) {
-    for (const RequestCase& c : kRequestCases) {
-        if (name == c.name) return c;
-    }
-    return kRequestCases[0];
 }
 
 // Requests from several application threads at once: IsSupportAccount, whose
 // path takes no lock, and SignIn, which records its kind in the sign-in
 // session.
-void BM_RequestThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     if (state.thread_index() == 0) UseAnswer(c.answer);
     for (auto _ : state) benchmark::DoNotOptimize(CallExport(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -793,14 +753,17 @@ void BM_RequestThreads(benchmark::State& state, const RequestCase& c) {
 
 // The hand path of the same call in as many threads: what this machine and
 // the kit let threads scale to.
-void BM_RequestHandThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestHandThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
+    const Recorded& recorded = g_recorded[row];
     if (state.thread_index() == 0) UseAnswer(c.answer);
-    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c));
+    for (auto _ : state) benchmark::DoNotOptimize(RunHandCall(c, recorded));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 // The naive floor in as many threads: the JSON work alone, sharing nothing.
-void BM_RequestFloorThreads(benchmark::State& state, const RequestCase& c) {
+void BM_RequestFloorThreads(benchmark::State& state, std::size_t row) {
+    const RequestCase& c = kRequestCases[row];
     for (auto _ : state) benchmark::DoNotOptimize(RunFloor(c));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -809,9 +772,10 @@ void BM_RequestFloorThreads(benchmark::State& state, const RequestCase& c) {
 
 bool CheckRequestFloors() {
     bool same = true;
-    for (const RequestCase& c : kRequestCases) {
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const RequestCase& c = kRequestCases[row];
         UseAnswer(c.answer);
-        Recorded& recorded = g_recorded[IndexOf(c)];
+        Recorded& recorded = g_recorded[row];
         same = CheckCall(c.name, c.call, RunFloor(c), recorded) && CheckHand(c.name, c, recorded) && same;
     }
     UseAnswer(kSignInAnswer);
@@ -826,25 +790,27 @@ bool CheckRequestFloors() {
 }
 
 void RegisterRequestBenchmarks() {
-    for (const RequestCase& c : kRequestCases) {
-        benchmark::RegisterBenchmark((std::string("BM_Request/") + c.name).c_str(), BM_Request, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestFloor/") + c.name).c_str(), BM_RequestFloor, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestLean/") + c.name).c_str(), BM_RequestLean, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestHand/") + c.name).c_str(), BM_RequestHand, c);
-        benchmark::RegisterBenchmark((std::string("BM_RequestLimit/") + c.name).c_str(), BM_RequestLimit, c);
+    for (std::size_t row = 0; row < kCaseCount; ++row) {
+        const std::string name = std::string("/") + kRequestCases[row].name;
+        benchmark::RegisterBenchmark(("BM_Request" + name).c_str(), BM_Request, row);
+        benchmark::RegisterBenchmark(("BM_RequestFloor" + name).c_str(), BM_RequestFloor, row);
+        benchmark::RegisterBenchmark(("BM_RequestLean" + name).c_str(), BM_RequestLean, row);
+        benchmark::RegisterBenchmark(("BM_RequestHand" + name).c_str(), BM_RequestHand, row);
+        benchmark::RegisterBenchmark(("BM_RequestLimit" + name).c_str(), BM_RequestLimit, row);
     }
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParams", BM_SignInExtendedParams));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsFloor", BM_SignInExtendedParamsFloor));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsHand", BM_SignInExtendedParamsHand));
     ApplySizes(benchmark::RegisterBenchmark("BM_SignInExtendedParamsLimit", BM_SignInExtendedParamsLimit));
     for (const char* name : {"IsSupportAccount", "SignIn"}) {
-        const RequestCase& c = CaseNamed(name);
+        const std::size_t row = RowNamed(name);
         const std::string suffix = std::string("/") + name;
         for (auto* threads :
-             {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, c),
-              benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads, c),
-              benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(), BM_RequestFloorThreads,
-                                           c)}) {
+             {benchmark::RegisterBenchmark(("BM_RequestThreads" + suffix).c_str(), BM_RequestThreads, row),
+              benchmark::RegisterBenchmark(("BM_RequestHandThreads" + suffix).c_str(), BM_RequestHandThreads,
+                                           row),
+              benchmark::RegisterBenchmark(("BM_RequestFloorThreads" + suffix).c_str(),
+                                           BM_RequestFloorThreads, row)}) {
             threads->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
         }
     }

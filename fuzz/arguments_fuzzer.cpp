@@ -128,20 +128,18 @@ bool LoggedClearExParam() {
     return false;
 }
 
-int CallSignIn(int (*signIn)(const char*, const char*, const char*), const char* name,
-               const Arguments& args) {
+int CallSignIn(const sign_in_test::Kind& kind, const Arguments& args) {
+    const char* name = kind.name;
     const char* appId = args.Text(kAppId);
     const char* scope = args.Text(kScope);
     const char* extendedParams = args.Text(kExtendedParams);
-    const int result = signIn(appId, scope, extendedParams);
+    const int result = kind.signIn(appId, scope, extendedParams);
     if (appId == nullptr || scope == nullptr) {
         ExpectRequestSentIff(false, name, result);
         return result;
     }
-    const int signInType = signIn == AccountPickerSignIn ? 1 : signIn == SilentSignIn ? 2 : 0;
-    ExpectBody(differential::SignInBody(signInType, signIn == AccountPickerSignIn ? 0 : 1,
-                                        *appId == '\0' ? kClientId : appId, scope, extendedParams,
-                                        fake_platform::kProcessId),
+    ExpectBody(differential::SignInBody(kind.signInType, kind.loginType, *appId == '\0' ? kClientId : appId,
+                                        scope, extendedParams, fake_platform::kProcessId),
                name);
     if (LoggedClearExParam() != differential::ClearsExtendedParams(extendedParams))
         fuzz::Fail(std::string(name) + " clears extendedParams otherwise than the reference");
@@ -191,10 +189,12 @@ int CallOpenAccountCenterEx(const Arguments& args) {
     const std::optional<reference::Json> body = OnlyRequestBody();
     if (!body) fuzz::Fail("OpenAccountCenterEx did not send one request");
     // Passed on as text only when it is one JSON value.
-    ExpectBody(differential::AccountCenterBody(exParam, kClientId, fake_platform::kProcessId), "OpenAccountCenterEx");
+    ExpectBody(differential::AccountCenterBody(exParam, kClientId, fake_platform::kProcessId),
+               "OpenAccountCenterEx");
     const bool passed = exParam != nullptr && *exParam != '\0' && reference::ParseJson(exParam);
     if (passed) ExpectMember(*body, "exParam", exParam, "OpenAccountCenterEx");
-    if (!passed && reference::FindMember(*body, "exParam") != nullptr) fuzz::Fail("exParam sent that is no JSON");
+    if (!passed && reference::FindMember(*body, "exParam") != nullptr)
+        fuzz::Fail("exParam sent that is no JSON");
     return result;
 }
 
@@ -210,11 +210,11 @@ int CallSetLogoutEnable(const Arguments& args) {
 int CallExport(std::uint8_t choice, const Arguments& args, const Answer& answer) {
     switch (choice % 10) {
         case 0:
-            return CallSignIn(SignIn, "SignIn", args);
+            return CallSignIn(sign_in_test::kSignIn, args);
         case 1:
-            return CallSignIn(AccountPickerSignIn, "AccountPickerSignIn", args);
+            return CallSignIn(sign_in_test::kAccountPicker, args);
         case 2:
-            return CallSignIn(SilentSignIn, "SilentSignIn", args);
+            return CallSignIn(sign_in_test::kSilent, args);
         case 3: {
             const int result = HasAccountChanged(args.Text(kUserId));
             ExpectRequestSentIff(IsUserId(args.Text(kUserId)), "HasAccountChanged", result);

@@ -117,7 +117,8 @@ void CheckAgainstReference(const std::string& delivered, signin::SignInKind kind
             const reference::Json* type = reference::FindMember(body, "accountLoginType");
             const int loginType = type ? reference::ReadInt32(*type, false).value_or(1) : 1;
             const std::string info = differential::AccountInfoText(
-                exMsg ? exMsg->get<std::string>() : std::string(), kind == signin::SignInKind::AccountPicker, loginType);
+                exMsg && exMsg->is_string() ? exMsg->get<std::string>() : std::string(),
+                kind == signin::SignInKind::AccountPicker, loginType);
             if (n.data2 != info) fuzz::Fail("the account information differs from the reference's");
         }
     }

@@ -10,6 +10,7 @@
 #include "frame/log.h"
 #include "support/documented_values.h"
 #include "support/library_reset.h"
+#include "support/log_text.h"
 
 namespace fuzz {
 namespace {
@@ -23,18 +24,6 @@ void Record(int type, const char* data, const char* data2) {
     if (data2 != nullptr) notification.data2 = data2;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_notifications.push_back(std::move(notification));
-}
-
-// "message(Function:line)": the function's name and the line number.
-bool HasLogForm(const std::string& text) {
-    const std::size_t open = text.rfind('(');
-    const std::size_t colon = text.rfind(':');
-    if (open == std::string::npos || colon == std::string::npos || colon <= open + 1) return false;
-    if (text.back() != ')' || colon + 2 >= text.size()) return false;
-    for (std::size_t i = colon + 1; i + 1 < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
 }
 
 // A line holds at most one value from outside, shown in at most
@@ -135,7 +124,7 @@ void CheckNotifications(const std::vector<std::string>& accessCodes) {
 void CheckLogs(const std::vector<std::string>& accessCodes) {
     for (const nxtestkit::LogLine& line : nxtestkit::Logs()) {
         if (line.tag != "Account") Fail("log line with the tag " + line.tag);
-        if (!HasLogForm(line.text)) Fail("log line of another form: " + line.text);
+        if (!log_text::HasForm(line.text)) Fail("log line of another form: " + line.text);
         if (line.text.size() > kMaxLogLine)
             Fail("log line of " + std::to_string(line.text.size()) +
                  " bytes: " + line.text.substr(0, kMaxLogLine));
@@ -151,10 +140,8 @@ void CheckLogs(const std::vector<std::string>& accessCodes) {
 std::vector<LoggedLine> LoggedLines() {
     std::vector<LoggedLine> lines;
     for (const nxtestkit::LogLine& line : nxtestkit::Logs()) {
-        const std::size_t open = line.text.rfind('(');
-        const std::size_t colon = line.text.rfind(':');
-        if (open == std::string::npos || colon == std::string::npos || colon < open) continue;
-        lines.push_back({line.level, line.text.substr(0, open), line.text.substr(open + 1, colon - open - 1)});
+        LoggedLine logged{line.level, "", ""};
+        if (log_text::Split(line.text, logged.message, logged.function)) lines.push_back(std::move(logged));
     }
     return lines;
 }

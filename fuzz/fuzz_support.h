@@ -71,7 +71,8 @@ void CheckLogs(const std::vector<std::string>& accessCodes);
 // Every request sent has a header and a body that are JSON objects.
 void CheckRequests();
 
-// A log line taken apart: "message(function:line)".
+// A log line taken apart: "message(function:line)". Lines of another form,
+// which CheckLogs refuses, are left out.
 struct LoggedLine {
     nxtestkit::LogLevel level;
     std::string message;

@@ -35,35 +35,33 @@ int CallGetOAuthDomain() {
     return GetOAuthDomain(g_domain, kDomainBufferSize);
 }
 
-enum class SignInKind { None, WithExtendedParams, WithoutExtendedParams };
-
 struct Operation {
     const char* name;
     int (*call)();
     bool passesServiceErrType;
-    SignInKind signIn;
+    // A sign-in's kind, and whether it is called with kExtendedParams.
+    const sign_in_test::Kind* signIn = nullptr;
+    bool withExtendedParams = false;
 };
 
 const Operation kOperations[] = {
-    {"SignIn", [] { return SignIn(kAppId, kScope, kExtendedParams); }, false, SignInKind::WithExtendedParams},
+    {"SignIn", [] { return SignIn(kAppId, kScope, kExtendedParams); }, false, &sign_in_test::kSignIn, true},
     {"AccountPickerSignIn", [] { return AccountPickerSignIn(kAppId, kScope, kExtendedParams); }, false,
-     SignInKind::WithExtendedParams},
-    {"SilentSignIn", [] { return SilentSignIn(kAppId, kScope, nullptr); }, false,
-     SignInKind::WithoutExtendedParams},
-    {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }, false, SignInKind::None},
-    {"HasAccountChanged", [] { return HasAccountChanged("user42"); }, false, SignInKind::None},
-    {"GetOAuthDomain", CallGetOAuthDomain, false, SignInKind::None},
-    {"IsSupportAccount", [] { return IsSupportAccount("CN"); }, false, SignInKind::None},
-    {"OpenAccountCenter", [] { return OpenAccountCenter(); }, false, SignInKind::None},
-    {"OpenAccountCenterEx", [] { return OpenAccountCenterEx(R"({"page":"safety"})"); }, false,
-     SignInKind::None},
-    {"OpenRealNameInfo", [] { return OpenRealNameInfo("fuzz-app", "fuzz-source"); }, false, SignInKind::None},
-    {"OpenOOBELogin", [] { return OpenOOBELogin(); }, false, SignInKind::None},
-    {"VerifyPassword(0)", [] { return VerifyPassword(0); }, true, SignInKind::None},
-    {"VerifyPassword(1)", [] { return VerifyPassword(1); }, true, SignInKind::None},
-    {"OpenChildGrowUp", [] { return OpenChildGrowUp(); }, true, SignInKind::None},
-    {"SetLogoutEnable", [] { return SetLogoutEnable(R"({"name":"n","description":"d"})"); }, false,
-     SignInKind::None},
+     &sign_in_test::kAccountPicker, true},
+    {"SilentSignIn", [] { return SilentSignIn(kAppId, kScope, nullptr); }, false, &sign_in_test::kSilent,
+     false},
+    {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }, false},
+    {"HasAccountChanged", [] { return HasAccountChanged("user42"); }, false},
+    {"GetOAuthDomain", CallGetOAuthDomain, false},
+    {"IsSupportAccount", [] { return IsSupportAccount("CN"); }, false},
+    {"OpenAccountCenter", [] { return OpenAccountCenter(); }, false},
+    {"OpenAccountCenterEx", [] { return OpenAccountCenterEx(R"({"page":"safety"})"); }, false},
+    {"OpenRealNameInfo", [] { return OpenRealNameInfo("fuzz-app", "fuzz-source"); }, false},
+    {"OpenOOBELogin", [] { return OpenOOBELogin(); }, false},
+    {"VerifyPassword(0)", [] { return VerifyPassword(0); }, true},
+    {"VerifyPassword(1)", [] { return VerifyPassword(1); }, true},
+    {"OpenChildGrowUp", [] { return OpenChildGrowUp(); }, true},
+    {"SetLogoutEnable", [] { return SetLogoutEnable(R"({"name":"n","description":"d"})"); }, false},
 };
 constexpr std::size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 
@@ -90,11 +88,10 @@ void CheckDomainBuffer(int result, const std::string& body) {
 // A sign-in is pending exactly when the export returned 6, with the
 // parameters of that sign-in kept; no other operation leaves one.
 void CheckSignInState(const Operation& operation, int result) {
-    if (operation.signIn == SignInKind::None) {
+    if (operation.signIn == nullptr) {
         if (sign_in_test::IsPending()) fuzz::Fail(std::string(operation.name) + " left a sign-in pending");
         return;
     }
-    const bool withExtendedParams = operation.signIn == SignInKind::WithExtendedParams;
     const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
     if (!pending) {
         if (result == SDK_PENDING) fuzz::Fail("a sign-in returned 6 and is not pending");
@@ -102,7 +99,7 @@ void CheckSignInState(const Operation& operation, int result) {
     }
     if (result != SDK_PENDING) fuzz::Fail("a sign-in is pending after a result other than 6");
     if (pending->params.appId != kAppId || pending->params.scope != kScope ||
-        pending->params.extendedParams != (withExtendedParams ? kExtendedParams : "")) {
+        pending->params.extendedParams != (operation.withExtendedParams ? kExtendedParams : "")) {
         fuzz::Fail("a pending sign-in kept other parameters");
     }
 }
@@ -124,17 +121,19 @@ void CheckAgainstReference(const Operation& operation, const std::string& body) 
             if (!id || line.message != unexpectedId + *id + "] is not expected.")
                 fuzz::Fail("the unexpected message id is logged otherwise than the reference renders it");
         }
-        if (line.message.rfind("result is ", 0) == 0 && line.function.find("HandleResult") != std::string::npos) {
+        if (line.message.rfind("result is ", 0) == 0 &&
+            line.function.find("HandleResult") != std::string::npos) {
             const std::optional<std::string> result = rendered("result");
             if (!result || line.message != "result is " + *result)
                 fuzz::Fail("the service's result is logged otherwise than the reference renders it");
         }
     }
-    if (operation.signIn == SignInKind::None) return;
+    if (operation.signIn == nullptr) return;
     const reference::Json* exMsg = answer ? reference::FindMember(*answer, "exMsg") : nullptr;
-    const bool picker = operation.call == kOperations[1].call;
-    const std::string info = differential::AccountInfoText(exMsg && exMsg->is_string() ? exMsg->get<std::string>() : "",
-                                                           picker, picker ? 0 : 1);
+    const sign_in_test::Kind& kind = *operation.signIn;
+    const std::string info = differential::AccountInfoText(
+        exMsg && exMsg->is_string() ? exMsg->get<std::string>() : "",
+        kind.signInType == sign_in_test::kAccountPicker.signInType, kind.loginType);
     for (const fuzz::Notification& n : fuzz::Notifications()) {
         if (n.type == NOTIFY_SIGNED_IN && n.data2 != info)
             fuzz::Fail("the account information differs from the reference's");

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Fuzzes the targets of the fuzz preset for a bounded time in all, each
 # starting from its seed corpus (which it replays first), the total shared
-# equally among them: fuzz/run.sh [build folder] [total seconds].
+# equally among them: fuzz/run.sh [build folder] [total seconds]. The targets
+# are the ones the build made (fuzz/CMakeLists.txt lists them).
 # libFuzzer's output goes to a log per target; one line each is printed, and
 # the log's end when a target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
-targets=(broadcast response arguments json)
+targets=()
+for binary in "$build"/bin/nxaccount_fuzz_*; do
+    [ -x "$binary" ] && targets+=("${binary##*/nxaccount_fuzz_}")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+    echo "no fuzz targets in $build/bin: build the preset fuzz first" >&2
+    exit 1
+fi
 total=${2:-180}
 seconds=$(( total / ${#targets[@]} ))
 [ "$seconds" -ge 1 ] || seconds=1

@@ -15,11 +15,6 @@ using namespace sign_in_test;
 
 namespace {
 
-const std::string kCenterClosed =
-    reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
-             {"body", {{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}}}
-        .dump();
-
 class StartupTest : public SdkTest {
 protected:
     void SetUp() override {
@@ -35,6 +30,11 @@ protected:
                 EXPECT_TRUE(nxtestkit::DeliverBroadcast(text));
             }
         });
+    }
+
+    // The account center closed, for this process.
+    static std::string CenterClosed() {
+        return Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}});
     }
 
     static std::vector<int> Types() {
@@ -73,11 +73,12 @@ TEST_F(StartupTest, BroadcastSentDuringTheBaseInitialisationIsHandledWhenItArriv
     // Sent while the base library initialises; it reaches the receiver as
     // soon as there is one.
     std::thread sender;
-    nxtestkit::SetStartHook([&sender](nxtestkit::StartStep step) {
+    const std::string centerClosed = CenterClosed();
+    nxtestkit::SetStartHook([&sender, &centerClosed](nxtestkit::StartStep step) {
         if (step != nxtestkit::StartStep::Init) return;
-        sender = std::thread([] {
+        sender = std::thread([&centerClosed] {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!nxtestkit::DeliverBroadcast(kCenterClosed) && std::chrono::steady_clock::now() < giveUp) {
+            while (!nxtestkit::DeliverBroadcast(centerClosed) && std::chrono::steady_clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -94,14 +95,16 @@ TEST_F(StartupTest, UninitFromACallbackDuringTheStartCancelsIt) {
                       EXPECT_EQ(SDK_OK, Uninit());
                   }
               }));
-    DeliverAt(nxtestkit::StartStep::Registered, kCenterClosed);
+    DeliverAt(nxtestkit::StartStep::Registered, CenterClosed());
     EXPECT_EQ(SDK_ERR_FAILED, Init());
     EXPECT_FALSE(nx::TheContext().IsRunning());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     EXPECT_EQ(1, nxtestkit::UninitCount());
     const std::vector<Line> uninit = LogsOf("Uninit");
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "Uninit"}, {'I', "exit", "Uninit"}}), uninit);
-    EXPECT_TRUE(LogsOf("InitSdk").back() == (Line{'I', "enter", "InitSdk"}));
+    const std::vector<Line> initSdk = LogsOf("InitSdk");
+    ASSERT_FALSE(initSdk.empty());
+    EXPECT_EQ((Line{'I', "enter", "InitSdk"}), initSdk.back());
 
     // Nothing is left half started.
     nxtestkit::SetStartHook(nullptr);
@@ -118,7 +121,7 @@ TEST_F(StartupTest, ExportCalledFromACallbackDuringTheStartRunsWithoutWaiting) {
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction([](int type, const char*, const char*) {
                   if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) *result = IsSupportAccount("DE");
               }));
-    DeliverAt(nxtestkit::StartStep::Registered, kCenterClosed);
+    DeliverAt(nxtestkit::StartStep::Registered, CenterClosed());
     nxtestkit::QueueResponse(nxtestkit::Response::Ok(R"({"isSupport":"Y"})"));
     EXPECT_EQ(SDK_OK, Init());
     EXPECT_EQ(SDK_OK, inside.load());

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "frame/context.h"
+#include "support/json_differential.h"
 #include "support/sdk_fixture.h"
 
 namespace {
 
-const char* const kParse = "CallBack4Broadcast::ParseMsg";
-const char* const kMine = "CallBack4Broadcast::IsMyMessage";
-const std::string kOurs = "com.lumora.qvs.accountBroadcast";
+using differential::kIsMyMessage;
+using differential::kParseMsg;
+const std::string kOurs = differential::kOurAction;
 
 struct Reading {
     bool accepted = false;
@@ -24,42 +25,12 @@ struct Reading {
     std::vector<Line> warnings;
 };
 
-// A header or body member as a value: an object as it is, a string by its
-// JSON content.
-std::optional<reference::Json> PartValue(const reference::Json& member) {
-    if (member.is_object()) return member;
-    if (member.is_string()) return reference::ParseJson(member.get_ref<const std::string&>());
-    return std::nullopt;
-}
-
-// The plain reading, warnings included, up to the message id.
+// The plain reading (support/json_differential.h), its warnings as log lines.
 Reading ReadPlainly(const std::string& text) {
-    Reading reading;
-    const auto reject = [&reading](const char* function, const char* message, bool notMine) {
+    const differential::BroadcastReading plain = differential::ReadBroadcastPlainly(text);
+    Reading reading{plain.accepted, plain.messageId, plain.body.value_or(reference::Json()), {}};
+    for (const auto& [function, message] : plain.warnings)
         reading.warnings.push_back({'W', message, function});
-        if (notMine) reading.warnings.push_back({'W', "is not my msg", kParse});
-        return reading;
-    };
-    const std::optional<reference::Json> message = reference::ParseJson(text);
-    if (!message) return reject(kParse, "Error: broadcastMsg is not json!", false);
-    const reference::Json* headerMember = reference::FindMember(*message, "header");
-    if (headerMember == nullptr) return reject(kMine, "Error: Can't find header in broadcastMsg.", true);
-    const std::optional<reference::Json> header = PartValue(*headerMember);
-    if (!header) return reject(kMine, "Error: Can't parse header in broadcastMsg.", true);
-    const reference::Json* action = reference::FindMember(*header, "action");
-    if (action == nullptr) return reject(kMine, "Error: Can't find action in broadcastMsg.", true);
-    if (!action->is_string()) return reject(kMine, "Error: Can't parse action in broadcastMsg.", true);
-    if (*action != kOurs) return reject(kMine, "This message is not mine.", true);
-    const reference::Json* bodyMember = reference::FindMember(*message, "body");
-    if (bodyMember == nullptr) return reject(kParse, "Error: Can't find body in broadcastMsg.", false);
-    const std::optional<reference::Json> body = PartValue(*bodyMember);
-    if (!body) return reject(kParse, "Error: Can't parse body in broadcastMsg.", false);
-    reading.body = *body;
-    const reference::Json* id = reference::FindMember(*body, "messageId");
-    const std::optional<std::int32_t> number = id ? reference::ReadInt32(*id, true) : std::nullopt;
-    if (!number) return reject(kParse, "Error: Can't find messageId in broadcastMsg.", false);
-    reading.accepted = true;
-    reading.messageId = *number;
     return reading;
 }
 
@@ -159,8 +130,8 @@ protected:
                 reading.accepted = true;
                 reading.messageId = std::stoi(line.message.substr(routed.size()));
             }
-            if (line.level != 'W' || line.message == "parse msg failed") continue;
-            if (line.function == kParse || line.function == kMine) reading.warnings.push_back(line);
+            if (line.level != 'W') continue;
+            if (line.function == kParseMsg || line.function == kIsMyMessage) reading.warnings.push_back(line);
         }
         if (reading.accepted) reading.body = ScannedBody(message);
         return reading;
@@ -196,7 +167,7 @@ TEST_F(BroadcastScanTest, NestingLimitCountsTheWholeMessage) {
     const std::string fits = withArrays(nx::kMaxJsonNesting - 2);
     const std::string deeper = withArrays(nx::kMaxJsonNesting - 1);
     EXPECT_TRUE(ReadPlainly(fits).accepted);
-    EXPECT_EQ((std::vector<Line>{{'W', "Error: broadcastMsg is not json!", kParse}}),
+    EXPECT_EQ((std::vector<Line>{{'W', "Error: broadcastMsg is not json!", kParseMsg}}),
               ReadPlainly(deeper).warnings);
     for (const std::string& message : {fits, deeper}) {
         const Reading expected = ReadPlainly(message);

@@ -1,5 +1,4 @@
 #include "NxAccountSdk.h"
-#include "broadcast/callback4broadcast.h"
 #include "support/sdk_fixture.h"
 
 namespace {

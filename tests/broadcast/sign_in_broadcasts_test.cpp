@@ -9,8 +9,7 @@
 #include "NxAccountSdk.h"
 #include "frame/context.h"
 #include "support/fake_platform.h"
-#include "support/sdk_fixture.h"
-#include "support/sign_in_helpers.h"
+#include "support/sign_in_fixture.h"
 
 using namespace sign_in_test;
 
@@ -56,17 +55,8 @@ reference::Json Patched(reference::Json body, const reference::Json& patch, cons
     return body;
 }
 
-class SignInBroadcastTest : public RecordingSdkTest {
+class SignInBroadcastTest : public SignInSdkTest {
 protected:
-    static void Deliver(const reference::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
-
-    // A sign-in that waits for the user's login.
-    static void StartPendingSignIn(const Kind& kind = kSignIn, const char* extendedParams = "{\"x\":1}") {
-        nxtestkit::QueueResponse(StateAnswer(1));
-        ASSERT_EQ(SDK_PENDING, kind.signIn("app-7", "scope-7", extendedParams));
-        ASSERT_TRUE(IsPending());
-    }
-
     // The notifications since the last call (or since the test began).
     std::vector<Notified> NewNotifications() {
         const std::vector<Notification> calls = Notifications();
@@ -393,7 +383,12 @@ TEST_F(SignInBroadcastTest, AccessCodeBroadcastNotifiesByItsErrorCode) {
          nullptr,
          {{NOTIFY_SIGNED_IN, "AC", R"({"accountAttr":"0"})"}},
          none},
-        {"sign-in, no exMsg", kSignIn, reference::Json::object(), nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
+        {"sign-in, no exMsg",
+         kSignIn,
+         reference::Json::object(),
+         nullptr,
+         {{NOTIFY_SIGNED_IN, "AC", "null"}},
+         none},
         {"sign-in, empty exMsg", kSignIn, {{"exMsg", ""}}, nullptr, {{NOTIFY_SIGNED_IN, "AC", "null"}}, none},
         {"silent, exMsg object",
          kSilent,
@@ -458,7 +453,8 @@ TEST_F(SignInBroadcastTest, MembersOfTheWrongTypeDropTheBroadcast) {
     const reference::Json login = LoginStatus(1);
     const reference::Json code = AccessCodeBroadcast("AC");
     const reference::Json system = Patched(login, {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}});
-    const reference::Json close = {{"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 4242}};
+    const reference::Json close = {
+        {"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 4242}};
     const Line loginTypeWrong{'W', "accountLoginType is not a number", kLogin};
     const Case cases[] = {
         {Patched(login, {{"accountLoginType", true}, {"sdkProcessId", 4242}}), loginTypeWrong},

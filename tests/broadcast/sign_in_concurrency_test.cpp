@@ -8,36 +8,19 @@
 #include <thread>
 
 #include "NxAccountSdk.h"
-#include "support/sdk_fixture.h"
-#include "support/sign_in_helpers.h"
+#include "support/sign_in_fixture.h"
 
 using namespace sign_in_test;
 
 namespace {
 
-class SignInConcurrencyTest : public RecordingSdkTest {
-protected:
-    static void Deliver(const reference::Json& body) { ASSERT_TRUE(nxtestkit::DeliverBroadcast(Broadcast(body))); }
-
-    static void StartPendingSignIn(const Kind& kind) {
-        nxtestkit::QueueResponse(StateAnswer(1));
-        ASSERT_EQ(SDK_PENDING, kind.signIn("app-7", "scope-7", nullptr));
-    }
-};
+using SignInConcurrencyTest = SignInSdkTest;
 
 // The thread's own sign-in kind, and what went wrong on any thread.
 thread_local const Kind* t_kind = nullptr;
 std::atomic<long> g_wrongRequests{0};
 std::atomic<long> g_wrongAccountInfo{0};
 std::atomic<long> g_codes{0};
-
-bool IsOfKind(const nxtestkit::Request& request, const Kind& kind) {
-    const std::string apiName = std::string("\"api_name\":\"Account.") + kind.name + "\"";
-    const std::string type = "\"accountSignInType\":" + std::to_string(kind.signInType) + ",";
-    const std::string login = "\"accountLoginType\":" + std::to_string(kind.loginType) + ",";
-    return request.header.find(apiName) != std::string::npos &&
-           request.body.find(type) != std::string::npos && request.body.find(login) != std::string::npos;
-}
 
 void CheckAccountInfo(int type, const char* data, const char* data2) {
     if (type != NOTIFY_SIGNED_IN || data == nullptr || t_kind == nullptr) return;
@@ -81,7 +64,7 @@ TEST_F(SignInConcurrencyTest, EveryRequestIsOfItsOwnThreadsKind) {
 }
 
 TEST_F(SignInConcurrencyTest, PendingSignInKeepsItsKindWhileAnotherSignInRuns) {
-    StartPendingSignIn(kAccountPicker);
+    StartPendingSignIn(kAccountPicker, nullptr);
     // An immediate sign-in of another kind on another thread.
     std::thread([] {
         nxtestkit::QueueResponse(CodeAnswer("AC-1"));
@@ -105,7 +88,7 @@ TEST_F(SignInConcurrencyTest, PendingSignInKeepsItsKindWhileAnotherSignInRuns) {
 }
 
 TEST_F(SignInConcurrencyTest, ResumedSignInDoesNotReplaceANewerOne) {
-    StartPendingSignIn(kSignIn);
+    StartPendingSignIn(kSignIn, nullptr);
     // While the resumed request is answered, the application starts another
     // sign-in that waits for a login as well; then the resumed one waits again.
     std::atomic<int> answered{0};
@@ -124,7 +107,7 @@ TEST_F(SignInConcurrencyTest, ResumedSignInDoesNotReplaceANewerOne) {
 }
 
 TEST_F(SignInConcurrencyTest, PageClosedDuringAResumedRequestClosesItOnceItEnds) {
-    StartPendingSignIn(kSignIn);
+    StartPendingSignIn(kSignIn, nullptr);
     nxtestkit::SetResponder([](const nxtestkit::Request&) {
         nxtestkit::PostBroadcast(Broadcast({{"messageId", kCloseLoginId}}));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -185,7 +168,7 @@ TEST_F(SignInConcurrencyTest, ApplicationThreadNeverWaitsForACallbackOnABroadcas
             const std::string label = std::string(trigger.name) + ", " + kind.name;
             nxtestkit::Reset();
             DropPendingSignIn();
-            if (trigger.pending) StartPendingSignIn(kSignIn);
+            if (trigger.pending) StartPendingSignIn(kSignIn, nullptr);
             Handover handover;
             handover.type = trigger.type;
             handover.withCode = trigger.withCode;

@@ -1,7 +1,6 @@
 #include "frame/notify.h"
 
 #include "NxAccountSdk.h"
-#include "frame/context.h"
 #include "support/sdk_fixture.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "support/fake_platform.h"
 #include "support/reference_json.h"
 #include "support/sdk_fixture.h"
+#include "support/sign_in_helpers.h"
 
 namespace {
 
@@ -94,12 +95,8 @@ std::atomic<bool> g_callBackIntoLibrary{true};
 thread_local bool t_applicationThread = false;
 thread_local bool t_inCallback = false;
 // The sign-in export running on this thread, if the innermost export is one:
-// the API name and sign-in type its own request must carry.
-struct SignInKind {
-    const char* apiName;
-    int signInType;
-};
-thread_local const SignInKind* t_signIn = nullptr;
+// its own request must carry its API name and sign-in type.
+thread_local const sign_in_test::Kind* t_signIn = nullptr;
 
 void CheckResult(const char* name, int result, bool passesServiceErrType = false) {
     if (documented::IsResultCode(result)) return;
@@ -111,14 +108,8 @@ void CheckResult(const char* name, int result, bool passesServiceErrType = false
 // reads, with values that take each operation down one of its roads, and
 // now and then a failure of the base library or a body that is no JSON.
 nxtestkit::Response Answer(const nxtestkit::Request& request) {
-    if (t_signIn != nullptr) {
-        const std::string apiName = std::string("\"api_name\":\"Account.") + t_signIn->apiName + "\"";
-        const std::string type = "\"accountSignInType\":" + std::to_string(t_signIn->signInType) + ",";
-        if (request.header.find(apiName) == std::string::npos ||
-            request.body.find(type) == std::string::npos) {
-            g_faults.Add(std::string(t_signIn->apiName) +
-                         " sent a request of another kind: " + request.header);
-        }
+    if (t_signIn != nullptr && !sign_in_test::IsOfSignInType(request, *t_signIn)) {
+        g_faults.Add(std::string(t_signIn->name) + " sent a request of another kind: " + request.header);
     }
     if (OneIn(12)) {
         const int errors[] = {907135017, 907135006, 5};
@@ -133,10 +124,10 @@ nxtestkit::Response Answer(const nxtestkit::Request& request) {
     const int errTypes[] = {0, 0, kServiceErrType};
     const char* const regResults[] = {"LOGOUT_REG_OK", "LOGOUT_REG_NOTLOGIN", "other"};
     reference::Json body = {{"messageId", 6684673},         {"errorCode", Pick(accountStates)},
-                     {"accessCode", kAccessCode},    {"checkResult", Pick(checkResults)},
-                     {"oauthDomain", kDomain},       {"isSupport", OneIn(2) ? "Y" : "N"},
-                     {"status", Pick(statuses)},     {"result", {{"vemiErrType", Pick(errTypes)}}},
-                     {"regResult", Pick(regResults)}};
+                            {"accessCode", kAccessCode},    {"checkResult", Pick(checkResults)},
+                            {"oauthDomain", kDomain},       {"isSupport", OneIn(2) ? "Y" : "N"},
+                            {"status", Pick(statuses)},     {"result", {{"vemiErrType", Pick(errTypes)}}},
+                            {"regResult", Pick(regResults)}};
     const std::string exMsg = Pick(exMsgs);
     if (!exMsg.empty()) body["exMsg"] = exMsg;
     return nxtestkit::Response::Ok(body.dump());
@@ -195,12 +186,8 @@ struct Export {
     const char* name;
     int (*call)();
     bool passesServiceErrType;
-    const SignInKind* signIn = nullptr;
+    const sign_in_test::Kind* signIn = nullptr;
 };
-
-const SignInKind kSignInKind{"SignIn", 0};
-const SignInKind kPickerKind{"AccountPickerSignIn", 1};
-const SignInKind kSilentKind{"SilentSignIn", 2};
 
 // Every export, with arguments chosen anew on each call.
 const Export kExports[] = {
@@ -209,9 +196,10 @@ const Export kExports[] = {
     {"GetServiceStatus", [] { return GetServiceStatus(); }, false},
     {"RegisterNotifyFunction", [] { return RegisterNotifyFunction(OneIn(8) ? nullptr : OnNotification); },
      false},
-    {"SignIn", [] { return SignInWithSomeArguments(SignIn); }, false, &kSignInKind},
-    {"AccountPickerSignIn", [] { return SignInWithSomeArguments(AccountPickerSignIn); }, false, &kPickerKind},
-    {"SilentSignIn", [] { return SignInWithSomeArguments(SilentSignIn); }, false, &kSilentKind},
+    {"SignIn", [] { return SignInWithSomeArguments(SignIn); }, false, &sign_in_test::kSignIn},
+    {"AccountPickerSignIn", [] { return SignInWithSomeArguments(AccountPickerSignIn); }, false,
+     &sign_in_test::kAccountPicker},
+    {"SilentSignIn", [] { return SignInWithSomeArguments(SilentSignIn); }, false, &sign_in_test::kSilent},
     {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }, false},
     {"HasAccountChanged",
      [] {
@@ -254,7 +242,7 @@ std::array<std::atomic<long>, kExportCount> g_callsByExport{};
 
 void CallExport(int index) {
     const Export& entry = kExports[index];
-    const SignInKind* const outer = std::exchange(t_signIn, entry.signIn);
+    const sign_in_test::Kind* const outer = std::exchange(t_signIn, entry.signIn);
     const int result = entry.call();
     t_signIn = outer;
     CheckResult(entry.name, result, entry.passesServiceErrType);

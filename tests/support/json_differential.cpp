@@ -129,10 +129,6 @@ std::string CompareAll(std::string_view input) {
 
 namespace {
 
-constexpr const char* kParse = "CallBack4Broadcast::ParseMsg";
-constexpr const char* kMine = "CallBack4Broadcast::IsMyMessage";
-constexpr const char* kOurs = "com.lumora.qvs.accountBroadcast";
-
 // A header or body member as a value: an object as it is, a string by its
 // JSON content.
 std::optional<Json> PartValue(const Json& member) {
@@ -147,33 +143,35 @@ BroadcastReading ReadBroadcastPlainly(const std::string& text) {
     BroadcastReading reading;
     const auto reject = [&reading](const char* function, const char* message, bool notMine) {
         reading.warnings.emplace_back(function, message);
-        if (notMine) reading.warnings.emplace_back(kParse, "is not my msg");
+        if (notMine) reading.warnings.emplace_back(kParseMsg, "is not my msg");
         return reading;
     };
     const std::optional<Json> message = reference::ParseJson(text);
-    if (!message) return reject(kParse, "Error: broadcastMsg is not json!", false);
+    if (!message) return reject(kParseMsg, "Error: broadcastMsg is not json!", false);
     const Json* headerMember = reference::FindMember(*message, "header");
-    if (headerMember == nullptr) return reject(kMine, "Error: Can't find header in broadcastMsg.", true);
+    if (headerMember == nullptr)
+        return reject(kIsMyMessage, "Error: Can't find header in broadcastMsg.", true);
     const std::optional<Json> header = PartValue(*headerMember);
-    if (!header) return reject(kMine, "Error: Can't parse header in broadcastMsg.", true);
+    if (!header) return reject(kIsMyMessage, "Error: Can't parse header in broadcastMsg.", true);
     const Json* action = reference::FindMember(*header, "action");
-    if (action == nullptr) return reject(kMine, "Error: Can't find action in broadcastMsg.", true);
-    if (!action->is_string()) return reject(kMine, "Error: Can't parse action in broadcastMsg.", true);
-    if (*action != kOurs) return reject(kMine, "This message is not mine.", true);
+    if (action == nullptr) return reject(kIsMyMessage, "Error: Can't find action in broadcastMsg.", true);
+    if (!action->is_string()) return reject(kIsMyMessage, "Error: Can't parse action in broadcastMsg.", true);
+    if (*action != kOurAction) return reject(kIsMyMessage, "This message is not mine.", true);
     const Json* bodyMember = reference::FindMember(*message, "body");
-    if (bodyMember == nullptr) return reject(kParse, "Error: Can't find body in broadcastMsg.", false);
+    if (bodyMember == nullptr) return reject(kParseMsg, "Error: Can't find body in broadcastMsg.", false);
     const std::optional<Json> body = PartValue(*bodyMember);
-    if (!body) return reject(kParse, "Error: Can't parse body in broadcastMsg.", false);
+    if (!body) return reject(kParseMsg, "Error: Can't parse body in broadcastMsg.", false);
     reading.body = *body;
     if (const Json* toModule = reference::FindMember(*body, "toModuleId")) {
         if (*toModule != Json(0x660000) && *toModule != Json(0)) {
-            reading.warnings.emplace_back(
-                kParse, "msg is not for me, toModuleId is " + reference::LoggedValue(reference::DumpParsed(*toModule)));
+            reading.warnings.emplace_back(kParseMsg,
+                                          "msg is not for me, toModuleId is " +
+                                              reference::LoggedValue(reference::DumpParsed(*toModule)));
         }
     }
     const Json* id = reference::FindMember(*body, "messageId");
     const std::optional<std::int32_t> number = id ? reference::ReadInt32(*id, true) : std::nullopt;
-    if (!number) return reject(kParse, "Error: Can't find messageId in broadcastMsg.", false);
+    if (!number) return reject(kParseMsg, "Error: Can't find messageId in broadcastMsg.", false);
     reading.accepted = true;
     reading.messageId = *number;
     return reading;

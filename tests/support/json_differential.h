@@ -35,6 +35,12 @@ std::string CompareMerge(std::string_view base, std::string_view text);
 // chooses where it splits into a base and a text.
 std::string CompareAll(std::string_view input);
 
+// The header action of the broadcasts meant for this library, and the two
+// functions of the receiver whose warnings the reading below reports.
+constexpr const char* kOurAction = "com.lumora.qvs.accountBroadcast";
+constexpr const char* kParseMsg = "CallBack4Broadcast::ParseMsg";
+constexpr const char* kIsMyMessage = "CallBack4Broadcast::IsMyMessage";
+
 // The reference's reading of a broadcast up to its routing: whether it is
 // taken, its message id, and the warnings on the way, as (function, message).
 struct BroadcastReading {

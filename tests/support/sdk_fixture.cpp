@@ -5,6 +5,7 @@
 #include "NxAccountSdk.h"
 #include "support/fake_platform.h"
 #include "support/library_reset.h"
+#include "support/log_text.h"
 
 namespace {
 
@@ -17,20 +18,6 @@ void RecordNotification(int type, const char* data, const char* data2) {
     if (data2 != nullptr) notification.data2 = data2;
     std::lock_guard<std::mutex> lock(g_recordMutex);
     g_notifications.push_back(std::move(notification));
-}
-
-// Splits "message(Function:line)"; false when the text has another form.
-bool SplitLogText(const std::string& text, std::string& message, std::string& function) {
-    const std::size_t open = text.rfind('(');
-    const std::size_t colon = text.rfind(':');
-    if (open == std::string::npos || colon == std::string::npos || colon < open || text.back() != ')') {
-        return false;
-    }
-    const std::string line = text.substr(colon + 1, text.size() - colon - 2);
-    if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) return false;
-    message = text.substr(0, open);
-    function = text.substr(open + 1, colon - open - 1);
-    return !function.empty();
 }
 
 char LevelLetter(nxtestkit::LogLevel level) {
@@ -69,7 +56,7 @@ std::vector<Line> SdkTest::Logs() {
     for (const nxtestkit::LogLine& raw : nxtestkit::Logs()) {
         EXPECT_EQ("Account", raw.tag);
         Line line{LevelLetter(raw.level), "", ""};
-        if (SplitLogText(raw.text, line.message, line.function)) {
+        if (log_text::Split(raw.text, line.message, line.function)) {
             lines.push_back(std::move(line));
         } else {
             ADD_FAILURE() << "log line of unknown form: " << raw.text;

@@ -34,6 +34,19 @@ inline const Kind kAccountPicker{"AccountPickerSignIn", AccountPickerSignIn, 1, 
 inline const Kind kSilent{"SilentSignIn", SilentSignIn, 2, 1};
 inline const Kind kKinds[] = {kSignIn, kAccountPicker, kSilent};
 
+// Whether the request is of the kind's export: its API name and sign-in type.
+inline bool IsOfSignInType(const nxtestkit::Request& request, const Kind& kind) {
+    const std::string apiName = std::string("\"api_name\":\"Account.") + kind.name + "\"";
+    const std::string type = "\"accountSignInType\":" + std::to_string(kind.signInType) + ",";
+    return request.header.find(apiName) != std::string::npos && request.body.find(type) != std::string::npos;
+}
+
+// The same, and the request carries the kind's login type too.
+inline bool IsOfKind(const nxtestkit::Request& request, const Kind& kind) {
+    const std::string login = "\"accountLoginType\":" + std::to_string(kind.loginType) + ",";
+    return IsOfSignInType(request, kind) && request.body.find(login) != std::string::npos;
+}
+
 // The pending sign-in, left pending; nothing when none is. Read the way the
 // login broadcast reads it, and put back.
 inline std::optional<signin::PendingSignIn> PendingSignIn() {
