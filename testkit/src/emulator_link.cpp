@@ -114,7 +114,8 @@ void PollForever() {
             Deliver(reply->value("broadcasts", Json::array()));
         } catch (...) {
             // A broadcast that cannot be copied out is lost, as a real one can be;
-            // a poll that throws is made again.
+            // a poll that throws is made again after the pause, never in a spin.
+            std::this_thread::sleep_for(kRetryPause);
         }
     }
 }
