@@ -8,7 +8,6 @@
 #include "broadcast/callback4broadcast.h"
 #include "frame/broadcast_thread.h"
 #include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/log.h"
 #include "frame/platform.h"
 
@@ -192,30 +191,16 @@ int InitSdk() {
     }
 }
 
-extern "C" NXACCOUNT_API int Init(void) {
-    return nx::GuardedCall([]() -> int {
-        NX_LOGI("Init", "enter");
-        return InitSdk();
-    });
-}
-
-extern "C" NXACCOUNT_API int GetServiceStatus(void) {
-    return nx::GuardedCall([]() -> int { return InitSdk(); });
-}
-
-extern "C" NXACCOUNT_API int Uninit(void) {
-    return nx::GuardedCall([]() -> int {
-        NX_LOGI("Uninit", "enter");
-        switch (TakeStop()) {
-            case Turn::Mine:
-                StopRunningLibrary();
-                break;
-            case Turn::Done:
-                NX_LOGW("Uninit", "already uninit");
-                break;
-            case Turn::Elsewhere:
-                break;
-        }
-        return SDK_OK;
-    });
+int StopSdk() {
+    switch (TakeStop()) {
+        case Turn::Mine:
+            StopRunningLibrary();
+            break;
+        case Turn::Done:
+            NX_LOGW("Uninit", "already uninit");
+            break;
+        case Turn::Elsewhere:
+            break;
+    }
+    return SDK_OK;
 }

@@ -1,5 +1,5 @@
 // Start and stop of the library: the initialisation that every export relies
-// on, and the exports Init, GetServiceStatus and Uninit.
+// on, and the bodies of the exports Init, GetServiceStatus and Uninit.
 //
 // Uninit called from a notification on a broadcast thread while another
 // thread starts the library (a broadcast the start let in) cancels that
@@ -16,5 +16,7 @@ int InitSdk();
 // Creates the receiver, initialises the base library and registers the
 // receiver with it: 0, 3, 9 or 12.
 int InitBaseSdk();
+// Stops the library unless it is stopped: 0. The body of Uninit.
+int StopSdk();
 
 #endif  // NX_API_LIFECYCLE_H

@@ -4,7 +4,6 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/log.h"
 
 void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) {
@@ -19,15 +18,12 @@ void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) 
     NX_LOGI("VemiSdkHelper::NotifyCaller", "exit");
 }
 
-extern "C" NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("RegisterNotifyFunction", "enter");
-        if (callback == nullptr) {
-            NX_LOGW("RegisterNotifyFunction", "invalid parameter");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        nx::TheContext().SetNotifyCallback(callback);
-        NX_LOGI("RegisterNotifyFunction", "exit");
-        return SDK_OK;
-    });
+int nx::RegisterNotifyFunction(NotifyFunction callback) {
+    if (callback == nullptr) {
+        NX_LOGW("RegisterNotifyFunction", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    nx::TheContext().SetNotifyCallback(callback);
+    NX_LOGI("RegisterNotifyFunction", "exit");
+    return SDK_OK;
 }

@@ -2,11 +2,21 @@
 #ifndef NX_FRAME_NOTIFY_H
 #define NX_FRAME_NOTIFY_H
 
+#include "NxAccountSdk.h"
+
 class VemiSdkHelper {
 public:
     // Calls the registered callback with exactly these values, on the calling
     // thread; only logs a warning when none is registered.
     static void NotifyCaller(int type, const char* data, const char* data2);
 };
+
+namespace nx {
+
+// The body of RegisterNotifyFunction: keeps the callback for every later
+// notification, or refuses a null one.
+int RegisterNotifyFunction(NotifyFunction callback);
+
+}  // namespace nx
 
 #endif  // NX_FRAME_NOTIFY_H

@@ -6,10 +6,10 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -37,7 +37,8 @@ public:
         constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
         if (!exParam_.empty() && nx::ParseJson(exParam_)) {
-            return envelope::RoutedBody(kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
+            return envelope::RoutedBody(
+                kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
         }
         return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
@@ -64,10 +65,9 @@ public:
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(envelope::RequestKind::OpenRealNameInfo,
-                                    {{"appID", appId_},
-                                     {"sdkProcessId", std::int64_t{processId_}},
-                                     {"sourceApp", sourceApp_}});
+        return envelope::RoutedBody(
+            envelope::RequestKind::OpenRealNameInfo,
+            {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
     int HandleResult(const nx::JsonObject& body) override {
@@ -109,43 +109,20 @@ private:
 
 }  // namespace
 
-extern "C" NXACCOUNT_API int OpenAccountCenter(void) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("OpenAccountCenter", "enter");
-        const int result = OpenAccountCenterEx(nullptr);
-        NX_LOGI("OpenAccountCenter", "exit");
-        return result;
-    });
+int nx::OpenAccountCenterEx(const char* exParam) {
+    return operations::RunRequest<OpenAccountCenterInterface>("OpenAccountCenterEx",
+                                                              exParam == nullptr ? "" : exParam);
 }
 
-extern "C" NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("OpenAccountCenterEx", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        return operations::RunRequest<OpenAccountCenterInterface>("OpenAccountCenterEx",
-                                                                  exParam == nullptr ? "" : exParam);
-    });
+int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
+    if (appId == nullptr || sourceApp == nullptr) {
+        NX_LOGW("OpenRealNameInfo", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    return operations::RunRequest<OpenRealNameInfoInterface>("OpenRealNameInfo", nx::TheContext().ProcessId(),
+                                                             appId, sourceApp);
 }
 
-extern "C" NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("OpenRealNameInfo", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        if (appID == nullptr || sourceApp == nullptr) {
-            NX_LOGW("OpenRealNameInfo", "invalid parameter");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        return operations::RunRequest<OpenRealNameInfoInterface>(
-            "OpenRealNameInfo", nx::TheContext().ProcessId(), appID, sourceApp);
-    });
-}
-
-extern "C" NXACCOUNT_API int OpenOOBELogin(void) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("OpenOOBELogin", "enter");
-        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
-        return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", nx::TheContext().ProcessId());
-    });
+int nx::OpenOOBELogin() {
+    return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", nx::TheContext().ProcessId());
 }

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/log.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -72,33 +71,22 @@ int HasAccountChangedImpl(const char* userId) {
     return operations::RunRequest<HasAccountChangedInterface>("HasAccountChangedImpl", userId);
 }
 
-extern "C" NXACCOUNT_API int HasAccountChanged(const char* userId) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("HasAccountChanged", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        if (userId == nullptr || *userId == '\0') {
-            NX_LOGW("HasAccountChanged", "invalid parameter");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        if (!IsUserId(userId)) {
-            NX_LOGW("HasAccountChanged", "param is not uid -- ");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        const int result = HasAccountChangedImpl(userId);
-        NX_LOGI("HasAccountChanged", "exit");
-        return result;
-    });
+int nx::HasAccountChanged(const char* userId) {
+    if (userId == nullptr || *userId == '\0') {
+        NX_LOGW("HasAccountChanged", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    if (!IsUserId(userId)) {
+        NX_LOGW("HasAccountChanged", "param is not uid -- ");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    const int result = HasAccountChangedImpl(userId);
+    NX_LOGI("HasAccountChanged", "exit");
+    return result;
 }
 
-extern "C" NXACCOUNT_API int IsAccountLoggedIn(void) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("IsAccountLoggedIn", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        const int result = HasAccountChangedImpl("");
-        NX_LOGI("IsAccountLoggedIn", "exit");
-        // An account that does not fit the empty user id is still signed in.
-        return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
-    });
+int nx::IsAccountLoggedIn() {
+    const int result = HasAccountChangedImpl("");
+    // An account that does not fit the empty user id is still signed in.
+    return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
 }

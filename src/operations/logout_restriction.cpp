@@ -3,16 +3,14 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/context.h"
-#include "frame/guard.h"
-#include "frame/log.h"
 #include "frame/json_write.h"
+#include "frame/log.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
 
 namespace {
-
 
 // The parameter text is parsed only when the body is built. Text that is not
 // one JSON object (or null, which counts as an empty object) gives no body,
@@ -31,9 +29,9 @@ public:
         const nx::JsonValue* name = nx::FindMember(members, "name");
         constexpr envelope::RequestKind kKind = envelope::RequestKind::SetLogoutEnable;
         if (UsesDebugAppId(members)) {
-            return envelope::RoutedBody(kKind, {{"appID", nx::FindMember(members, "appID")},
-                                                {"description", description},
-                                                {"name", name}});
+            return envelope::RoutedBody(
+                kKind,
+                {{"appID", nx::FindMember(members, "appID")}, {"description", description}, {"name", name}});
         }
         return envelope::RoutedBody(
             kKind, {{"appID", envelope::ReadClientId()}, {"description", description}, {"name", name}});
@@ -64,12 +62,7 @@ private:
 
 }  // namespace
 
-extern "C" NXACCOUNT_API int SetLogoutEnable(const char* param) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("SetLogoutEnable", "enter");
-        // Unlike the other operations this one does not initialise on demand.
-        if (!nx::TheContext().IsRunning()) return SDK_ERR_FAILED;
-        if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-        return operations::RunRequest<SetLogoutEnableInterface>("SetLogoutEnable", param);
-    });
+int nx::SetLogoutEnable(const char* param) {
+    if (param == nullptr) return SDK_ERR_INVALID_PARAM;
+    return operations::RunRequest<SetLogoutEnableInterface>("SetLogoutEnable", param);
 }

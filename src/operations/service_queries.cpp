@@ -6,9 +6,8 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/log.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -100,47 +99,37 @@ bool IsCountryCode(std::string_view text) {
            std::all_of(text.begin(), text.end(), operations::IsAsciiLetter);
 }
 
-extern "C" NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("GetOAuthDomain", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        if (buffer == nullptr || length <= 0) {
-            NX_LOGW("GetOAuthDomain", "invalid parameter");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        const auto request = operations::NewRequest<GetOauthDomainInterface>();
-        if (!request) {
-            NX_LOGW("GetOAuthDomain", "alloc memory failed");
-            return SDK_ERR_INTERNAL;
-        }
-        const int result = request->DoInvoke();
-        if (result != SDK_OK) {
-            NX_LOGW("GetOAuthDomain", "exit, ret is " + std::to_string(result));
-            return result;
-        }
-        if (!CopyWithTerminator(request->Domain(), buffer, length)) {
-            NX_LOGW("GetOAuthDomain", "copy failed");
-            return SDK_ERR_INIT;
-        }
-        NX_LOGI("GetOAuthDomain", "exit");
-        return SDK_OK;
-    });
+int nx::GetOAuthDomain(char* buffer, int length) {
+    if (buffer == nullptr || length <= 0) {
+        NX_LOGW("GetOAuthDomain", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    const auto request = operations::NewRequest<GetOauthDomainInterface>();
+    if (!request) {
+        NX_LOGW("GetOAuthDomain", "alloc memory failed");
+        return SDK_ERR_INTERNAL;
+    }
+    const int result = request->DoInvoke();
+    if (result != SDK_OK) {
+        NX_LOGW("GetOAuthDomain", "exit, ret is " + std::to_string(result));
+        return result;
+    }
+    if (!CopyWithTerminator(request->Domain(), buffer, length)) {
+        NX_LOGW("GetOAuthDomain", "copy failed");
+        return SDK_ERR_INIT;
+    }
+    NX_LOGI("GetOAuthDomain", "exit");
+    return SDK_OK;
 }
 
-extern "C" NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("IsSupportAccount", "enter");
-        const int initResult = nx::TheContext().StartOnDemand();
-        if (initResult != SDK_OK) return initResult;
-        if (countryCode == nullptr || *countryCode == '\0') {
-            NX_LOGW("IsSupportAccount", "invalid parameter");
-            return SDK_ERR_INVALID_PARAM;
-        }
-        if (!IsCountryCode(countryCode)) {
-            NX_LOGW("IsSupportAccount", nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
-            return SDK_ERR_INVALID_PARAM;
-        }
-        return operations::RunRequest<IsSupportAccountInterface>("IsSupportAccount", countryCode);
-    });
+int nx::IsSupportAccount(const char* countryCode) {
+    if (countryCode == nullptr || *countryCode == '\0') {
+        NX_LOGW("IsSupportAccount", "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    if (!IsCountryCode(countryCode)) {
+        NX_LOGW("IsSupportAccount", nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
+        return SDK_ERR_INVALID_PARAM;
+    }
+    return operations::RunRequest<IsSupportAccountInterface>("IsSupportAccount", countryCode);
 }

@@ -5,11 +5,11 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/guard.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/envelope.h"
 
@@ -92,18 +92,6 @@ int MemberMissing(const char* name) {
 }
 
 bool IsTextOrAbsent(const nx::JsonValue* member) { return member == nullptr || member->IsString(); }
-
-// The sign-in exports differ only in the kind and login type they send.
-int RunSignInExport(const char* function, SignInKind kind, std::int32_t loginType, const char* appId,
-                    const char* scope, const char* extendedParams) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI(function, "enter");
-        signin::TheSignInSession().RecordExportKind(kind);
-        const int result = SignInImpl(kind, loginType, appId, scope, extendedParams);
-        NX_LOGI(function, "exit");
-        return result;
-    });
-}
 
 }  // namespace
 
@@ -225,15 +213,8 @@ int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
     return result;
 }
 
-extern "C" NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return RunSignInExport("SignIn", SignInKind::Normal, 1, appId, scope, extendedParams);
-}
-
-extern "C" NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope,
-                                                 const char* extendedParams) {
-    return RunSignInExport("AccountPickerSignIn", SignInKind::AccountPicker, 0, appId, scope, extendedParams);
-}
-
-extern "C" NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return RunSignInExport("SilentSignIn", SignInKind::Silent, 1, appId, scope, extendedParams);
+int nx::SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+               const char* extendedParams) {
+    signin::TheSignInSession().RecordExportKind(kind);
+    return SignInImpl(kind, loginType, appId, scope, extendedParams);
 }

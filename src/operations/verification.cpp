@@ -5,9 +5,9 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/guard.h"
-#include "frame/log.h"
 #include "frame/json_write.h"
+#include "frame/log.h"
+#include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
 #include "request/envelope.h"
@@ -24,7 +24,8 @@ int ReadVemiErrType(const nx::JsonObject& body, const char* function) {
         return SDK_ERR_FAILED;
     }
     const std::optional<nx::JsonValue> errTypeMember = nx::FindMember(*result, "vemiErrType");
-    const std::optional<std::int32_t> errType = operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
+    const std::optional<std::int32_t> errType =
+        operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
@@ -38,8 +39,9 @@ std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t pr
                                     const std::int32_t* checkType) {
     const std::string appId = envelope::ReadClientId();
     if (checkType != nullptr) {
-        return envelope::RoutedBody(
-            kind, {{"appId", appId}, {"chkPwdType", std::int64_t{*checkType}}, {"sdkProcessId", std::int64_t{processId}}});
+        return envelope::RoutedBody(kind, {{"appId", appId},
+                                           {"chkPwdType", std::int64_t{*checkType}},
+                                           {"sdkProcessId", std::int64_t{processId}}});
     }
     return envelope::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
 }
@@ -86,25 +88,16 @@ private:
 
 }  // namespace
 
-extern "C" NXACCOUNT_API int VerifyPassword(int chkPwdType) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("VerifyPassword", "enter");
-        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
-        // Taken as unsigned, so that every negative value fails too.
-        if (static_cast<unsigned int>(chkPwdType) > 1) {
-            NX_LOGW("VerifyPassword", "chk pwd type wrong -- " + std::to_string(chkPwdType));
-            return SDK_ERR_INVALID_PARAM;
-        }
-        return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", nx::TheContext().ProcessId(),
-                                                               chkPwdType);
-    });
+int nx::VerifyPassword(int chkPwdType) {
+    // Taken as unsigned, so that every negative value fails too.
+    if (static_cast<unsigned int>(chkPwdType) > 1) {
+        NX_LOGW("VerifyPassword", "chk pwd type wrong -- " + std::to_string(chkPwdType));
+        return SDK_ERR_INVALID_PARAM;
+    }
+    return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", nx::TheContext().ProcessId(),
+                                                           chkPwdType);
 }
 
-extern "C" NXACCOUNT_API int OpenChildGrowUp(void) {
-    return nx::GuardedCall([&]() -> int {
-        NX_LOGI("OpenChildGrowUp", "enter");
-        if (nx::TheContext().StartOnDemand() != SDK_OK) return SDK_ERR_FAILED;
-        return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp",
-                                                                nx::TheContext().ProcessId());
-    });
+int nx::OpenChildGrowUp() {
+    return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp", nx::TheContext().ProcessId());
 }

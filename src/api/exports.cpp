@@ -1,0 +1,138 @@
+// Every export of the library, one row each: the log name its "enter" line
+// carries, its start rule and whether it logs "exit" after its body. The
+// rules that differ between exports are read here side by side; the work is
+// below, in the bodies. Each row runs under the export guard, so nothing
+// leaves an export as an exception (SDK_ERR_INTERNAL instead).
+#include "NxAccountSdk.h"
+#include "api/lifecycle.h"
+#include "frame/context.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/notify.h"
+#include "operations/operations.h"
+
+namespace {
+
+enum class Start {
+    OnDemand,          // starts the library unless it runs; a failed start's result is returned
+    OnDemandOrFailed,  // the same, but a failed start returns SDK_ERR_FAILED
+    NeverOrFailed,     // never starts it: SDK_ERR_FAILED unless it runs
+    InBody,            // the body is the start or the stop, or starts it after its own checks
+    Never,             // needs no running library
+};
+
+enum class Exit {
+    AfterBody,  // "exit" once the body has returned, whatever its result
+    InBody,     // the body logs "exit" where it ends normally
+};
+
+struct ExportRule {
+    const char* logName;  // nullptr: the export logs no "enter"
+    Start start;
+    Exit exit;
+};
+
+// SDK_OK when the body may run; otherwise the export's result. InitSdk
+// returns at once while the library runs.
+int StartResult(Start start) {
+    switch (start) {
+        case Start::OnDemand:
+            return InitSdk();
+        case Start::OnDemandOrFailed:
+            return InitSdk() == SDK_OK ? SDK_OK : SDK_ERR_FAILED;
+        case Start::NeverOrFailed:
+            return nx::TheContext().IsRunning() ? SDK_OK : SDK_ERR_FAILED;
+        case Start::InBody:
+        case Start::Never:
+            break;
+    }
+    return SDK_OK;
+}
+
+template <typename Body>
+int Export(const ExportRule& rule, Body&& body) noexcept {
+    return nx::GuardedCall([&]() -> int {
+        if (rule.logName != nullptr) NX_LOGI(rule.logName, "enter");
+        const int started = StartResult(rule.start);
+        if (started != SDK_OK) return started;
+        const int result = body();
+        if (rule.exit == Exit::AfterBody) NX_LOGI(rule.logName, "exit");
+        return result;
+    });
+}
+
+using signin::SignInKind;
+
+}  // namespace
+
+extern "C" {
+
+// clang-format off
+NXACCOUNT_API int Init(void) {
+    return Export({"Init", Start::InBody, Exit::InBody}, [] { return InitSdk(); });
+}
+NXACCOUNT_API int Uninit(void) {
+    return Export({"Uninit", Start::InBody, Exit::InBody}, [] { return StopSdk(); });
+}
+NXACCOUNT_API int GetServiceStatus(void) {
+    return Export({nullptr, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
+}
+NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
+    return Export({"RegisterNotifyFunction", Start::Never, Exit::InBody},
+                  [&] { return nx::RegisterNotifyFunction(callback); });
+}
+NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
+    return Export({"SignIn", Start::InBody, Exit::AfterBody},
+                  [&] { return nx::SignIn(SignInKind::Normal, 1, appId, scope, extendedParams); });
+}
+NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope, const char* extendedParams) {
+    return Export({"AccountPickerSignIn", Start::InBody, Exit::AfterBody},
+                  [&] { return nx::SignIn(SignInKind::AccountPicker, 0, appId, scope, extendedParams); });
+}
+NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
+    return Export({"SilentSignIn", Start::InBody, Exit::AfterBody},
+                  [&] { return nx::SignIn(SignInKind::Silent, 1, appId, scope, extendedParams); });
+}
+NXACCOUNT_API int IsAccountLoggedIn(void) {
+    return Export({"IsAccountLoggedIn", Start::OnDemand, Exit::AfterBody}, [] { return nx::IsAccountLoggedIn(); });
+}
+NXACCOUNT_API int HasAccountChanged(const char* userId) {
+    return Export({"HasAccountChanged", Start::OnDemand, Exit::InBody}, [&] { return nx::HasAccountChanged(userId); });
+}
+NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
+    return Export({"GetOAuthDomain", Start::OnDemand, Exit::InBody},
+                  [&] { return nx::GetOAuthDomain(buffer, length); });
+}
+NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
+    return Export({"IsSupportAccount", Start::OnDemand, Exit::InBody},
+                  [&] { return nx::IsSupportAccount(countryCode); });
+}
+NXACCOUNT_API int OpenAccountCenter(void) {
+    // The export OpenAccountCenterEx, with its own lines and start.
+    return Export({"OpenAccountCenter", Start::InBody, Exit::AfterBody}, [] { return OpenAccountCenterEx(nullptr); });
+}
+NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
+    return Export({"OpenAccountCenterEx", Start::OnDemand, Exit::InBody},
+                  [&] { return nx::OpenAccountCenterEx(exParam); });
+}
+NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
+    return Export({"OpenRealNameInfo", Start::OnDemand, Exit::InBody},
+                  [&] { return nx::OpenRealNameInfo(appID, sourceApp); });
+}
+NXACCOUNT_API int OpenOOBELogin(void) {
+    return Export({"OpenOOBELogin", Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenOOBELogin(); });
+}
+NXACCOUNT_API int VerifyPassword(int chkPwdType) {
+    return Export({"VerifyPassword", Start::OnDemandOrFailed, Exit::InBody},
+                  [&] { return nx::VerifyPassword(chkPwdType); });
+}
+NXACCOUNT_API int OpenChildGrowUp(void) {
+    return Export({"OpenChildGrowUp", Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenChildGrowUp(); });
+}
+NXACCOUNT_API int SetLogoutEnable(const char* param) {
+    return Export({"SetLogoutEnable", Start::NeverOrFailed, Exit::InBody},
+                  [&] { return nx::SetLogoutEnable(param); });
+}
+// clang-format on
+
+}  // extern "C"
