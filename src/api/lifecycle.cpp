@@ -18,12 +18,14 @@ using nx::LifecycleState;
 
 nx::Context& Ctx() { return nx::TheContext(); }
 
+// What the context starts with.
+constexpr nx::Context::StartUp kStartUp = {
+    InitSdk,  // the start that operations and broadcasts run on demand
+};
+
 void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) {
     delete static_cast<CallBack4Broadcast*>(receiver);
 }
-
-// Operations start the library on demand through the context, below them.
-[[maybe_unused]] const bool kStarterInstalled = (Ctx().InstallStarter(InitSdk), true);
 
 enum class Turn {
     Mine,       // this thread moved the state and does the work
@@ -203,4 +205,11 @@ int StopSdk() {
             break;
     }
     return SDK_OK;
+}
+
+nx::Context& nx::TheContext() {
+    // Never destroyed: a base library still delivering while the process
+    // exits must not find the receiver gone.
+    static Context* const context = new Context(kStartUp);
+    return *context;
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "broadcast/callback4broadcast.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/json_write.h"
@@ -113,15 +112,17 @@ void DealRealNameVerifying(const nx::JsonObject& body) {
     NX_LOGI(kFunction, "exit");
 }
 
-void CallBack4Broadcast::DealPwdVerifyResult(const nx::JsonObject& body) const {
-    NotifyFlowResult(body, ProcessId(), NOTIFY_PWD_VERIFY_RESULT, "CallBack4Broadcast::DealPwdVerifyResult");
+void DealPwdVerifyResult(const nx::JsonObject& body) {
+    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
+                     "CallBack4Broadcast::DealPwdVerifyResult");
 }
 
-void CallBack4Broadcast::DealOpenGrowUpResult(const nx::JsonObject& body) const {
-    NotifyFlowResult(body, ProcessId(), NOTIFY_GROW_UP_RESULT, "CallBack4Broadcast::DealOpenGrowUpResult");
+void DealOpenGrowUpResult(const nx::JsonObject& body) {
+    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT,
+                     "CallBack4Broadcast::DealOpenGrowUpResult");
 }
 
-void CallBack4Broadcast::OnCloseAccountCenter(const nx::JsonObject& body) const {
+void OnCloseAccountCenter(const nx::JsonObject& body) {
     constexpr const char* kFunction = "CallBack4Broadcast::OnCloseAccountCenter";
     NX_LOGI(kFunction, "enter");
     const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
@@ -133,7 +134,7 @@ void CallBack4Broadcast::OnCloseAccountCenter(const nx::JsonObject& body) const 
         const std::optional<std::int32_t> sdkProcessId = ReadNumber(*member, "sdkProcessId", kFunction);
         if (!sdkProcessId) return;
         // Another application's account centre is none of this one's business.
-        if (!IsProcess(*sdkProcessId, ProcessId())) {
+        if (!IsProcess(*sdkProcessId, nx::TheContext().ProcessId())) {
             WarnOtherProcess(kFunction, *sdkProcessId);
             return;
         }

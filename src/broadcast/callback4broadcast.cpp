@@ -15,29 +15,17 @@ constexpr const char* kParseMsg = "CallBack4Broadcast::ParseMsg";
 constexpr const char* kIsMyMessage = "CallBack4Broadcast::IsMyMessage";
 constexpr std::int32_t kSdkModuleId = 0x660000;
 
-struct FreeRoute {
+struct Route {
     std::int32_t messageId;
     void (*handler)(const nx::JsonObject& body);
 };
 
-struct MemberRoute {
-    std::int32_t messageId;
-    void (CallBack4Broadcast::*handler)(const nx::JsonObject& body) const;
-};
-
-// Handlers that are free functions.
-constexpr FreeRoute kFreeRoutes[] = {
+constexpr Route kRoutes[] = {
     {0xC0002, DealLoginMsg},           {0x660001, DealSetAuthCode},
     {0x660003, DealUserCloseLogin},    {0x66000B, DealSystemAccountLoginMsg},
     {0x66000D, DealUserCloseRealName}, {0x66000E, DealUserCloseRealName},
-    {0x66000F, DealRealNameVerifying},
-};
-
-// Handlers of the receiver, which compare with its own process id.
-constexpr MemberRoute kMemberRoutes[] = {
-    {0x660012, &CallBack4Broadcast::DealPwdVerifyResult},
-    {0x660013, &CallBack4Broadcast::OnCloseAccountCenter},
-    {0x660014, &CallBack4Broadcast::DealOpenGrowUpResult},
+    {0x66000F, DealRealNameVerifying}, {0x660012, DealPwdVerifyResult},
+    {0x660013, OnCloseAccountCenter},  {0x660014, DealOpenGrowUpResult},
 };
 
 // True for our action; otherwise false, after the warning for the action.
@@ -104,10 +92,9 @@ bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::JsonOb
 
 }  // namespace
 
-CallBack4Broadcast::CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId)
-    : processId_(processId), winSessionId_(winSessionId) {
+CallBack4Broadcast::CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId) {
     NX_LOGI("CallBack4Broadcast::CallBack4Broadcast",
-            nx::LogText("cur pid is ", processId_, ", win sid is ", winSessionId_));
+            nx::LogText("cur pid is ", processId, ", win sid is ", winSessionId));
 }
 
 void CallBack4Broadcast::CallBack(const char* message) {
@@ -131,18 +118,15 @@ void CallBack4Broadcast::CallBack(const char* message) {
     }
 }
 
-void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& body) const {
-    for (const FreeRoute& route : kFreeRoutes) {
+void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& body) {
+    for (const ::Route& route : kRoutes) {
         if (route.messageId == messageId) return route.handler(body);
-    }
-    for (const MemberRoute& route : kMemberRoutes) {
-        if (route.messageId == messageId) return (this->*route.handler)(body);
     }
     NX_LOGW("CallBack4Broadcast::CallBack", nx::LogText("ignored msg id is ", messageId));
 }
 
-bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
-                                  std::optional<nx::JsonObject>& body) const {
+bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts,
+                                  std::int32_t& messageId, std::optional<nx::JsonObject>& body) const {
     // One check of the text; of the message only the header's action and the
     // body are read.
     if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, kAccountAction, parts)) {

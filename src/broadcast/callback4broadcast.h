@@ -4,37 +4,28 @@
 #define NX_BROADCAST_CALLBACK4BROADCAST_H
 
 #include <cstdint>
-
-#include "base_link/qvscore_base.h"
 #include <optional>
 
+#include "base_link/qvscore_base.h"
 #include "broadcast/broadcast_scan.h"
 #include "frame/json_read.h"
 
 // Destroyed through its own type only, hence final and without a virtual
-// destructor.
+// destructor. It keeps nothing: the handlers read the process and session
+// ids from the context.
 class CallBack4Broadcast final : public BaseSDKBroadcastCallBack {
 public:
+    // Logs the ids of the process and session it is made for.
     CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId);
 
     void CallBack(const char* message) override;
-
-    // Account-flow handlers that compare with this receiver's process id.
-    void DealPwdVerifyResult(const nx::JsonObject& body) const;
-    void OnCloseAccountCenter(const nx::JsonObject& body) const;
-    void DealOpenGrowUpResult(const nx::JsonObject& body) const;
-
-    std::uint32_t ProcessId() const { return processId_; }
 
 private:
     // True when the broadcast is well-formed, ours and has a message id; the
     // body is then read, from the message or from parts' copy of its text.
     bool ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
                   std::optional<nx::JsonObject>& body) const;
-    void Route(std::int32_t messageId, const nx::JsonObject& body) const;
-
-    std::uint32_t processId_;
-    std::uint32_t winSessionId_;
+    static void Route(std::int32_t messageId, const nx::JsonObject& body);
 };
 
 #endif  // NX_BROADCAST_CALLBACK4BROADCAST_H

@@ -1,5 +1,5 @@
-// Broadcast handlers that are not members of the receiver. Each takes the
-// body as the receiver parsed it, so that a body is parsed once.
+// The broadcast handlers. Each takes the body as the receiver parsed it, so
+// that a body is parsed once.
 #ifndef NX_BROADCAST_HANDLERS_H
 #define NX_BROADCAST_HANDLERS_H
 
@@ -14,5 +14,10 @@ void DealSystemAccountLoginMsg(const nx::JsonObject& body);
 // Real-name page broadcasts.
 void DealUserCloseRealName(const nx::JsonObject& body);
 void DealRealNameVerifying(const nx::JsonObject& body);
+
+// Verification, account centre and guardianship broadcasts.
+void DealPwdVerifyResult(const nx::JsonObject& body);
+void OnCloseAccountCenter(const nx::JsonObject& body);
+void DealOpenGrowUpResult(const nx::JsonObject& body);
 
 #endif  // NX_BROADCAST_HANDLERS_H

@@ -61,15 +61,16 @@ void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
 // the thread of a resumed request. A waiting broadcast gives up once the
 // library stops: Uninit waits for every broadcast in progress. Application
 // threads never take a turn.
+// The turn lives in the context's record, under its lock.
 class ResumeTurn {
 public:
     ResumeTurn() {
         const std::thread::id self = std::this_thread::get_id();
         held_ = *nx::TheContext().WaitFor([self](nx::LifecycleRecord& record) -> std::optional<bool> {
             if (!nx::Context::TakesBroadcasts(record.state)) return false;
-            if (depth_ != 0 && owner_ != self) return std::nullopt;
-            owner_ = self;
-            ++depth_;
+            if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
+            record.resumeOwner = self;
+            ++record.resumeDepth;
             return true;
         });
     }
@@ -78,8 +79,8 @@ public:
 
     void Release() {
         if (!std::exchange(held_, false)) return;
-        nx::TheContext().Update([](nx::LifecycleRecord&) {
-            if (--depth_ == 0) owner_ = std::thread::id();
+        nx::TheContext().Update([](nx::LifecycleRecord& record) {
+            if (--record.resumeDepth == 0) record.resumeOwner = std::thread::id();
         });
     }
 
@@ -87,10 +88,6 @@ public:
     ResumeTurn& operator=(const ResumeTurn&) = delete;
 
 private:
-    // Under the context's lock.
-    static inline std::thread::id owner_;
-    static inline int depth_ = 0;
-
     bool held_ = false;
 };
 

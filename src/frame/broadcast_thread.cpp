@@ -3,6 +3,9 @@
 namespace nx {
 namespace {
 
+// A mark of the thread, not of the library, hence not in the context: each
+// thread asks only about itself, without a lock, also while the context's
+// lock is held.
 thread_local bool t_onBroadcastThread = false;
 
 }  // namespace

@@ -7,19 +7,11 @@ void NoReceiver(BaseSDKBroadcastCallBack*) {}
 
 }  // namespace
 
-Context::Context() : receiver_(nullptr, NoReceiver) {}
+Context::Context(const StartUp& startUp) : starter_(startUp.starter), receiver_(nullptr, NoReceiver) {}
 
 int Context::StartOnDemand() const {
     if (IsRunning()) return SDK_OK;
-    const Starter starter = starter_.load();
-    return starter == nullptr ? SDK_ERR_INIT : starter();
-}
-
-Context& TheContext() {
-    // Never destroyed: a base library still delivering while the process
-    // exits must not find the receiver gone.
-    static Context* const context = new Context;
-    return *context;
+    return starter_ == nullptr ? SDK_ERR_INIT : starter_();
 }
 
 }  // namespace nx

@@ -1,6 +1,9 @@
 // The library's process-wide values in one place: the process and session it
-// runs in, the application's notify callback, the broadcast receiver and
-// where the library stands between start and stop.
+// runs in, the application's notify callback, the broadcast receiver, where
+// the library stands between start and stop, the sign-in session, the turn
+// of the broadcasts that resume a sign-in, and the start that operations run
+// on demand. Nothing else in the library keeps state with static storage;
+// every layer borrows it from here.
 //
 // The state moves Stopped -> Starting -> Running -> Stopping -> Stopped, each
 // step under the context's lock, which is held only for the step itself and
@@ -15,9 +18,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "NxAccountSdk.h"
 #include "base_link/qvscore_base.h"
+#include "frame/sign_in_session.h"
 
 namespace nx {
 
@@ -28,6 +33,10 @@ struct LifecycleRecord {
     std::atomic<LifecycleState> state{LifecycleState::Stopped};  // also read without the lock
     // Uninit was called from a broadcast while the start was in progress.
     bool stopRequested = false;
+    // The broadcast thread whose turn it is to resume a sign-in, and how
+    // often it holds the turn (a resumed request may deliver on its thread).
+    std::thread::id resumeOwner;
+    int resumeDepth = 0;
 };
 
 class Context {
@@ -39,7 +48,12 @@ public:
     // The start that operations run on demand (InitSdk).
     using Starter = int (*)();
 
-    Context();
+    // What the layer above gives the context when it makes it.
+    struct StartUp {
+        Starter starter;
+    };
+
+    explicit Context(const StartUp& startUp);
 
     std::uint32_t ProcessId() const { return processId_.load(); }
     void SetProcessId(std::uint32_t processId) { processId_.store(processId); }
@@ -85,10 +99,11 @@ public:
         }
     }
 
-    // Installed by the lifecycle when the library is loaded.
-    void InstallStarter(Starter starter) { starter_.store(starter); }
     // 0 at once while the library runs; otherwise the starter's result.
     int StartOnDemand() const;
+
+    // The pending sign-in; it has a lock of its own.
+    signin::SignInSession& Session() { return session_; }
 
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -102,14 +117,16 @@ private:
     std::atomic<std::uint32_t> processId_{0};
     std::atomic<std::uint32_t> sessionId_{0};
     std::atomic<NotifyFunction> notifyCallback_{nullptr};
-    std::atomic<Starter> starter_{nullptr};
+    const Starter starter_;
     Receiver receiver_;
+    signin::SignInSession session_;
     std::mutex mutex_;
     std::condition_variable changed_;
     LifecycleRecord record_;
 };
 
-// The one context of the loaded library.
+// The one context of the loaded library, made on first use by the layer
+// that knows the start (api/lifecycle.cpp) and never destroyed.
 Context& TheContext();
 
 }  // namespace nx

@@ -1,4 +1,4 @@
-#include "operations/sign_in_session.h"
+#include "frame/sign_in_session.h"
 
 #include <utility>
 
@@ -37,11 +37,6 @@ void SignInSession::RecordExportKind(SignInKind kind) {
 SignInKind SignInSession::KindForAccessCode() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pending_ ? pending_->kind : exportKind_.load();
-}
-
-SignInSession& TheSignInSession() {
-    static SignInSession* const session = new SignInSession;
-    return *session;
 }
 
 }  // namespace signin
