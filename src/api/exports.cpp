@@ -8,6 +8,7 @@
 #include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "operations/operations.h"
 
@@ -69,68 +70,68 @@ extern "C" {
 
 // clang-format off
 NXACCOUNT_API int Init(void) {
-    return Export({"Init", Start::InBody, Exit::InBody}, [] { return InitSdk(); });
+    return Export({nx::site::kInit, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
 }
 NXACCOUNT_API int Uninit(void) {
-    return Export({"Uninit", Start::InBody, Exit::InBody}, [] { return StopSdk(); });
+    return Export({nx::site::kUninit, Start::InBody, Exit::InBody}, [] { return StopSdk(); });
 }
 NXACCOUNT_API int GetServiceStatus(void) {
     return Export({nullptr, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
 }
 NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
-    return Export({"RegisterNotifyFunction", Start::Never, Exit::InBody},
+    return Export({nx::site::kRegisterNotifyFunction, Start::Never, Exit::InBody},
                   [&] { return nx::RegisterNotifyFunction(callback); });
 }
 NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({"SignIn", Start::InBody, Exit::AfterBody},
+    return Export({nx::site::kSignIn, Start::InBody, Exit::AfterBody},
                   [&] { return nx::SignIn(SignInKind::Normal, 1, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({"AccountPickerSignIn", Start::InBody, Exit::AfterBody},
+    return Export({nx::site::kAccountPickerSignIn, Start::InBody, Exit::AfterBody},
                   [&] { return nx::SignIn(SignInKind::AccountPicker, 0, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({"SilentSignIn", Start::InBody, Exit::AfterBody},
+    return Export({nx::site::kSilentSignIn, Start::InBody, Exit::AfterBody},
                   [&] { return nx::SignIn(SignInKind::Silent, 1, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int IsAccountLoggedIn(void) {
-    return Export({"IsAccountLoggedIn", Start::OnDemand, Exit::AfterBody}, [] { return nx::IsAccountLoggedIn(); });
+    return Export({nx::site::kIsAccountLoggedIn, Start::OnDemand, Exit::AfterBody}, [] { return nx::IsAccountLoggedIn(); });
 }
 NXACCOUNT_API int HasAccountChanged(const char* userId) {
-    return Export({"HasAccountChanged", Start::OnDemand, Exit::InBody}, [&] { return nx::HasAccountChanged(userId); });
+    return Export({nx::site::kHasAccountChanged, Start::OnDemand, Exit::InBody}, [&] { return nx::HasAccountChanged(userId); });
 }
 NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
-    return Export({"GetOAuthDomain", Start::OnDemand, Exit::InBody},
+    return Export({nx::site::kGetOAuthDomain, Start::OnDemand, Exit::InBody},
                   [&] { return nx::GetOAuthDomain(buffer, length); });
 }
 NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
-    return Export({"IsSupportAccount", Start::OnDemand, Exit::InBody},
+    return Export({nx::site::kIsSupportAccount, Start::OnDemand, Exit::InBody},
                   [&] { return nx::IsSupportAccount(countryCode); });
 }
 NXACCOUNT_API int OpenAccountCenter(void) {
     // The export OpenAccountCenterEx, with its own lines and start.
-    return Export({"OpenAccountCenter", Start::InBody, Exit::AfterBody}, [] { return OpenAccountCenterEx(nullptr); });
+    return Export({nx::site::kOpenAccountCenter, Start::InBody, Exit::AfterBody}, [] { return OpenAccountCenterEx(nullptr); });
 }
 NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
-    return Export({"OpenAccountCenterEx", Start::OnDemand, Exit::InBody},
+    return Export({nx::site::kOpenAccountCenterEx, Start::OnDemand, Exit::InBody},
                   [&] { return nx::OpenAccountCenterEx(exParam); });
 }
 NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
-    return Export({"OpenRealNameInfo", Start::OnDemand, Exit::InBody},
+    return Export({nx::site::kOpenRealNameInfo, Start::OnDemand, Exit::InBody},
                   [&] { return nx::OpenRealNameInfo(appID, sourceApp); });
 }
 NXACCOUNT_API int OpenOOBELogin(void) {
-    return Export({"OpenOOBELogin", Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenOOBELogin(); });
+    return Export({nx::site::kOpenOOBELogin, Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenOOBELogin(); });
 }
 NXACCOUNT_API int VerifyPassword(int chkPwdType) {
-    return Export({"VerifyPassword", Start::OnDemandOrFailed, Exit::InBody},
+    return Export({nx::site::kVerifyPassword, Start::OnDemandOrFailed, Exit::InBody},
                   [&] { return nx::VerifyPassword(chkPwdType); });
 }
 NXACCOUNT_API int OpenChildGrowUp(void) {
-    return Export({"OpenChildGrowUp", Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenChildGrowUp(); });
+    return Export({nx::site::kOpenChildGrowUp, Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenChildGrowUp(); });
 }
 NXACCOUNT_API int SetLogoutEnable(const char* param) {
-    return Export({"SetLogoutEnable", Start::NeverOrFailed, Exit::InBody},
+    return Export({nx::site::kSetLogoutEnable, Start::NeverOrFailed, Exit::InBody},
                   [&] { return nx::SetLogoutEnable(param); });
 }
 // clang-format on

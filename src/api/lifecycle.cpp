@@ -9,6 +9,7 @@
 #include "frame/broadcast_thread.h"
 #include "frame/context.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/platform.h"
 
 namespace {
@@ -91,15 +92,15 @@ void StopRunningLibrary() {
     BaseSDKUnInit();
     Ctx().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
-    NX_LOGI("Uninit", "exit");
+    NX_LOGI(nx::site::kUninit, "exit");
 }
 
 // The end of a start that could not initialise the base library.
 void UndoFailedStart() {
-    NX_LOGI("Uninit", "enter");
+    NX_LOGI(nx::site::kUninit, "enter");
     Ctx().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
-    NX_LOGW("Uninit", "already uninit");
+    NX_LOGW(nx::site::kUninit, "already uninit");
 }
 
 // Running, unless Uninit asked from a broadcast meanwhile; then the library
@@ -114,12 +115,12 @@ bool FinishStart() {
 // The steps of InitSdk on the thread that took the start.
 int RunStart() {
     initQvsLog(10, 10);
-    NX_LOGI("InitSdk", "enter");
+    NX_LOGI(nx::site::kStart, "enter");
     nx::Context& context = Ctx();
     const std::uint32_t processId = platform::CurrentProcessId();
     context.SetProcessId(processId);
     if (processId == 0) {
-        NX_LOGE("InitSdk", "cur pid is 0");
+        NX_LOGE(nx::site::kStart, "cur pid is 0");
         MoveTo(LifecycleState::Stopped);
         return SDK_ERR_INIT;
     }
@@ -127,13 +128,13 @@ int RunStart() {
     const bool found = platform::SessionIdOf(processId, &sessionId);
     context.SetSessionId(sessionId);
     if (!found) {
-        NX_LOGE("InitSdk", nx::LogText("win sid is ", sessionId));
+        NX_LOGE(nx::site::kStart, nx::LogText("win sid is ", sessionId));
         MoveTo(LifecycleState::Stopped);
         return SDK_ERR_INIT;
     }
     const int result = InitBaseSdk();
     if (result != SDK_OK) {
-        NX_LOGE("InitSdk", nx::LogText("init base sdk ret is ", result));
+        NX_LOGE(nx::site::kStart, nx::LogText("init base sdk ret is ", result));
         UndoFailedStart();
         return result;
     }
@@ -141,34 +142,34 @@ int RunStart() {
         StopRunningLibrary();
         return SDK_ERR_FAILED;
     }
-    NX_LOGI("InitSdk", "exit");
+    NX_LOGI(nx::site::kStart, "exit");
     return SDK_OK;
 }
 
 }  // namespace
 
 int InitBaseSdk() {
-    NX_LOGI("InitBaseSdk", "enter");
+    NX_LOGI(nx::site::kBaseStart, "enter");
     nx::Context::Receiver& receiver = Ctx().ReceiverSlot();
     if (receiver) {
-        NX_LOGW("InitBaseSdk", "broad cast callback is already exist");
+        NX_LOGW(nx::site::kBaseStart, "broad cast callback is already exist");
         return SDK_OK;
     }
     nx::Context& context = Ctx();
     receiver = nx::Context::Receiver(
         new (std::nothrow) CallBack4Broadcast(context.ProcessId(), context.SessionId()), DestroyReceiver);
     if (!receiver) {
-        NX_LOGE("InitBaseSdk", "broad cast callback is null");
+        NX_LOGE(nx::site::kBaseStart, "broad cast callback is null");
         return SDK_ERR_INIT;
     }
-    NX_LOGI("InitBaseSdk", "call base sdk init and regist callback");
+    NX_LOGI(nx::site::kBaseStart, "call base sdk init and regist callback");
     const int status = BaseSDKInitWithSerStatus();
     if (status != 0) {
-        NX_LOGE("InitBaseSdk", nx::LogText("Initialize BaseSDK failed, BaseSDK's error is ", status));
+        NX_LOGE(nx::site::kBaseStart, nx::LogText("Initialize BaseSDK failed, BaseSDK's error is ", status));
         return status == 8 ? SDK_ERR_BASE_INIT : SDK_ERR_FAILED;
     }
     RegistBroadcastCallBack(receiver.get());
-    NX_LOGI("InitBaseSdk", "exit");
+    NX_LOGI(nx::site::kBaseStart, "exit");
     return SDK_OK;
 }
 
@@ -199,7 +200,7 @@ int StopSdk() {
             StopRunningLibrary();
             break;
         case Turn::Done:
-            NX_LOGW("Uninit", "already uninit");
+            NX_LOGW(nx::site::kUninit, "already uninit");
             break;
         case Turn::Elsewhere:
             break;

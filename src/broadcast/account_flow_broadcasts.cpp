@@ -6,22 +6,19 @@
 #include <string>
 
 #include "NxAccountSdk.h"
+#include "broadcast/body_members.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
 
 namespace {
 
-// A process id or status member as a number (booleans count as 0 and 1), cut
-// to 32 bits. Any other type drops the broadcast: the warning names the member.
-std::optional<std::int32_t> ReadNumber(const nx::JsonValue& member, const char* name, const char* function) {
-    const std::optional<std::int32_t> number = nx::ReadInt32(member, true);
-    if (!number) NX_LOGW(function, std::string("Can't parse ") + name + " in broadcastMsg");
-    return number;
-}
+using broadcast::NotNumber;
+using broadcast::ReadNumberMember;
 
 bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
     return static_cast<std::uint32_t>(sdkProcessId) == processId;
@@ -54,11 +51,13 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool wi
     const nx::JsonValue* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
     if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
     RealNameBody numbers;
-    const std::optional<std::int32_t> sdkProcessId = ReadNumber(*processMember, "sdkProcessId", function);
+    const std::optional<std::int32_t> sdkProcessId =
+        ReadNumberMember(*processMember, "sdkProcessId", true, function, NotNumber::CannotParse);
     if (!sdkProcessId) return std::nullopt;
     numbers.sdkProcessId = *sdkProcessId;
     if (withAuthStatus) {
-        const std::optional<std::int32_t> authStatus = ReadNumber(*statusMember, "authStatus", function);
+        const std::optional<std::int32_t> authStatus =
+            ReadNumberMember(*statusMember, "authStatus", true, function, NotNumber::CannotParse);
         if (!authStatus) return std::nullopt;
         numbers.authStatus = *authStatus;
     }
@@ -79,7 +78,8 @@ void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int t
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> sdkProcessId = ReadNumber(*member, "sdkProcessId", function);
+    const std::optional<std::int32_t> sdkProcessId =
+        ReadNumberMember(*member, "sdkProcessId", true, function, NotNumber::CannotParse);
     if (!sdkProcessId) return;
     if (!IsProcess(*sdkProcessId, processId)) {
         WarnOtherProcess(function, *sdkProcessId);
@@ -92,50 +92,47 @@ void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int t
 
 }  // namespace
 
-void DealUserCloseRealName(const nx::JsonObject& body) {
-    constexpr const char* kFunction = "DealUserCloseRealName";
-    NX_LOGI(kFunction, "enter");
-    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, kFunction);
+void OnRealNameClosed(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kRealNameClosed, "enter");
+    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, nx::site::kRealNameClosed);
     if (!numbers) return;
     const std::int32_t authStatus = numbers->authStatus;
     if (authStatus == 1) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
     if (authStatus == 0) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
-    NX_LOGI(kFunction, "exit");
+    NX_LOGI(nx::site::kRealNameClosed, "exit");
 }
 
-void DealRealNameVerifying(const nx::JsonObject& body) {
-    constexpr const char* kFunction = "DealRealNameVerifying";
-    NX_LOGI(kFunction, "enter");
+void OnRealNameVerifying(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kRealNameVerifying, "enter");
     // An "authStatus" plays no part here.
-    if (!ReadRealNameBody(body, false, kFunction)) return;
+    if (!ReadRealNameBody(body, false, nx::site::kRealNameVerifying)) return;
     VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    NX_LOGI(kFunction, "exit");
+    NX_LOGI(nx::site::kRealNameVerifying, "exit");
 }
 
-void DealPwdVerifyResult(const nx::JsonObject& body) {
+void OnPasswordVerified(const nx::JsonObject& body) {
     NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
-                     "CallBack4Broadcast::DealPwdVerifyResult");
+                     nx::site::kPasswordVerified);
 }
 
-void DealOpenGrowUpResult(const nx::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT,
-                     "CallBack4Broadcast::DealOpenGrowUpResult");
+void OnChildGrowUpResult(const nx::JsonObject& body) {
+    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowUpResult);
 }
 
-void OnCloseAccountCenter(const nx::JsonObject& body) {
-    constexpr const char* kFunction = "CallBack4Broadcast::OnCloseAccountCenter";
-    NX_LOGI(kFunction, "enter");
+void OnAccountCenterClosed(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kAccountCenterClosed, "enter");
     const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         // A broadcast that names no process cannot be told apart: it counts
         // as process 0, warned about, and still closes the page flow.
-        WarnOtherProcess(kFunction, 0);
+        WarnOtherProcess(nx::site::kAccountCenterClosed, 0);
     } else {
-        const std::optional<std::int32_t> sdkProcessId = ReadNumber(*member, "sdkProcessId", kFunction);
+        const std::optional<std::int32_t> sdkProcessId = ReadNumberMember(
+            *member, "sdkProcessId", true, nx::site::kAccountCenterClosed, NotNumber::CannotParse);
         if (!sdkProcessId) return;
         // Another application's account centre is none of this one's business.
         if (!IsProcess(*sdkProcessId, nx::TheContext().ProcessId())) {
-            WarnOtherProcess(kFunction, *sdkProcessId);
+            WarnOtherProcess(nx::site::kAccountCenterClosed, *sdkProcessId);
             return;
         }
     }

@@ -7,12 +7,11 @@
 #include "frame/broadcast_thread.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 
 namespace {
 
 constexpr const char* kAccountAction = "com.lumora.qvs.accountBroadcast";
-constexpr const char* kParseMsg = "CallBack4Broadcast::ParseMsg";
-constexpr const char* kIsMyMessage = "CallBack4Broadcast::IsMyMessage";
 constexpr std::int32_t kSdkModuleId = 0x660000;
 
 struct Route {
@@ -21,11 +20,10 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {0xC0002, DealLoginMsg},           {0x660001, DealSetAuthCode},
-    {0x660003, DealUserCloseLogin},    {0x66000B, DealSystemAccountLoginMsg},
-    {0x66000D, DealUserCloseRealName}, {0x66000E, DealUserCloseRealName},
-    {0x66000F, DealRealNameVerifying}, {0x660012, DealPwdVerifyResult},
-    {0x660013, OnCloseAccountCenter},  {0x660014, DealOpenGrowUpResult},
+    {0xC0002, OnLoginStatus},         {0x660001, OnAccessCode},       {0x660003, OnSignInClosed},
+    {0x66000B, OnSystemAccountLogin}, {0x66000D, OnRealNameClosed},   {0x66000E, OnRealNameClosed},
+    {0x66000F, OnRealNameVerifying},  {0x660012, OnPasswordVerified}, {0x660013, OnAccountCenterClosed},
+    {0x660014, OnChildGrowUpResult},
 };
 
 // True for our action; otherwise false, after the warning for the action.
@@ -34,15 +32,15 @@ bool IsOurAction(broadcast::ActionKind action) {
         case broadcast::ActionKind::Ours:
             return true;
         case broadcast::ActionKind::Missing:
-            NX_LOGW(kIsMyMessage, "Error: Can't find action in broadcastMsg.");
+            NX_LOGW(nx::site::kBroadcastOurs, "Error: Can't find action in broadcastMsg.");
             return false;
         case broadcast::ActionKind::NotText:
-            NX_LOGW(kIsMyMessage, "Error: Can't parse action in broadcastMsg.");
+            NX_LOGW(nx::site::kBroadcastOurs, "Error: Can't parse action in broadcastMsg.");
             return false;
         case broadcast::ActionKind::Foreign:
             break;
     }
-    NX_LOGW(kIsMyMessage, "This message is not mine.");
+    NX_LOGW(nx::site::kBroadcastOurs, "This message is not mine.");
     return false;
 }
 
@@ -58,12 +56,12 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
             }
             break;
         case broadcast::PartKind::Missing:
-            NX_LOGW(kIsMyMessage, "Error: Can't find header in broadcastMsg.");
+            NX_LOGW(nx::site::kBroadcastOurs, "Error: Can't find header in broadcastMsg.");
             return false;
         case broadcast::PartKind::Other:
             break;
     }
-    NX_LOGW(kIsMyMessage, "Error: Can't parse header in broadcastMsg.");
+    NX_LOGW(nx::site::kBroadcastOurs, "Error: Can't parse header in broadcastMsg.");
     return false;
 }
 
@@ -81,39 +79,38 @@ bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::JsonOb
             }
             break;
         case broadcast::PartKind::Missing:
-            NX_LOGW(kParseMsg, "Error: Can't find body in broadcastMsg.");
+            NX_LOGW(nx::site::kBroadcastRead, "Error: Can't find body in broadcastMsg.");
             return false;
         case broadcast::PartKind::Other:
             break;
     }
-    NX_LOGW(kParseMsg, "Error: Can't parse body in broadcastMsg.");
+    NX_LOGW(nx::site::kBroadcastRead, "Error: Can't parse body in broadcastMsg.");
     return false;
 }
 
 }  // namespace
 
 CallBack4Broadcast::CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId) {
-    NX_LOGI("CallBack4Broadcast::CallBack4Broadcast",
-            nx::LogText("cur pid is ", processId, ", win sid is ", winSessionId));
+    NX_LOGI(nx::site::kReceiverMade, nx::LogText("cur pid is ", processId, ", win sid is ", winSessionId));
 }
 
 void CallBack4Broadcast::CallBack(const char* message) {
     nx::BroadcastThreadScope onBroadcastThread;
     // Called by the base library: nothing may escape from here.
     try {
-        NX_LOGI("CallBack4Broadcast::CallBack", "+ OnMsgCallback");
+        NX_LOGI(nx::site::kReceiver, "+ OnMsgCallback");
         std::int32_t messageId = 0;
         broadcast::ScannedBroadcast parts;
         std::optional<nx::JsonObject> body;
         if (!ParseMsg(message, parts, messageId, body)) {
-            NX_LOGW("CallBack4Broadcast::CallBack", "parse msg failed");
+            NX_LOGW(nx::site::kReceiver, "parse msg failed");
             return;
         }
-        NX_LOGI("CallBack4Broadcast::CallBack", nx::LogText("MessageId: ", messageId));
+        NX_LOGI(nx::site::kReceiver, nx::LogText("MessageId: ", messageId));
         Route(messageId, *body);
         // A handler may have run Uninit, which destroys this receiver: from
         // here on nothing of it is touched.
-        NX_LOGI("CallBack4Broadcast::CallBack", "- OnMsgCallback");
+        NX_LOGI(nx::site::kReceiver, "- OnMsgCallback");
     } catch (...) {
     }
 }
@@ -122,7 +119,7 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& bod
     for (const ::Route& route : kRoutes) {
         if (route.messageId == messageId) return route.handler(body);
     }
-    NX_LOGW("CallBack4Broadcast::CallBack", nx::LogText("ignored msg id is ", messageId));
+    NX_LOGW(nx::site::kReceiver, nx::LogText("ignored msg id is ", messageId));
 }
 
 bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts,
@@ -130,23 +127,24 @@ bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadca
     // One check of the text; of the message only the header's action and the
     // body are read.
     if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, kAccountAction, parts)) {
-        NX_LOGW(kParseMsg, "Error: broadcastMsg is not json!");
+        NX_LOGW(nx::site::kBroadcastRead, "Error: broadcastMsg is not json!");
         return false;
     }
     if (!HeaderIsOurs(parts)) {
-        NX_LOGW(kParseMsg, "is not my msg");
+        NX_LOGW(nx::site::kBroadcastRead, "is not my msg");
         return false;
     }
     if (!TakeBody(parts, body)) return false;
     if (const nx::JsonValue* toModule = nx::FindMember(*body, "toModuleId")) {
         if (!nx::NumberEquals(*toModule, kSdkModuleId) && !nx::NumberEquals(*toModule, 0)) {
-            NX_LOGW(kParseMsg, nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
+            NX_LOGW(nx::site::kBroadcastRead,
+                    nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
         }
     }
     const nx::JsonValue* id = nx::FindMember(*body, "messageId");
     const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
     if (!number) {
-        NX_LOGW(kParseMsg, "Error: Can't find messageId in broadcastMsg.");
+        NX_LOGW(nx::site::kBroadcastRead, "Error: Can't find messageId in broadcastMsg.");
         return false;
     }
     messageId = *number;

@@ -6,18 +6,18 @@
 #include "frame/json_read.h"
 
 // Sign-in broadcasts.
-void DealLoginMsg(const nx::JsonObject& body);
-void DealSetAuthCode(const nx::JsonObject& body);
-void DealUserCloseLogin(const nx::JsonObject& body);
-void DealSystemAccountLoginMsg(const nx::JsonObject& body);
+void OnLoginStatus(const nx::JsonObject& body);
+void OnAccessCode(const nx::JsonObject& body);
+void OnSignInClosed(const nx::JsonObject& body);
+void OnSystemAccountLogin(const nx::JsonObject& body);
 
 // Real-name page broadcasts.
-void DealUserCloseRealName(const nx::JsonObject& body);
-void DealRealNameVerifying(const nx::JsonObject& body);
+void OnRealNameClosed(const nx::JsonObject& body);
+void OnRealNameVerifying(const nx::JsonObject& body);
 
 // Verification, account centre and guardianship broadcasts.
-void DealPwdVerifyResult(const nx::JsonObject& body);
-void OnCloseAccountCenter(const nx::JsonObject& body);
-void DealOpenGrowUpResult(const nx::JsonObject& body);
+void OnPasswordVerified(const nx::JsonObject& body);
+void OnAccountCenterClosed(const nx::JsonObject& body);
+void OnChildGrowUpResult(const nx::JsonObject& body);
 
 #endif  // NX_BROADCAST_HANDLERS_H

@@ -6,16 +6,21 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
+#include "broadcast/body_members.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/json_read.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "operations/sign_in.h"
 #include "operations/sign_in_session.h"
 
 namespace {
+
+using broadcast::NotNumber;
+using broadcast::ReadNumberMember;
 
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
@@ -25,14 +30,6 @@ constexpr std::int32_t kProcessLoginType = 2;
 // is then dropped.
 void WarnWrongType(const char* function, const char* name, const char* expected) {
     NX_LOGW(function, std::string(name) + " is not " + expected);
-}
-
-// A number member cut to 32 bits (booleans count when allowBool is set).
-std::optional<std::int32_t> ReadNumber(const nx::JsonValue& member, const char* name, bool allowBool,
-                                       const char* function) {
-    const std::optional<std::int32_t> value = nx::ReadInt32(member, allowBool);
-    if (!value) WarnWrongType(function, name, "a number");
-    return value;
 }
 
 // A string member's content.
@@ -93,10 +90,10 @@ private:
 
 // Sends the pending sign-in again; yields the request's result.
 int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
-    NX_LOGI("GetAuthCode", "enter");
+    NX_LOGI(nx::site::kResumeSignIn, "enter");
     const int result = nx::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
-    NX_LOGI("GetAuthCode", nx::LogText("get auth code result:", result));
-    NX_LOGI("GetAuthCode", "exit");
+    NX_LOGI(nx::site::kResumeSignIn, nx::LogText("get auth code result:", result));
+    NX_LOGI(nx::site::kResumeSignIn, "exit");
     return result;
 }
 
@@ -122,11 +119,11 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 // The access code of an access-code broadcast with errorCode 0, with the
 // account information, handed to the application. Neither is ever logged.
 bool ReportAccessCode(const nx::JsonObject& body, const nx::JsonValue& accessCode, std::int32_t loginType) {
-    const std::optional<std::string> code = ReadText(accessCode, "accessCode", "DealSetAuthCode");
+    const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::site::kAccessCode);
     if (!code) return false;
     std::string exMsg;
     if (const nx::JsonValue* extra = nx::FindMember(body, "exMsg")) {
-        std::optional<std::string> text = ReadText(*extra, "exMsg", "DealSetAuthCode");
+        std::optional<std::string> text = ReadText(*extra, "exMsg", nx::site::kAccessCode);
         if (!text) return false;
         exMsg = std::move(*text);
     }
@@ -146,77 +143,82 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
         processId = 0;
         return true;
     }
-    const std::optional<std::int32_t> typeValue = ReadNumber(*type, "accountLoginType", false, function);
+    const std::optional<std::int32_t> typeValue =
+        ReadNumberMember(*type, "accountLoginType", false, function, NotNumber::IsNotANumber);
     if (!typeValue) return false;
     const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
     }
-    const std::optional<std::int32_t> pidValue = ReadNumber(*pid, "sdkProcessId", true, function);
+    const std::optional<std::int32_t> pidValue =
+        ReadNumberMember(*pid, "sdkProcessId", true, function, NotNumber::IsNotANumber);
     if (!pidValue) return false;
     loginType = *typeValue;
     processId = static_cast<std::uint32_t>(*pidValue);
     return true;
 }
 
-void DealLoginMsg(const nx::JsonObject& body) {
-    NX_LOGI("DealLoginMsg", "enter");
+void OnLoginStatus(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kLoginStatus, "enter");
     if (!nx::TheContext().TakesBroadcasts()) {
-        NX_LOGW("DealLoginMsg", "have not init sdk");
+        NX_LOGW(nx::site::kLoginStatus, "have not init sdk");
         return;
     }
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, "DealLoginMsg", loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealLoginMsg")) return;
-    DealLoginMsgImpl(body, loginType);
-    NX_LOGI("DealLoginMsg", "exit");
+    if (!ParseLoginTypeAndPid(body, nx::site::kLoginStatus, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kLoginStatus)) return;
+    HandleLoginStatus(body, loginType);
+    NX_LOGI(nx::site::kLoginStatus, "exit");
 }
 
-void DealSystemAccountLoginMsg(const nx::JsonObject& body) {
-    NX_LOGI("DealSystemAccountLoginMsg", "enter");
+void OnSystemAccountLogin(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kSystemAccountLogin, "enter");
     if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
     const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
-        NX_LOGW("DealSystemAccountLoginMsg", "Can't find sdkProcessId in broadcastMsg");
+        NX_LOGW(nx::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> processId =
-        ReadNumber(*pid, "sdkProcessId", true, "DealSystemAccountLoginMsg");
+        ReadNumberMember(*pid, "sdkProcessId", true, nx::site::kSystemAccountLogin, NotNumber::IsNotANumber);
     if (!processId || static_cast<std::uint32_t>(*processId) != nx::TheContext().ProcessId()) return;
     // A login through the system account resumes a sign-in as login type 1.
-    DealLoginMsgImpl(body, 1);
-    NX_LOGI("DealSystemAccountLoginMsg", "exit");
+    HandleLoginStatus(body, 1);
+    NX_LOGI(nx::site::kSystemAccountLogin, "exit");
 }
 
-void DealLoginMsgImpl(const nx::JsonObject& body, std::int32_t loginType) {
-    NX_LOGI("DealLoginMsgImpl", "enter");
+void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType) {
+    NX_LOGI(nx::site::kLoginStatusSteps, "enter");
     if (!nx::TheContext().TakesBroadcasts()) return;
     const nx::JsonValue* sessionMember = nx::FindMember(body, "winSessionId");
     const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
     const nx::JsonValue* statusMember = nx::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
-        NX_LOGW("DealLoginMsgImpl", "Can't find winSessionId or errorCode or status in broadcastMsg");
+        NX_LOGW(nx::site::kLoginStatusSteps,
+                "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> sessionId =
-        ReadNumber(*sessionMember, "winSessionId", true, "DealLoginMsgImpl");
+    const std::optional<std::int32_t> sessionId = ReadNumberMember(
+        *sessionMember, "winSessionId", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!sessionId) return;
     const std::uint32_t ownSession = nx::TheContext().SessionId();
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
-        NX_LOGW("DealLoginMsgImpl",
+        NX_LOGW(nx::site::kLoginStatusSteps,
                 nx::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
         return;
     }
-    const std::optional<std::int32_t> errorCode =
-        ReadNumber(*errorMember, "errorCode", true, "DealLoginMsgImpl");
+    const std::optional<std::int32_t> errorCode = ReadNumberMember(
+        *errorMember, "errorCode", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!errorCode) return;
     if (*errorCode != 0) {
-        NX_LOGW("DealLoginMsgImpl", nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+        NX_LOGW(nx::site::kLoginStatusSteps,
+                nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
         return;
     }
-    const std::optional<std::int32_t> status = ReadNumber(*statusMember, "status", true, "DealLoginMsgImpl");
+    const std::optional<std::int32_t> status =
+        ReadNumberMember(*statusMember, "status", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!status) return;
     switch (*status) {
         case 1:
@@ -231,23 +233,23 @@ void DealLoginMsgImpl(const nx::JsonObject& body, std::int32_t loginType) {
         default:
             break;
     }
-    NX_LOGI("DealLoginMsgImpl", "exit");
+    NX_LOGI(nx::site::kLoginStatusSteps, "exit");
 }
 
-void DealSetAuthCode(const nx::JsonObject& body) {
-    NX_LOGI("DealSetAuthCode", "enter");
+void OnAccessCode(const nx::JsonObject& body) {
+    NX_LOGI(nx::site::kAccessCode, "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, "DealSetAuthCode", loginType, processId)) return;
-    if (IsOtherProcess(processId, "DealSetAuthCode")) return;
+    if (!ParseLoginTypeAndPid(body, nx::site::kAccessCode, loginType, processId)) return;
+    if (IsOtherProcess(processId, nx::site::kAccessCode)) return;
     const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
     const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
-        NX_LOGW("DealSetAuthCode", "Can't find errorCode or accessCode in broadcastMsg");
+        NX_LOGW(nx::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> errorCode =
-        ReadNumber(*errorMember, "errorCode", true, "DealSetAuthCode");
+        ReadNumberMember(*errorMember, "errorCode", true, nx::site::kAccessCode, NotNumber::IsNotANumber);
     if (!errorCode) return;
     switch (*errorCode) {
         case 0:
@@ -259,19 +261,20 @@ void DealSetAuthCode(const nx::JsonObject& body) {
             Notify(NOTIFY_AUTH_CODE_ERROR_8);
             return;
         default:
-            NX_LOGW("DealSetAuthCode", nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+            NX_LOGW(nx::site::kAccessCode,
+                    nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
     if (!ReportAccessCode(body, *accessCode, loginType)) return;
-    NX_LOGI("DealSetAuthCode", "exit");
+    NX_LOGI(nx::site::kAccessCode, "exit");
 }
 
-void DealUserCloseLogin(const nx::JsonObject& body) {
+void OnSignInClosed(const nx::JsonObject& body) {
     if (nx::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, "DealUserCloseLogin", loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, "DealUserCloseLogin")) return;
+    if (!ParseLoginTypeAndPid(body, nx::site::kSignInClosed, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInClosed)) return;
     std::optional<signin::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.

@@ -16,6 +16,6 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
 // A login status of this Windows session: a successful login resumes the
 // pending sign-in with the login's type; the other states reach the
 // application as notifications.
-void DealLoginMsgImpl(const nx::JsonObject& body, std::int32_t loginType);
+void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType);
 
 #endif  // NX_BROADCAST_SIGN_IN_BROADCASTS_H

@@ -7,6 +7,7 @@
 #include "NxAccountSdk.h"
 #include "frame/context.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
 #include "operations/operations.h"
@@ -28,7 +29,7 @@ std::optional<std::int32_t> ReadStatus(const nx::JsonObject& body, const char* f
 class OpenAccountCenterInterface : public BaseInterface {
 public:
     explicit OpenAccountCenterInterface(std::string exParam)
-        : BaseInterface(envelope::RequestKind::AccountCenter, "OpenAccountCenterInterface"),
+        : BaseInterface(envelope::RequestKind::AccountCenter, nx::site::kAccountCenterRequest),
           exParam_(std::move(exParam)) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -44,8 +45,7 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status =
-            ReadStatus(body, "OpenAccountCenterInterface::HandleResult");
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
     }
@@ -59,7 +59,7 @@ class OpenRealNameInfoInterface : public BaseInterface {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
     OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : BaseInterface(envelope::RequestKind::OpenRealNameInfo, "OpenRealNameInfoInterface"),
+        : BaseInterface(envelope::RequestKind::OpenRealNameInfo, nx::site::kRealNameRequest),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
@@ -71,8 +71,7 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status =
-            ReadStatus(body, "OpenRealNameInfoInterface::HandleResult");
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
         if (*status == 2) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
         return SDK_OK;
@@ -88,7 +87,7 @@ private:
 class OpenOOBELoginInterface : public BaseInterface {
 public:
     explicit OpenOOBELoginInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenOOBELogin, "OpenOOBELoginInterface"),
+        : BaseInterface(envelope::RequestKind::OpenOOBELogin, nx::site::kOobeLoginRequest),
           processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -97,7 +96,7 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, "OpenOOBELoginInterface::HandleResult");
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
         if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
         return SDK_OK;
@@ -110,19 +109,20 @@ private:
 }  // namespace
 
 int nx::OpenAccountCenterEx(const char* exParam) {
-    return operations::RunRequest<OpenAccountCenterInterface>("OpenAccountCenterEx",
+    return operations::RunRequest<OpenAccountCenterInterface>(nx::site::kOpenAccountCenterEx,
                                                               exParam == nullptr ? "" : exParam);
 }
 
 int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
     if (appId == nullptr || sourceApp == nullptr) {
-        NX_LOGW("OpenRealNameInfo", "invalid parameter");
+        NX_LOGW(nx::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<OpenRealNameInfoInterface>("OpenRealNameInfo", nx::TheContext().ProcessId(),
-                                                             appId, sourceApp);
+    return operations::RunRequest<OpenRealNameInfoInterface>(nx::site::kOpenRealNameInfo,
+                                                             nx::TheContext().ProcessId(), appId, sourceApp);
 }
 
 int nx::OpenOOBELogin() {
-    return operations::RunRequest<OpenOOBELoginInterface>("OpenOOBELogin", nx::TheContext().ProcessId());
+    return operations::RunRequest<OpenOOBELoginInterface>(nx::site::kOpenOOBELogin,
+                                                          nx::TheContext().ProcessId());
 }

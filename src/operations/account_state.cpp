@@ -6,6 +6,7 @@
 
 #include "NxAccountSdk.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -20,7 +21,7 @@ class HasAccountChangedInterface : public BaseInterface {
 public:
     // The text is referred to, not copied: the request runs within the call.
     explicit HasAccountChangedInterface(const char* userId)
-        : BaseInterface(envelope::RequestKind::HasAccountChanged, "HasAccountChangedInterface"),
+        : BaseInterface(envelope::RequestKind::HasAccountChanged, nx::site::kAccountCheckRequest),
           userId_(userId) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -28,29 +29,28 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        constexpr const char* kFunction = "HasAccountChangedInterface::HandleResult";
         const std::optional<std::string> flags = operations::FindString(body, "checkResult");
         if (!flags) {
-            NX_LOGW(kFunction, "resp json donot contain [checkResult]");
+            NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
         }
         if (flags->size() < 2) {
-            NX_LOGW(kFunction, "size err");
+            NX_LOGW(nx::site::kAccountCheckAnswer, "size err");
             return SDK_ERR_FAILED;
         }
         const auto isSet = [&flags](std::size_t position) {
             return position < flags->size() && (*flags)[position] == '1';
         };
         if (isSet(0)) {
-            NX_LOGW(kFunction, "acct is not login");
+            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not login");
             return SDK_ACCT_NOT_LOGIN;
         }
         if (isSet(2)) {
-            NX_LOGW(kFunction, "acct is loging");
+            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is loging");
             return isSet(1) ? SDK_ACCT_LOGGING_IN_FIT : SDK_ACCT_LOGGING_IN_NOT_FIT;
         }
         if (isSet(1)) return SDK_OK;
-        NX_LOGW(kFunction, "acct is not fit");
+        NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not fit");
         return SDK_ACCT_NOT_FIT;
     }
 
@@ -67,21 +67,21 @@ bool IsUserId(std::string_view text) {
 }
 
 int HasAccountChangedImpl(const char* userId) {
-    NX_LOGI("HasAccountChangedImpl", "enter");
-    return operations::RunRequest<HasAccountChangedInterface>("HasAccountChangedImpl", userId);
+    NX_LOGI(nx::site::kAccountCheck, "enter");
+    return operations::RunRequest<HasAccountChangedInterface>(nx::site::kAccountCheck, userId);
 }
 
 int nx::HasAccountChanged(const char* userId) {
     if (userId == nullptr || *userId == '\0') {
-        NX_LOGW("HasAccountChanged", "invalid parameter");
+        NX_LOGW(nx::site::kHasAccountChanged, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsUserId(userId)) {
-        NX_LOGW("HasAccountChanged", "param is not uid -- ");
+        NX_LOGW(nx::site::kHasAccountChanged, "param is not uid -- ");
         return SDK_ERR_INVALID_PARAM;
     }
     const int result = HasAccountChangedImpl(userId);
-    NX_LOGI("HasAccountChanged", "exit");
+    NX_LOGI(nx::site::kHasAccountChanged, "exit");
     return result;
 }
 

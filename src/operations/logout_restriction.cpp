@@ -5,6 +5,7 @@
 #include "NxAccountSdk.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -18,7 +19,7 @@ namespace {
 class SetLogoutEnableInterface : public BaseInterface {
 public:
     explicit SetLogoutEnableInterface(std::string param)
-        : BaseInterface(envelope::RequestKind::SetLogoutEnable, "SetLogoutEnableInterface"),
+        : BaseInterface(envelope::RequestKind::SetLogoutEnable, nx::site::kLogoutRequest),
           param_(std::move(param)) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -40,7 +41,7 @@ public:
     int HandleResult(const nx::JsonObject& body) override {
         const std::optional<std::string> regResult = operations::FindString(body, "regResult");
         if (!regResult) {
-            NX_LOGW("SetLogoutEnableInterface::HandleResult", "resp json donot contain [regResult]");
+            NX_LOGW(nx::site::kLogoutAnswer, "resp json donot contain [regResult]");
             return SDK_ERR_FAILED;
         }
         if (*regResult == "LOGOUT_REG_OK") return SDK_OK;
@@ -64,5 +65,5 @@ private:
 
 int nx::SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return operations::RunRequest<SetLogoutEnableInterface>("SetLogoutEnable", param);
+    return operations::RunRequest<SetLogoutEnableInterface>(nx::site::kSetLogoutEnable, param);
 }

@@ -7,6 +7,7 @@
 
 #include "NxAccountSdk.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -18,22 +19,21 @@ namespace {
 class GetOauthDomainInterface : public BaseInterface {
 public:
     GetOauthDomainInterface()
-        : BaseInterface(envelope::RequestKind::GetOAuthDomain, "GetOauthDomainInterface") {}
+        : BaseInterface(envelope::RequestKind::GetOAuthDomain, nx::site::kOAuthDomainRequest) {}
 
     std::optional<std::string> BuildMsgBody() override {
         return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        constexpr const char* kFunction = "GetOauthDomainInterface::HandleResult";
         std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
         if (!domain) {
-            NX_LOGW(kFunction, "resp json donot contain [oauthDomain]");
+            NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
         }
         domain_ = std::move(*domain);
         if (domain_.empty()) {
-            NX_LOGW(kFunction, "oauth domian is empty");
+            NX_LOGW(nx::site::kOAuthDomainAnswer, "oauth domian is empty");
             return SDK_ERR_FAILED;
         }
         return SDK_OK;
@@ -49,7 +49,7 @@ private:
 class IsSupportAccountInterface : public BaseInterface {
 public:
     explicit IsSupportAccountInterface(std::string countryCode)
-        : BaseInterface(envelope::RequestKind::IsSupportAccount, "IsSupportAccountInterface"),
+        : BaseInterface(envelope::RequestKind::IsSupportAccount, nx::site::kSupportRequest),
           countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -58,18 +58,17 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        constexpr const char* kFunction = "IsSupportAccountInterface::HandleResult";
         const std::optional<std::string> support = operations::FindString(body, "isSupport");
         if (!support) {
-            NX_LOGW(kFunction, "resp json donot contain [isSupport]");
+            NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
         }
         if (support->empty()) {
-            NX_LOGW(kFunction, "isSupport is empty");
+            NX_LOGW(nx::site::kSupportAnswer, "isSupport is empty");
             return SDK_ERR_FAILED;
         }
         if ((*support)[0] == 'Y') return SDK_OK;
-        NX_LOGW(kFunction, nx::LogText("isSupport is ", nx::LogValue(*support)));
+        NX_LOGW(nx::site::kSupportAnswer, nx::LogText("isSupport is ", nx::LogValue(*support)));
         return SDK_NOT_SUPPORTED;
     }
 
@@ -101,35 +100,36 @@ bool IsCountryCode(std::string_view text) {
 
 int nx::GetOAuthDomain(char* buffer, int length) {
     if (buffer == nullptr || length <= 0) {
-        NX_LOGW("GetOAuthDomain", "invalid parameter");
+        NX_LOGW(nx::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     const auto request = operations::NewRequest<GetOauthDomainInterface>();
     if (!request) {
-        NX_LOGW("GetOAuthDomain", "alloc memory failed");
+        NX_LOGW(nx::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->DoInvoke();
     if (result != SDK_OK) {
-        NX_LOGW("GetOAuthDomain", "exit, ret is " + std::to_string(result));
+        NX_LOGW(nx::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
         return result;
     }
     if (!CopyWithTerminator(request->Domain(), buffer, length)) {
-        NX_LOGW("GetOAuthDomain", "copy failed");
+        NX_LOGW(nx::site::kGetOAuthDomain, "copy failed");
         return SDK_ERR_INIT;
     }
-    NX_LOGI("GetOAuthDomain", "exit");
+    NX_LOGI(nx::site::kGetOAuthDomain, "exit");
     return SDK_OK;
 }
 
 int nx::IsSupportAccount(const char* countryCode) {
     if (countryCode == nullptr || *countryCode == '\0') {
-        NX_LOGW("IsSupportAccount", "invalid parameter");
+        NX_LOGW(nx::site::kIsSupportAccount, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsCountryCode(countryCode)) {
-        NX_LOGW("IsSupportAccount", nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
+        NX_LOGW(nx::site::kIsSupportAccount,
+                nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<IsSupportAccountInterface>("IsSupportAccount", countryCode);
+    return operations::RunRequest<IsSupportAccountInterface>(nx::site::kIsSupportAccount, countryCode);
 }

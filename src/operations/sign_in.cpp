@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
 #include "operations/operations.h"
@@ -45,15 +46,15 @@ bool Fits(std::string_view text, std::size_t capacity) { return text.size() < ca
 // sign-in as it was.
 int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams) {
     if (!Fits(texts.appId, kAppIdCapacity)) {
-        NX_LOGW("SignInImpl", "appId strcpy_s error");
+        NX_LOGW(nx::site::kSignInRun, "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (!Fits(texts.scope, kTextCapacity)) {
-        NX_LOGW("SignInImpl", "scope strcpy_s error");
+        NX_LOGW(nx::site::kSignInRun, "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (hasExtendedParams && !Fits(texts.extendedParams, kTextCapacity)) {
-        NX_LOGW("SignInImpl", "extendedParams strcpy_s error");
+        NX_LOGW(nx::site::kSignInRun, "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
@@ -68,11 +69,11 @@ int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
     if (initResult != SDK_OK) return initResult;
     const auto request = operations::NewRequest<SignInInterface>(kind, loginType, texts);
     if (!request) {
-        NX_LOGW("SignInImpl", "alloc memory failed");
+        NX_LOGW(nx::site::kSignInRun, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->DoInvoke();
-    if (result != SDK_PENDING) NX_LOGW("SignInImpl", nx::LogText("not need save param -- ", result));
+    if (result != SDK_PENDING) NX_LOGW(nx::site::kSignInRun, nx::LogText("not need save param -- ", result));
     return result;
 }
 
@@ -87,7 +88,7 @@ std::optional<nx::JsonValue> ExtendedMembers(std::string_view extendedParams) {
 
 // An answer member that is missing or of the wrong JSON type: 9.
 int MemberMissing(const char* name) {
-    NX_LOGW("SignInInterface::HandleResult", std::string("resp json donot contain [") + name + "]");
+    NX_LOGW(nx::site::kSignInAnswer, std::string("resp json donot contain [") + name + "]");
     return SDK_ERR_FAILED;
 }
 
@@ -107,7 +108,7 @@ std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_
 }
 
 SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
-    : BaseInterface(RequestKindOf(kind), "SignInInterface"),
+    : BaseInterface(RequestKindOf(kind), nx::site::kSignInRequest),
       kind_(kind),
       loginType_(loginType),
       appId_(texts.appId),
@@ -118,7 +119,7 @@ std::optional<std::string> SignInInterface::BuildMsgBody() {
     if (appId_.empty()) appId_ = envelope::ReadClientId();
     const std::optional<nx::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
-        NX_LOGW("SignInInterface::BuildMsgBody", "clear ex param");
+        NX_LOGW(nx::site::kSignInBody, "clear ex param");
         extendedParams_ = std::string_view();
     }
     // The library's members take the place of extendedParams' of the same name.
@@ -137,12 +138,12 @@ std::optional<std::string> SignInInterface::BuildMsgBody() {
 int SignInInterface::HandleResult(const nx::JsonObject& body) {
     const nx::JsonValue* messageId = nx::FindMember(body, "messageId");
     if (messageId == nullptr || !messageId->IsNumber()) {
-        NX_LOGW("SignInInterface::HandleResult", "msg doesnot contain [messageId]");
+        NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
     if (!nx::NumberEquals(*messageId, kAccessCodeReplyId)) {
-        NX_LOGW("SignInInterface::HandleResult", nx::LogText("Get access code failed, messageId[",
-                                                             nx::LogJson(*messageId), "] is not expected."));
+        NX_LOGW(nx::site::kSignInAnswer, nx::LogText("Get access code failed, messageId[",
+                                                     nx::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;
@@ -153,7 +154,7 @@ int SignInInterface::HandleResult(const nx::JsonObject& body) {
     }
     const int result = CheckResultCode(accountState);
     if (result == SDK_OK) return ReportAccessCode(body);
-    NX_LOGW("SignInInterface::HandleResult", nx::LogText("ret code is ", result));
+    NX_LOGW(nx::site::kSignInAnswer, nx::LogText("ret code is ", result));
     if (result == SDK_ACCT_STATE_UNKNOWN) VemiSdkHelper::NotifyCaller(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
     return result;
 }
@@ -172,7 +173,7 @@ int SignInInterface::ReportAccessCode(const nx::JsonObject& body) {
 }
 
 int SignInInterface::CheckResultCode(std::int32_t accountState) const {
-    NX_LOGI("SignInInterface::CheckResultCode", nx::LogText("acct stat is ", accountState));
+    NX_LOGI(nx::site::kSignInState, nx::LogText("acct stat is ", accountState));
     switch (accountState) {
         case 0:
             return SDK_OK;
@@ -196,7 +197,7 @@ int SignInInterface::CheckResultCode(std::int32_t accountState) const {
 int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
                const char* extendedParams) {
     if (appId == nullptr || scope == nullptr) {
-        NX_LOGW("SignInImpl", "invalid parameter");
+        NX_LOGW(nx::site::kSignInRun, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     const SignInTexts texts{appId, scope, extendedParams ? extendedParams : ""};

@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -50,7 +51,7 @@ std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t pr
 class VerifyPasswordInterface : public BaseInterface {
 public:
     VerifyPasswordInterface(std::uint32_t processId, std::int32_t checkType)
-        : BaseInterface(envelope::RequestKind::VerifyPassword, "VerifyPasswordInterface"),
+        : BaseInterface(envelope::RequestKind::VerifyPassword, nx::site::kPasswordRequest),
           processId_(processId),
           checkType_(checkType) {}
 
@@ -59,7 +60,7 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        return ReadVemiErrType(body, "VerifyPasswordInterface::HandleResult");
+        return ReadVemiErrType(body, nx::site::kPasswordAnswer);
     }
 
 private:
@@ -71,7 +72,7 @@ private:
 class OpenChildGrowUpInterface : public BaseInterface {
 public:
     explicit OpenChildGrowUpInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenChildGrowUp, "OpenChildGrowUpInterface"),
+        : BaseInterface(envelope::RequestKind::OpenChildGrowUp, nx::site::kChildGrowUpRequest),
           processId_(processId) {}
 
     std::optional<std::string> BuildMsgBody() override {
@@ -79,7 +80,7 @@ public:
     }
 
     int HandleResult(const nx::JsonObject& body) override {
-        return ReadVemiErrType(body, "OpenChildGrowUpInterface::HandleResult");
+        return ReadVemiErrType(body, nx::site::kChildGrowUpAnswer);
     }
 
 private:
@@ -91,13 +92,14 @@ private:
 int nx::VerifyPassword(int chkPwdType) {
     // Taken as unsigned, so that every negative value fails too.
     if (static_cast<unsigned int>(chkPwdType) > 1) {
-        NX_LOGW("VerifyPassword", "chk pwd type wrong -- " + std::to_string(chkPwdType));
+        NX_LOGW(nx::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<VerifyPasswordInterface>("VerifyPassword", nx::TheContext().ProcessId(),
-                                                           chkPwdType);
+    return operations::RunRequest<VerifyPasswordInterface>(nx::site::kVerifyPassword,
+                                                           nx::TheContext().ProcessId(), chkPwdType);
 }
 
 int nx::OpenChildGrowUp() {
-    return operations::RunRequest<OpenChildGrowUpInterface>("OpenChildGrowUp", nx::TheContext().ProcessId());
+    return operations::RunRequest<OpenChildGrowUpInterface>(nx::site::kOpenChildGrowUp,
+                                                            nx::TheContext().ProcessId());
 }

@@ -5,9 +5,10 @@
 
 #include "NxAccountSdk.h"
 #include "frame/guard.h"
-#include "frame/log.h"
-#include "frame/result_codes.h"
 #include "frame/json_write.h"
+#include "frame/log.h"
+#include "frame/log_sites.h"
+#include "frame/result_codes.h"
 #include "request/envelope.h"
 
 namespace {
@@ -32,12 +33,12 @@ BaseInterface::~BaseInterface() = default;
 void BaseInterface::CallBack(int retCode, const char* extra, const char* header, const char* body) {
     // Called by the base library: nothing may escape from here.
     nx::GuardedCall([&]() -> int {
-        NX_LOGI("BaseInterface::CallBack", "enter");
+        NX_LOGI(nx::site::kResponseArrived, "enter");
         baseRetCode_ = retCode;
         const char* texts[] = {extra, header, body};
         for (const char*& text : texts) {
             if (text == nullptr) {
-                NX_LOGW("BaseInterface::CallBack", nx::LogText("msg is nul, cb inf is ", className_));
+                NX_LOGW(nx::site::kResponseArrived, nx::LogText("msg is nul, cb inf is ", className_));
                 text = "";
             }
         }
@@ -58,18 +59,18 @@ int BaseInterface::DoInvoke() {
     const std::string& header = BuildMsgHeader();
     const std::optional<std::string> body = BuildMsgBody();
     if (!body) {
-        NX_LOGW("BaseInterface::DoInvoke", "invalid parameter");
+        NX_LOGW(nx::site::kRequestSend, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     SendRequest(header.c_str(), body->c_str(), this);
-    NX_LOGI("BaseInterface::DoInvoke", "req end");
+    NX_LOGI(nx::site::kRequestSend, "req end");
     if (baseRetCode_ != 0) {
-        NX_LOGW("BaseInterface::DoInvoke", nx::LogText("base ret code is ", baseRetCode_));
+        NX_LOGW(nx::site::kRequestSend, nx::LogText("base ret code is ", baseRetCode_));
         return TranslateBaseErrCode(baseRetCode_);
     }
     const int headerResult = PrsRespHeader();
     if (headerResult != SDK_OK) {
-        NX_LOGW("BaseInterface::DoInvoke", nx::LogText("parse header ret ", headerResult));
+        NX_LOGW(nx::site::kRequestSend, nx::LogText("parse header ret ", headerResult));
         return headerResult;
     }
     return PrsRespBody();
@@ -78,24 +79,24 @@ int BaseInterface::DoInvoke() {
 int BaseInterface::PrsRespHeader() {
     const std::optional<nx::JsonValue> header = nx::ParseJson(respHeader_);
     if (!header) {
-        NX_LOGW("BaseInterface::PrsRespHeader", "resp header is not json");
+        NX_LOGW(nx::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
     const std::optional<nx::JsonValue> errorCode = nx::FindMember(*header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
-        NX_LOGW("BaseInterface::PrsRespHeader", "not find error_code");
+        NX_LOGW(nx::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
     }
     const std::int32_t code = DecimalPrefix(nx::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
-    NX_LOGW("BaseInterface::PrsRespHeader", nx::LogText("base err code is ", code));
+    NX_LOGW(nx::site::kResponseHeader, nx::LogText("base err code is ", code));
     return TranslateBaseErrCode(code);
 }
 
 int BaseInterface::PrsRespBody() {
     const std::optional<nx::JsonValue> body = nx::ParseJson(respBody_);
     if (!body) {
-        NX_LOGW("BaseInterface::PrsRespBody", "resp body is not json");
+        NX_LOGW(nx::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
     return HandleResult(nx::JsonObject(*body));
