@@ -1,7 +1,7 @@
 #include "broadcast/callback4broadcast.h"
 
-#include <iterator>
 
+#include "base_link/account_protocol.h"
 #include "broadcast/broadcast_scan.h"
 #include "broadcast/handlers.h"
 #include "frame/broadcast_thread.h"
@@ -11,20 +11,31 @@
 
 namespace {
 
-constexpr const char* kAccountAction = "com.lumora.qvs.accountBroadcast";
-constexpr std::int32_t kSdkModuleId = 0x660000;
+using Handler = void (*)(const nx::JsonObject& body);
 
-struct Route {
-    std::int32_t messageId;
-    void (*handler)(const nx::JsonObject& body);
-};
-
-constexpr Route kRoutes[] = {
-    {0xC0002, OnLoginStatus},         {0x660001, OnAccessCode},       {0x660003, OnSignInClosed},
-    {0x66000B, OnSystemAccountLogin}, {0x66000D, OnRealNameClosed},   {0x66000E, OnRealNameClosed},
-    {0x66000F, OnRealNameVerifying},  {0x660012, OnPasswordVerified}, {0x660013, OnAccountCenterClosed},
-    {0x660014, OnChildGrowUpResult},
-};
+Handler HandlerOf(protocol::BroadcastHandler handler) {
+    switch (handler) {
+        case protocol::BroadcastHandler::LoginStatus:
+            return OnLoginStatus;
+        case protocol::BroadcastHandler::AccessCode:
+            return OnAccessCode;
+        case protocol::BroadcastHandler::SignInClosed:
+            return OnSignInClosed;
+        case protocol::BroadcastHandler::SystemAccountLogin:
+            return OnSystemAccountLogin;
+        case protocol::BroadcastHandler::RealNameClosed:
+            return OnRealNameClosed;
+        case protocol::BroadcastHandler::RealNameVerifying:
+            return OnRealNameVerifying;
+        case protocol::BroadcastHandler::PasswordResult:
+            return OnPasswordVerified;
+        case protocol::BroadcastHandler::AccountCenterClosed:
+            return OnAccountCenterClosed;
+        case protocol::BroadcastHandler::ChildGrowUpResult:
+            return OnChildGrowUpResult;
+    }
+    return nullptr;
+}
 
 // True for our action; otherwise false, after the warning for the action.
 bool IsOurAction(broadcast::ActionKind action) {
@@ -52,7 +63,7 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
             return IsOurAction(parts.action);
         case broadcast::PartKind::Text:
             if (const std::optional<nx::JsonValue> header = nx::ParseJson(parts.headerText)) {
-                return IsOurAction(broadcast::ActionOf(*header, kAccountAction));
+                return IsOurAction(broadcast::ActionOf(*header, protocol::kBroadcastAction));
             }
             break;
         case broadcast::PartKind::Missing:
@@ -116,8 +127,8 @@ void CallBack4Broadcast::CallBack(const char* message) {
 }
 
 void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& body) {
-    for (const ::Route& route : kRoutes) {
-        if (route.messageId == messageId) return route.handler(body);
+    if (const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId)) {
+        if (const Handler handler = HandlerOf(row->handler)) return handler(body);
     }
     NX_LOGW(nx::site::kReceiver, nx::LogText("ignored msg id is ", messageId));
 }
@@ -126,7 +137,7 @@ bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadca
                                   std::int32_t& messageId, std::optional<nx::JsonObject>& body) const {
     // One check of the text; of the message only the header's action and the
     // body are read.
-    if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, kAccountAction, parts)) {
+    if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, protocol::kBroadcastAction, parts)) {
         NX_LOGW(nx::site::kBroadcastRead, "Error: broadcastMsg is not json!");
         return false;
     }
@@ -136,7 +147,7 @@ bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadca
     }
     if (!TakeBody(parts, body)) return false;
     if (const nx::JsonValue* toModule = nx::FindMember(*body, "toModuleId")) {
-        if (!nx::NumberEquals(*toModule, kSdkModuleId) && !nx::NumberEquals(*toModule, 0)) {
+        if (!nx::NumberEquals(*toModule, protocol::kSdkModuleId) && !nx::NumberEquals(*toModule, 0)) {
             NX_LOGW(nx::site::kBroadcastRead,
                     nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
         }

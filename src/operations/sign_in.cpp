@@ -19,8 +19,6 @@ using signin::SignInParams;
 
 namespace {
 
-constexpr std::int32_t kAccessCodeReplyId = envelope::RowOf(envelope::RequestKind::SignIn).ids.replyMessageId;
-
 // Each kind sends a header of its own.
 envelope::RequestKind RequestKindOf(SignInKind kind) {
     switch (kind) {
@@ -141,7 +139,7 @@ int SignInInterface::HandleResult(const nx::JsonObject& body) {
         NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
-    if (!nx::NumberEquals(*messageId, kAccessCodeReplyId)) {
+    if (!nx::NumberEquals(*messageId, protocol::kAccessCodeReplyId)) {
         NX_LOGW(nx::site::kSignInAnswer, nx::LogText("Get access code failed, messageId[",
                                                      nx::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;

@@ -50,8 +50,8 @@ void BaseInterface::CallBack(int retCode, const char* extra, const char* header,
 
 std::optional<std::string> BaseInterface::BuildMsgBody() {
     return nx::WriteObject({
-        {"fromModuleId", std::int64_t{envelope::SDK_MODULE_ID}},
-        {"toModuleId", std::int64_t{envelope::ACCOUNT_MODULE_ID}},
+        {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
+        {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
     });
 }
 

@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::size_t kKindCount = std::size(REQUEST_ROWS);
 
-constexpr bool RowsFollowTheKinds() {
-    for (std::size_t index = 0; index < kKindCount; ++index) {
-        if (static_cast<std::size_t>(REQUEST_ROWS[index].kind) != index) return false;
-    }
-    return true;
-}
-static_assert(RowsFollowTheKinds(), "REQUEST_ROWS must list the kinds in their order");
-
 const std::string kAppId = "1000999";
 const std::string kKitSdkVersion = "6.6.0.300";
 const std::string kApiLevel = "6";
@@ -53,12 +45,12 @@ const std::string& HeaderOf(RequestKind kind) {
 
 std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members,
                                       const nx::JsonValue* base) {
-    const MessageIds ids = RowOf(kind).ids;
+    const RequestRow& row = RowOf(kind);
     const nx::JsonMember routing[] = {
-        {"fromModuleId", std::int64_t{SDK_MODULE_ID}},
-        {"messageId", std::int64_t{ids.messageId}},
-        {"replyMessageId", std::int64_t{ids.replyMessageId}},
-        {"toModuleId", std::int64_t{ACCOUNT_MODULE_ID}},
+        {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
+        {"messageId", std::int64_t{row.messageId}},
+        {"replyMessageId", std::int64_t{row.replyMessageId}},
+        {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
     };
     // Both lists are in order: merged, they are too.
     constexpr std::size_t kMostMembers = 16;

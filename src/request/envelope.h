@@ -1,68 +1,25 @@
-// The parts of every request that do not depend on the operation: the table
-// of request kinds with their API names and message numbers, the header of
-// each kind, the routing members of the body, and the application's client id.
+// The parts of every request that do not depend on the operation: the header
+// of each kind, the routing members of the body (ids from the protocol
+// table), and the application's client id.
 #ifndef NX_REQUEST_ENVELOPE_H
 #define NX_REQUEST_ENVELOPE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
 #include <initializer_list>
 #include <optional>
+#include <string>
 
+#include "base_link/account_protocol.h"
 #include "frame/json_write.h"
 
 namespace envelope {
 
-constexpr std::int32_t ACCOUNT_MODULE_ID = 0x80000;  // the account service
-constexpr std::int32_t SDK_MODULE_ID = 0x660000;     // this library
-
-// Message numbers of a request and of the answer it asks for.
-struct MessageIds {
-    std::int32_t messageId;
-    std::int32_t replyMessageId;
-};
-
-// Every request the library sends. The three sign-in kinds share their
-// message numbers and differ in API name.
-enum class RequestKind {
-    SignIn,
-    AccountPickerSignIn,
-    SilentSignIn,
-    HasAccountChanged,
-    AccountCenter,
-    IsSupportAccount,
-    GetOAuthDomain,
-    OpenRealNameInfo,
-    OpenOOBELogin,
-    SetLogoutEnable,
-    VerifyPassword,
-    OpenChildGrowUp,
-};
-
-struct RequestRow {
-    RequestKind kind;
-    const char* apiName;  // "api_name" without "Account."
-    MessageIds ids;
-};
-
-inline constexpr RequestRow REQUEST_ROWS[] = {
-    {RequestKind::SignIn, "SignIn", {0x8002a, 0x660001}},
-    {RequestKind::AccountPickerSignIn, "AccountPickerSignIn", {0x8002a, 0x660001}},
-    {RequestKind::SilentSignIn, "SilentSignIn", {0x8002a, 0x660001}},
-    {RequestKind::HasAccountChanged, "HasAccountChanged", {0x8002c, 0x660007}},
-    {RequestKind::AccountCenter, "AccountCenter", {0x80032, 0x660008}},
-    {RequestKind::IsSupportAccount, "IsSupportAccount", {0x80036, 0x660009}},
-    {RequestKind::GetOAuthDomain, "GetOAuthDomain", {0x80037, 0x66000a}},
-    {RequestKind::OpenRealNameInfo, "OpenRealNameInfo", {0x8004a, 0x66000c}},
-    {RequestKind::OpenOOBELogin, "OpenOOBELogin", {0x80050, 0x660010}},
-    {RequestKind::SetLogoutEnable, "SetLogoutEnable", {0x80052, 0x660011}},
-    {RequestKind::VerifyPassword, "VerifyPassword", {0x80055, 0x660012}},
-    {RequestKind::OpenChildGrowUp, "OpenChildGrowUp", {0x8005f, 0x660014}},
-};
-
-constexpr const RequestRow& RowOf(RequestKind kind) { return REQUEST_ROWS[static_cast<std::size_t>(kind)]; }
+// The request kinds and their rows, as the protocol table has them.
+using protocol::REQUEST_ROWS;
+using protocol::RequestKind;
+using protocol::RequestRow;
+using protocol::RowOf;
 
 // The request header for an API name ("Account." is prefixed here).
 std::string BuildHeader(const std::string& apiName);
