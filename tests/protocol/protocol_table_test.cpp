@@ -1,0 +1,179 @@
+// The protocol table against every other list of the same names and ids in
+// the tree: the lists that cannot be made from the table must agree with it,
+// and the exports must send the requests the table says.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NxAccountSdk.h"
+#include "base_link/account_protocol.h"
+#include "support/reference_json.h"
+#include "support/sdk_fixture.h"
+
+namespace {
+
+std::string SourceText(const std::string& path) {
+    std::ifstream file(std::string(NX_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The first group of every match of the pattern, in order.
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> found;
+    const std::regex expression(pattern);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+         match != std::sregex_iterator(); ++match) {
+        found.push_back((*match)[1].str());
+    }
+    return found;
+}
+
+std::vector<std::string> TableExports() {
+    std::vector<std::string> names;
+    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) names.emplace_back(row.name);
+    return names;
+}
+
+std::multiset<std::string> AsSet(const std::vector<std::string>& names) {
+    return {names.begin(), names.end()};
+}
+
+// A decimal or hexadecimal C literal.
+std::int64_t NumberOf(const std::string& literal) { return std::stoll(literal, nullptr, 0); }
+
+}  // namespace
+
+TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
+    struct Case {
+        const char* file;
+        const char* pattern;  // group 1: one export's name
+    };
+    const Case cases[] = {
+        {"include/NxAccountSdk.h", R"re(NXACCOUNT_API int (\w+)\()re"},
+        {"src/api/exports.cpp", R"re(NXACCOUNT_API int (\w+)\()re"},
+        {"bindings/node/src/addon.cc", R"re(Resolve\(library, "(\w+)")re"},
+        {"bindings/python/nxaccount/_library.py", R"re(\n    "(\w+)": \[)re"},
+        {"tests/header/header_c.c", R"re(out->(\w+) = )re"},
+        {"tests/header/header_cxx.cpp", R"re(NX_EXPECT_TYPE\(([A-Z]\w+),)re"},
+    };
+    const std::vector<std::string> table = TableExports();
+    // The export list itself, in the table's order.
+    EXPECT_EQ(table, Matches(SourceText("src/exports.txt"), R"re((\w+)\r?\n)re"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(AsSet(table), AsSet(Matches(SourceText(c.file), c.pattern))) << c.file;
+    }
+}
+
+TEST(ProtocolTableTest, TheFuzzedOperationsAreTheExportsThatSendARequest) {
+    std::set<std::string> sending;
+    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) {
+        if (row.request) sending.insert(row.name);
+    }
+    const std::vector<std::string> fuzzed =
+        Matches(SourceText("fuzz/response_fuzzer.cpp"), R"re(\{"(\w+)(?:\(\d\))?", )re");
+    EXPECT_EQ(sending, std::set<std::string>(fuzzed.begin(), fuzzed.end()));
+}
+
+TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatThem) {
+    std::map<std::string, std::int64_t> kit;
+    const std::string header = SourceText("testkit/include/nx_testkit_c.h");
+    const std::regex entry(R"re(NXTESTKIT_MSG_(\w+) = (0x[0-9a-fA-F]+|\d+))re");
+    for (auto m = std::sregex_iterator(header.begin(), header.end(), entry); m != std::sregex_iterator();
+         ++m) {
+        kit[(*m)[1].str()] = NumberOf((*m)[2].str());
+    }
+    std::set<std::int64_t> kitIds;
+    for (const auto& [name, id] : kit) kitIds.insert(id);
+    std::set<std::int64_t> tableIds;
+    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) tableIds.insert(row.messageId);
+    EXPECT_EQ(tableIds, kitIds);
+    EXPECT_EQ(std::size(protocol::BROADCAST_ROWS), kit.size());
+
+    struct Mirror {
+        const char* file;
+        const char* pattern;  // group 1: the kit's name, group 2: the id
+    };
+    const Mirror mirrors[] = {
+        {"bindings/node/test/kit.js", R"re(\b([A-Z_]+): (0x[0-9a-fA-F]+|\d+))re"},
+        {"bindings/python/tests/kit.py", R"re(\nMSG_(\w+) = (0x[0-9a-fA-F]+|\d+))re"},
+    };
+    for (const Mirror& mirror : mirrors) {
+        const std::string text = SourceText(mirror.file);
+        const std::regex pattern(mirror.pattern);
+        int seen = 0;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator();
+             ++m) {
+            ++seen;
+            const auto named = kit.find((*m)[1].str());
+            ASSERT_NE(kit.end(), named) << mirror.file << ": " << (*m)[1].str();
+            EXPECT_EQ(named->second, NumberOf((*m)[2].str())) << mirror.file << ": " << named->first;
+        }
+        EXPECT_LT(0, seen) << mirror.file;
+    }
+}
+
+TEST(ProtocolTableTest, IdsHaveTheFormOfTheirModule) {
+    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
+        EXPECT_EQ(protocol::kAccountModuleId, row.messageId & ~0xff) << row.apiName;
+        EXPECT_EQ(protocol::kSdkModuleId, row.replyMessageId & ~0xff) << row.apiName;
+    }
+    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) {
+        // The login status is the one broadcast of another module.
+        const bool login = row.handler == protocol::BroadcastHandler::LoginStatus;
+        EXPECT_EQ(login, (row.messageId & ~0xff) != protocol::kSdkModuleId) << row.name;
+        EXPECT_EQ(row.audience == protocol::Audience::EveryProcess, login) << row.name;
+        EXPECT_EQ(&row, protocol::BroadcastRowOf(row.messageId)) << row.name << ": an id of two rows";
+    }
+}
+
+class ProtocolExportsTest : public RecordingSdkTest {};
+
+TEST_F(ProtocolExportsTest, EachExportSendsTheRequestOfItsRow) {
+    const std::map<std::string, int (*)()> calls = {
+        {"SignIn", [] { return SignIn("app", "scope", nullptr); }},
+        {"AccountPickerSignIn", [] { return AccountPickerSignIn("app", "scope", nullptr); }},
+        {"SilentSignIn", [] { return SilentSignIn("app", "scope", nullptr); }},
+        {"IsAccountLoggedIn", [] { return IsAccountLoggedIn(); }},
+        {"HasAccountChanged", [] { return HasAccountChanged("user1"); }},
+        {"GetOAuthDomain",
+         [] {
+             static char buffer[16];
+             return GetOAuthDomain(buffer, sizeof buffer);
+         }},
+        {"IsSupportAccount", [] { return IsSupportAccount("CN"); }},
+        {"OpenAccountCenter", [] { return OpenAccountCenter(); }},
+        {"OpenAccountCenterEx", [] { return OpenAccountCenterEx(nullptr); }},
+        {"OpenRealNameInfo", [] { return OpenRealNameInfo("app", "source"); }},
+        {"OpenOOBELogin", [] { return OpenOOBELogin(); }},
+        {"VerifyPassword", [] { return VerifyPassword(0); }},
+        {"OpenChildGrowUp", [] { return OpenChildGrowUp(); }},
+        {"SetLogoutEnable", [] { return SetLogoutEnable(R"re({"name":"n"})re"); }},
+    };
+    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) {
+        const auto call = calls.find(row.name);
+        ASSERT_EQ(row.request.has_value(), call != calls.end()) << row.name;
+        if (!row.request) continue;
+        nxtestkit::Reset();
+        nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
+        call->second();
+        const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
+        ASSERT_EQ(1u, sent.size()) << row.name;
+        const protocol::RequestRow& kind = protocol::RowOf(*row.request);
+        const reference::Json header = reference::Json::parse(sent[0].header);
+        const reference::Json body = reference::Json::parse(sent[0].body);
+        EXPECT_EQ(std::string("Account.") + kind.apiName, header.at("api_name")) << row.name;
+        EXPECT_EQ(kind.messageId, body.at("messageId")) << row.name;
+        EXPECT_EQ(kind.replyMessageId, body.at("replyMessageId")) << row.name;
+        EXPECT_EQ(protocol::kAccountModuleId, body.at("toModuleId")) << row.name;
+        EXPECT_EQ(protocol::kSdkModuleId, body.at("fromModuleId")) << row.name;
+    }
+}
