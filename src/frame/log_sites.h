@@ -1,7 +1,7 @@
 // The function names that log lines carry, one constant each. Support tools
 // read them, so they stay as they are whatever the code is called; the code
-// refers to them only through these constants. Where a name no longer names
-// a function of the code, it is said so: it is kept for the log only.
+// refers to them only through these constants. A name that names no function
+// of the code says so: it is kept for the log only.
 #ifndef NX_FRAME_LOG_SITES_H
 #define NX_FRAME_LOG_SITES_H
 
@@ -30,8 +30,7 @@ inline constexpr char kSetLogoutEnable[] = "SetLogoutEnable";
 inline constexpr char kStart[] = "InitSdk";
 inline constexpr char kBaseStart[] = "InitBaseSdk";
 
-// The call of the application's notify callback (for the log only: the
-// helper class of that name is the notify function's holder).
+// The call of the application's notify callback.
 inline constexpr char kNotify[] = "VemiSdkHelper::NotifyCaller";
 
 // Steps of the operations below their exports.
