@@ -1,8 +1,8 @@
 // Every export of the library, one row each: the log name its "enter" line
 // carries, its start rule and whether it logs "exit" after its body. The
 // rules that differ between exports are read here side by side; the work is
-// below, in the bodies. Each row runs under the export guard, so nothing
-// leaves an export as an exception (SDK_ERR_INTERNAL instead).
+// below, in the bodies. Each row runs under the export guard (Guarded), so
+// nothing leaves an export as an exception (SDK_ERR_INTERNAL instead).
 #include "NxAccountSdk.h"
 #include "api/lifecycle.h"
 #include "frame/context.h"
@@ -50,8 +50,9 @@ int StartResult(Start start) {
     return SDK_OK;
 }
 
+// The row of one export under the export guard: any exception is SDK_ERR_INTERNAL.
 template <typename Body>
-int Export(const ExportRule& rule, Body&& body) noexcept {
+int Guarded(const ExportRule& rule, Body&& body) noexcept {
     return nx::GuardedCall([&]() -> int {
         if (rule.logName != nullptr) NX_LOGI(rule.logName, "enter");
         const int started = StartResult(rule.start);
@@ -68,72 +69,75 @@ using signin::SignInKind;
 
 extern "C" {
 
-// clang-format off
 NXACCOUNT_API int Init(void) {
-    return Export({nx::site::kInit, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
+    return Guarded({nx::site::kInit, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
 }
 NXACCOUNT_API int Uninit(void) {
-    return Export({nx::site::kUninit, Start::InBody, Exit::InBody}, [] { return StopSdk(); });
+    return Guarded({nx::site::kUninit, Start::InBody, Exit::InBody}, [] { return StopSdk(); });
 }
 NXACCOUNT_API int GetServiceStatus(void) {
-    return Export({nullptr, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
+    return Guarded({nullptr, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
 }
 NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
-    return Export({nx::site::kRegisterNotifyFunction, Start::Never, Exit::InBody},
-                  [&] { return nx::RegisterNotifyFunction(callback); });
+    return Guarded({nx::site::kRegisterNotifyFunction, Start::Never, Exit::InBody},
+                   [&] { return nx::RegisterNotifyFunction(callback); });
 }
 NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({nx::site::kSignIn, Start::InBody, Exit::AfterBody},
-                  [&] { return nx::SignIn(SignInKind::Normal, 1, appId, scope, extendedParams); });
+    return Guarded({nx::site::kSignIn, Start::InBody, Exit::AfterBody},
+                   [&] { return nx::SignIn(SignInKind::Normal, 1, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({nx::site::kAccountPickerSignIn, Start::InBody, Exit::AfterBody},
-                  [&] { return nx::SignIn(SignInKind::AccountPicker, 0, appId, scope, extendedParams); });
+    return Guarded({nx::site::kAccountPickerSignIn, Start::InBody, Exit::AfterBody},
+                   [&] { return nx::SignIn(SignInKind::AccountPicker, 0, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Export({nx::site::kSilentSignIn, Start::InBody, Exit::AfterBody},
-                  [&] { return nx::SignIn(SignInKind::Silent, 1, appId, scope, extendedParams); });
+    return Guarded({nx::site::kSilentSignIn, Start::InBody, Exit::AfterBody},
+                   [&] { return nx::SignIn(SignInKind::Silent, 1, appId, scope, extendedParams); });
 }
 NXACCOUNT_API int IsAccountLoggedIn(void) {
-    return Export({nx::site::kIsAccountLoggedIn, Start::OnDemand, Exit::AfterBody}, [] { return nx::IsAccountLoggedIn(); });
+    return Guarded({nx::site::kIsAccountLoggedIn, Start::OnDemand, Exit::AfterBody},
+                   [] { return nx::IsAccountLoggedIn(); });
 }
 NXACCOUNT_API int HasAccountChanged(const char* userId) {
-    return Export({nx::site::kHasAccountChanged, Start::OnDemand, Exit::InBody}, [&] { return nx::HasAccountChanged(userId); });
+    return Guarded({nx::site::kHasAccountChanged, Start::OnDemand, Exit::InBody},
+                   [&] { return nx::HasAccountChanged(userId); });
 }
 NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
-    return Export({nx::site::kGetOAuthDomain, Start::OnDemand, Exit::InBody},
-                  [&] { return nx::GetOAuthDomain(buffer, length); });
+    return Guarded({nx::site::kGetOAuthDomain, Start::OnDemand, Exit::InBody},
+                   [&] { return nx::GetOAuthDomain(buffer, length); });
 }
 NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
-    return Export({nx::site::kIsSupportAccount, Start::OnDemand, Exit::InBody},
-                  [&] { return nx::IsSupportAccount(countryCode); });
+    return Guarded({nx::site::kIsSupportAccount, Start::OnDemand, Exit::InBody},
+                   [&] { return nx::IsSupportAccount(countryCode); });
 }
 NXACCOUNT_API int OpenAccountCenter(void) {
     // The export OpenAccountCenterEx, with its own lines and start.
-    return Export({nx::site::kOpenAccountCenter, Start::InBody, Exit::AfterBody}, [] { return OpenAccountCenterEx(nullptr); });
+    return Guarded({nx::site::kOpenAccountCenter, Start::InBody, Exit::AfterBody},
+                   [] { return OpenAccountCenterEx(nullptr); });
 }
 NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
-    return Export({nx::site::kOpenAccountCenterEx, Start::OnDemand, Exit::InBody},
-                  [&] { return nx::OpenAccountCenterEx(exParam); });
+    return Guarded({nx::site::kOpenAccountCenterEx, Start::OnDemand, Exit::InBody},
+                   [&] { return nx::OpenAccountCenterEx(exParam); });
 }
 NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
-    return Export({nx::site::kOpenRealNameInfo, Start::OnDemand, Exit::InBody},
-                  [&] { return nx::OpenRealNameInfo(appID, sourceApp); });
+    return Guarded({nx::site::kOpenRealNameInfo, Start::OnDemand, Exit::InBody},
+                   [&] { return nx::OpenRealNameInfo(appID, sourceApp); });
 }
 NXACCOUNT_API int OpenOOBELogin(void) {
-    return Export({nx::site::kOpenOOBELogin, Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenOOBELogin(); });
+    return Guarded({nx::site::kOpenOOBELogin, Start::OnDemandOrFailed, Exit::InBody},
+                   [] { return nx::OpenOOBELogin(); });
 }
 NXACCOUNT_API int VerifyPassword(int chkPwdType) {
-    return Export({nx::site::kVerifyPassword, Start::OnDemandOrFailed, Exit::InBody},
-                  [&] { return nx::VerifyPassword(chkPwdType); });
+    return Guarded({nx::site::kVerifyPassword, Start::OnDemandOrFailed, Exit::InBody},
+                   [&] { return nx::VerifyPassword(chkPwdType); });
 }
 NXACCOUNT_API int OpenChildGrowUp(void) {
-    return Export({nx::site::kOpenChildGrowUp, Start::OnDemandOrFailed, Exit::InBody}, [] { return nx::OpenChildGrowUp(); });
+    return Guarded({nx::site::kOpenChildGrowUp, Start::OnDemandOrFailed, Exit::InBody},
+                   [] { return nx::OpenChildGrowUp(); });
 }
 NXACCOUNT_API int SetLogoutEnable(const char* param) {
-    return Export({nx::site::kSetLogoutEnable, Start::NeverOrFailed, Exit::InBody},
-                  [&] { return nx::SetLogoutEnable(param); });
+    return Guarded({nx::site::kSetLogoutEnable, Start::NeverOrFailed, Exit::InBody},
+                   [&] { return nx::SetLogoutEnable(param); });
 }
-// clang-format on
 
 }  // extern "C"
