@@ -4,19 +4,19 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
-#include "builders.h"
+#include "account_protocol.h"
+#include "nx_service_model.h"
 #include "nx_testkit.h"
-#include "scenario_reader.h"
 
 namespace nxemulator {
 
 namespace {
 
-using nxtestkit::detail::Caller;
-using nxtestkit::detail::Dumped;
-using nxtestkit::detail::OutgoingBroadcast;
-using nxtestkit::detail::PageKind;
-using nxtestkit::detail::UserAction;
+using nxtestkit::model::Caller;
+using nxtestkit::model::Dumped;
+using nxtestkit::model::OutgoingBroadcast;
+using nxtestkit::model::PageKind;
+using nxtestkit::model::UserAction;
 
 std::optional<int> IntegerIn(const Json& target, const char* name) {
     const auto member = target.find(name);
@@ -33,19 +33,19 @@ std::string ApiName(const std::string& headerText) {
 
 const char* BroadcastName(int messageId) {
     switch (messageId) {
-        case NXTESTKIT_MSG_LOGIN_STATUS:
+        case protocol::kLoginStatusBroadcastId:
             return "login status";
-        case NXTESTKIT_MSG_ACCESS_CODE:
+        case protocol::kAccessCodeBroadcastId:
             return "access code";
-        case NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED:
+        case protocol::kSignInClosedBroadcastId:
             return "sign-in page closed";
-        case NXTESTKIT_MSG_REAL_NAME_CLOSED:
+        case protocol::kRealNameClosedBroadcastId:
             return "real-name page closed";
-        case NXTESTKIT_MSG_PASSWORD_CHECK_DONE:
+        case protocol::kPasswordResultBroadcastId:
             return "password check done";
-        case NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED:
+        case protocol::kAccountCenterClosedBroadcastId:
             return "account centre closed";
-        case NXTESTKIT_MSG_CHILD_GROWTH_DONE:
+        case protocol::kChildGrowUpResultBroadcastId:
             return "child growth done";
         default:
             return "broadcast";
@@ -56,7 +56,7 @@ const char* BroadcastName(int messageId) {
 
 // The page shows no whole access code.
 Json ServiceJson(const nxtestkit::ServiceState& state) {
-    Json service = nxtestkit::detail::ServiceObjectOf(state);
+    Json service = nxtestkit::model::ServiceObjectOf(state);
     service["accessCode"] = nxtestkit::MaskAccessCode(state.accessCode);
     return service;
 }
@@ -73,7 +73,7 @@ nxtestkit::ServiceState InteractiveState() {
 }
 
 Emulator::Emulator(nxtestkit::ServiceState state, Limits limits)
-    : limits_(limits), model_(std::move(state), nxtestkit::detail::ModelOptions{true}) {
+    : limits_(limits), model_(std::move(state), nxtestkit::model::ModelOptions{true}) {
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -156,14 +156,13 @@ std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& 
                          : std::nullopt;
     if (result) {
         const std::string text = Dumped(*result);
-        answer = {
-            {"retCode", 0}, {"extra", ""}, {"header", nxtestkit::detail::kAnswerHeader}, {"body", text}};
+        answer = {{"retCode", 0}, {"extra", ""}, {"header", nxtestkit::model::kAnswerHeader}, {"body", text}};
         Record({{"kind", "answer"},
                 {"client", client},
                 {"text", "answer to " + (api.empty() ? std::string("request") : api)},
                 {"detail", nxtestkit::MaskAccessCodes(text)}});
     } else {
-        const int code = nxtestkit::detail::kUnknownRequestError;
+        const int code = nxtestkit::model::kUnknownRequestError;
         answer = {{"retCode", code}, {"extra", ""}, {"header", ""}, {"body", ""}};
         Record({{"kind", "answer"},
                 {"client", client},
@@ -227,7 +226,7 @@ void Emulator::Drop(Client& client, const std::string& why) {
 }
 
 std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target) {
-    const std::optional<UserAction> action = nxtestkit::detail::ActionNamed(name);
+    const std::optional<UserAction> action = nxtestkit::model::ActionNamed(name);
     if (!action) return Refusal{404, "unknown action \"" + name + "\""};
     if (!target.is_object()) return Refusal{400, "the target must be a JSON object"};
     std::vector<OutgoingBroadcast> out;
@@ -270,7 +269,7 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
         const std::optional<int> process = IntegerIn(target, "processId");
         if (!client && !process) return Refusal{400, "name the page: \"page\", \"client\" or \"processId\""};
         // LeaveOpen, done on any page, looks for a sign-in page here.
-        const PageKind kind = nxtestkit::detail::PageOfAction(action).value_or(PageKind::SignIn);
+        const PageKind kind = nxtestkit::model::PageOfAction(action).value_or(PageKind::SignIn);
         const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& page) {
             const bool who = client ? page.caller.owner == *client
                                     : page.caller.processId == static_cast<std::uint32_t>(*process);
@@ -278,7 +277,7 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
         });
         if (found == pages.end()) {
             return Refusal{404,
-                           std::string("no open ") + nxtestkit::detail::PageKindName(kind) + " page there"};
+                           std::string("no open ") + nxtestkit::model::PageKindName(kind) + " page there"};
         }
         pageId = found->id;
     }
@@ -309,7 +308,7 @@ std::optional<std::uint32_t> Emulator::SessionOf(const Json& target) const {
 std::optional<Refusal> Emulator::ChangeService(const std::string& serviceJson) {
     std::lock_guard<std::mutex> lock(mutex_);
     nxtestkit::ServiceState state = model_.State();
-    if (std::optional<std::string> problem = nxtestkit::detail::ReadServiceText(serviceJson, state)) {
+    if (std::optional<std::string> problem = nxtestkit::model::ReadServiceText(serviceJson, state)) {
         return Refusal{400, *problem};
     }
     model_.SetState(state);
@@ -397,7 +396,7 @@ Json Emulator::StateJson() const {
             if (page.caller.owner != id) continue;
             pendingSignIn |= page.kind == PageKind::SignIn;
             pages.push_back({{"page", page.id},
-                             {"kind", nxtestkit::detail::PageKindName(page.kind)},
+                             {"kind", nxtestkit::model::PageKindName(page.kind)},
                              {"scripted", page.scheduledStep != 0}});
         }
         clients.push_back({{"client", id},

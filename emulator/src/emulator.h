@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "service_model.h"
+#include "nx_service_model.h"
 
 namespace nxemulator {
 
@@ -96,21 +96,21 @@ private:
     };
 
     Client* Connected(int client);
-    void Deliver(const std::vector<nxtestkit::detail::OutgoingBroadcast>& broadcasts);
+    void Deliver(const std::vector<nxtestkit::model::OutgoingBroadcast>& broadcasts);
     void Record(Json event);
     void Changed();
     void Run();
     void NoticeSilentClients(Clock::time_point now);
     void Drop(Client& client, const std::string& why);
     std::optional<std::uint32_t> SessionOf(const Json& target) const;
-    std::optional<Refusal> ActOnPage(nxtestkit::detail::UserAction action, const Json& target,
-                                     std::vector<nxtestkit::detail::OutgoingBroadcast>& out);
+    std::optional<Refusal> ActOnPage(nxtestkit::model::UserAction action, const Json& target,
+                                     std::vector<nxtestkit::model::OutgoingBroadcast>& out);
 
     const Limits limits_;
     const Clock::time_point start_ = Clock::now();
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    nxtestkit::detail::ServiceModel model_;
+    nxtestkit::model::ServiceModel model_;
     std::map<int, Client> clients_;
     int lastClient_ = 0;
     std::deque<Event> timeline_;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "builders.h"
+#include "nx_service_model.h"
 #include "web_assets.h"
 
 namespace nxemulator {
@@ -15,7 +15,7 @@ namespace {
 
 void SendJson(httplib::Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(nxtestkit::detail::Dumped(body), "application/json");
+    res.set_content(nxtestkit::model::Dumped(body), "application/json");
 }
 
 void SendError(httplib::Response& res, int status, const std::string& error) {
@@ -101,7 +101,7 @@ private:
 std::string EventText(const char* kind, std::uint64_t id, const Json& data) {
     std::string text = "event: " + std::string(kind) + "\n";
     if (id != 0) text += "id: " + std::to_string(id) + "\n";
-    return text + "data: " + nxtestkit::detail::Dumped(data) + "\n\n";
+    return text + "data: " + nxtestkit::model::Dumped(data) + "\n\n";
 }
 
 // One browser's live timeline: the state whenever it changes, and each new

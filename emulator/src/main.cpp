@@ -12,7 +12,7 @@
 
 #include "emulator.h"
 #include "http_api.h"
-#include "scenario_reader.h"
+#include "nx_service_model.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     nxtestkit::ServiceState state = nxemulator::InteractiveState();
     if (!options.scenario.empty()) {
         const nxtestkit::ScenarioLoad load =
-            nxtestkit::detail::LoadScenarioFileFor(options.scenario, nxtestkit::detail::ScenarioUse::Service);
+            nxtestkit::model::LoadScenarioFileFor(options.scenario, nxtestkit::model::ScenarioUse::Service);
         if (!load.scenario) {
             std::cerr << "nxaccount-emulator: " << load.error << "\n";
             return 2;

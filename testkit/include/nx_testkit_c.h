@@ -73,19 +73,20 @@ enum NxTestKitInitStatus {
 
 /**
  * @brief Message ids of the broadcasts that the library handles (the "messageId"
- * of a broadcast's body). docs/testing-with-the-kit.md gives each body.
+ * of a broadcast's body), as the library's protocol table has them (a test
+ * holds the two to each other). docs/testing-with-the-kit.md gives each body.
  */
 enum NxTestKitMessageId {
-    NXTESTKIT_MSG_LOGIN_STATUS = 786434,           /**< the user's login status changed */
-    NXTESTKIT_MSG_ACCESS_CODE = 6684673,           /**< the access code, or why there is none */
-    NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED = 6684675,   /**< the user closed the sign-in page */
-    NXTESTKIT_MSG_SYSTEM_ACCOUNT_LOGIN = 6684683,  /**< a login through the system account */
-    NXTESTKIT_MSG_REAL_NAME_CLOSED = 6684685,      /**< the real-name page was closed */
-    NXTESTKIT_MSG_REAL_NAME_CLOSED_B = 6684686,    /**< the same, under its second id */
-    NXTESTKIT_MSG_REAL_NAME_VERIFYING = 6684687,   /**< real-name verification is under way */
-    NXTESTKIT_MSG_PASSWORD_CHECK_DONE = 6684690,   /**< the password check ended */
-    NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED = 6684691, /**< the account centre was closed */
-    NXTESTKIT_MSG_CHILD_GROWTH_DONE = 6684692      /**< the child-growth page ended */
+    NXTESTKIT_MSG_LOGIN_STATUS = 0xC0002,           /**< the user's login status changed */
+    NXTESTKIT_MSG_ACCESS_CODE = 0x660001,           /**< the access code, or why there is none */
+    NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED = 0x660003,   /**< the user closed the sign-in page */
+    NXTESTKIT_MSG_SYSTEM_ACCOUNT_LOGIN = 0x66000B,  /**< a login through the system account */
+    NXTESTKIT_MSG_REAL_NAME_CLOSED = 0x66000D,      /**< the real-name page was closed */
+    NXTESTKIT_MSG_REAL_NAME_CLOSED_B = 0x66000E,    /**< the same, under its second id */
+    NXTESTKIT_MSG_REAL_NAME_VERIFYING = 0x66000F,   /**< real-name verification is under way */
+    NXTESTKIT_MSG_PASSWORD_CHECK_DONE = 0x660012,   /**< the password check ended */
+    NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED = 0x660013, /**< the account centre was closed */
+    NXTESTKIT_MSG_CHILD_GROWTH_DONE = 0x660014      /**< the child-growth page ended */
 };
 
 /** @name Texts */

@@ -6,19 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "nx_service_model.h"
+
 namespace nxtestkit::detail {
 
-// Module ids: the account service, and the library it answers.
-inline constexpr int kServiceModule = 524288;
-inline constexpr int kLibraryModule = 6684672;
-inline constexpr const char* kBroadcastAction = "com.lumora.qvs.accountBroadcast";
-// The header of an answer that succeeds: Response::Ok's, nx_testkit_queue_ok's
-// and the simulated service's.
-inline constexpr const char* kAnswerHeader = R"({"error_code":"0"})";
-
-// JSON text as the kit sends and shows it: compact, with text that is not
-// valid UTF-8 replaced (U+FFFD) rather than thrown on.
-std::string Dumped(const nlohmann::json& value);
+using model::Dumped;
+using model::kAnswerHeader;
 
 // A broadcast message around the body: the header, and the body's
 // "messageId", "fromModuleId" and "toModuleId".

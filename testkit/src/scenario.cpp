@@ -487,7 +487,7 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& fileName)
 
 ScenarioLoad LoadScenarioFile(const std::string& path) { return Load(path, detail::ScenarioUse::Play); }
 
-namespace detail {
+namespace model {
 
 ScenarioLoad LoadScenarioFileFor(const std::string& path, ScenarioUse use) { return Load(path, use); }
 
@@ -513,7 +513,7 @@ Json ServiceObjectOf(const ServiceState& state) {
     return service;
 }
 
-}  // namespace detail
+}  // namespace model
 
 const std::vector<ScenarioExport>& ScenarioExports() { return kExports; }
 

@@ -1,18 +1,27 @@
-#include "service_model.h"
-
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <utility>
 
+#include "account_protocol.h"
 #include "builders.h"
-#include "nx_testkit_c.h"
+#include "nx_service_model.h"
 
-namespace nxtestkit::detail {
+namespace nxtestkit::model {
 
 namespace {
 
 using Json = nlohmann::json;
+using detail::BroadcastText;
+using detail::SignInCodeBody;
+using detail::SignInStateBody;
+
+// Whether the service sends a broadcast of the id to every process, by the
+// protocol table's audience of it.
+bool ForEveryProcess(int messageId) {
+    const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId);
+    return row != nullptr && row->audience == protocol::Audience::EveryProcess;
+}
 
 // What the user's failed password check says, unless the action brings its own.
 const char* const kFailedPasswordCheck = R"({"verifyResult":"failed"})";
@@ -71,11 +80,16 @@ const ActionRow& RowOf(UserAction action) {
 }  // namespace
 
 const ServiceModel::RequestKind ServiceModel::kRequestKinds[] = {
-    {524330, &ServiceModel::SignIn},        {524332, &ServiceModel::CheckAccount},
-    {524338, &ServiceModel::AccountCenter}, {524342, &ServiceModel::IsSupportAccount},
-    {524343, &ServiceModel::OAuthDomain},   {524362, &ServiceModel::RealNameInfo},
-    {524368, &ServiceModel::OobeLogin},     {524370, &ServiceModel::LogoutRegistration},
-    {524373, &ServiceModel::PasswordCheck}, {524383, &ServiceModel::ChildGrowth},
+    {protocol::kSignInRequestId, &ServiceModel::SignIn},
+    {protocol::kAccountCheckRequestId, &ServiceModel::CheckAccount},
+    {protocol::kAccountCenterRequestId, &ServiceModel::AccountCenter},
+    {protocol::kSupportRequestId, &ServiceModel::IsSupportAccount},
+    {protocol::kOAuthDomainRequestId, &ServiceModel::OAuthDomain},
+    {protocol::kRealNameRequestId, &ServiceModel::RealNameInfo},
+    {protocol::kOobeLoginRequestId, &ServiceModel::OobeLogin},
+    {protocol::kLogoutRequestId, &ServiceModel::LogoutRegistration},
+    {protocol::kPasswordRequestId, &ServiceModel::PasswordCheck},
+    {protocol::kChildGrowUpRequestId, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
@@ -230,31 +244,31 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
     switch (action) {
         case UserAction::CloseSignInPage:
             body["accountLoginType"] = acted.loginType;
-            SendToProcess(std::move(body), NXTESTKIT_MSG_SIGN_IN_PAGE_CLOSED, pid, out);
+            SendToProcess(std::move(body), protocol::kSignInClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseAccountCenter:
-            SendToProcess(std::move(body), NXTESTKIT_MSG_ACCOUNT_CENTER_CLOSED, pid, out);
+            SendToProcess(std::move(body), protocol::kAccountCenterClosedBroadcastId, pid, out);
             break;
         case UserAction::FinishRealName:
             // By script with the state's "authStatus"; by hand, finished is verified.
             body["authStatus"] = scripted ? state_.realNameAuthStatus : 1;
-            SendToProcess(std::move(body), NXTESTKIT_MSG_REAL_NAME_CLOSED, pid, out);
+            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseRealName:
             body["authStatus"] = 0;
-            SendToProcess(std::move(body), NXTESTKIT_MSG_REAL_NAME_CLOSED, pid, out);
+            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::PassPasswordCheck:
             SendResult(std::move(body), message, state_.passwordCheckMessage,
-                       NXTESTKIT_MSG_PASSWORD_CHECK_DONE, out);
+                       protocol::kPasswordResultBroadcastId, out);
             break;
         case UserAction::FailPasswordCheck:
-            SendResult(std::move(body), message, kFailedPasswordCheck, NXTESTKIT_MSG_PASSWORD_CHECK_DONE,
+            SendResult(std::move(body), message, kFailedPasswordCheck, protocol::kPasswordResultBroadcastId,
                        out);
             break;
         case UserAction::FinishChildGrowth:
-            SendResult(std::move(body), message, state_.childGrowthMessage, NXTESTKIT_MSG_CHILD_GROWTH_DONE,
-                       out);
+            SendResult(std::move(body), message, state_.childGrowthMessage,
+                       protocol::kChildGrowUpResultBroadcastId, out);
             break;
         default:
             break;
@@ -275,8 +289,8 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                      {"errorCode", 0},
                      {"status", 1},
                      {"winSessionId", who.sessionId}};
-    out.push_back({BroadcastText(login, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS,
-                   who.processId, who.sessionId, true});
+    out.push_back({BroadcastText(login, protocol::kLoginStatusBroadcastId), protocol::kLoginStatusBroadcastId,
+                   who.processId, who.sessionId, ForEveryProcess(protocol::kLoginStatusBroadcastId)});
     if (!state_.accessCodeBroadcast) return;
     for (const Page& page : resumed) {
         const std::uint32_t pid = page.caller.processId;
@@ -285,7 +299,7 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                   {"errorCode", 0},
                   {"accessCode", AccessCodeFor(pid)}};
         if (!state_.accountInfo.empty()) code["exMsg"] = state_.accountInfo;
-        SendToProcess(std::move(code), NXTESTKIT_MSG_ACCESS_CODE, pid, out);
+        SendToProcess(std::move(code), protocol::kAccessCodeBroadcastId, pid, out);
     }
 }
 
@@ -296,8 +310,9 @@ void ServiceModel::LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast
                       {"errorCode", 0},
                       {"status", 0},
                       {"winSessionId", sessionId}};
-    out.push_back(
-        {BroadcastText(logout, NXTESTKIT_MSG_LOGIN_STATUS), NXTESTKIT_MSG_LOGIN_STATUS, 0, sessionId, true});
+    out.push_back({BroadcastText(logout, protocol::kLoginStatusBroadcastId),
+                   protocol::kLoginStatusBroadcastId, 0, sessionId,
+                   ForEveryProcess(protocol::kLoginStatusBroadcastId)});
 }
 
 bool ServiceModel::DropPagesOf(int owner) {
@@ -310,7 +325,8 @@ bool ServiceModel::DropPagesOf(int owner) {
 
 void ServiceModel::SendToProcess(Json body, int messageId, std::uint32_t processId,
                                  std::vector<OutgoingBroadcast>& out) const {
-    out.push_back({BroadcastText(std::move(body), messageId), messageId, processId, 0, false});
+    out.push_back(
+        {BroadcastText(std::move(body), messageId), messageId, processId, 0, ForEveryProcess(messageId)});
 }
 
 // A result page's broadcast: the action's message, else the standing one (JSON
@@ -368,4 +384,4 @@ const char* PageKindName(PageKind kind) {
     return "";
 }
 
-}  // namespace nxtestkit::detail
+}  // namespace nxtestkit::model

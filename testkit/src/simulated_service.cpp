@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "builders.h"
+#include "nx_service_model.h"
 #include "nx_simulated_service.h"
 #include "platform.h"
-#include "service_model.h"
 
 namespace nxtestkit {
 
@@ -56,8 +56,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    detail::ServiceModel model_;
-    detail::Caller caller_{detail::OwnProcessId(), detail::OwnSessionId(), 0};
+    model::ServiceModel model_;
+    model::Caller caller_{detail::OwnProcessId(), detail::OwnSessionId(), 0};
     bool delivering_ = false;
     bool stopping_ = false;
     std::thread worker_;
@@ -71,8 +71,8 @@ Response SimulatedService::Core::Answer(const Request& request) {
         answer = model_.Answer(body, caller_);
     }
     changed_.notify_all();  // a page may have scheduled its user's step
-    if (!answer) return Response::Error(detail::kUnknownRequestError);
-    return Response::Ok(detail::Dumped(*answer));
+    if (!answer) return Response::Error(model::kUnknownRequestError);
+    return Response::Ok(model::Dumped(*answer));
 }
 
 // The worker: each step in turn when it is due, its broadcasts delivered and
@@ -80,20 +80,20 @@ Response SimulatedService::Core::Answer(const Request& request) {
 void SimulatedService::Core::RunFollowUps() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
-        const std::optional<detail::ModelClock::time_point> due = model_.NextDue();
+        const std::optional<model::ModelClock::time_point> due = model_.NextDue();
         if (!due) {
             changed_.wait(lock);
             continue;
         }
-        if (detail::ModelClock::now() < *due) {
+        if (model::ModelClock::now() < *due) {
             changed_.wait_until(lock, *due);
             continue;
         }
-        std::vector<detail::OutgoingBroadcast> broadcasts;
-        model_.RunDueStep(detail::ModelClock::now(), broadcasts);
+        std::vector<model::OutgoingBroadcast> broadcasts;
+        model_.RunDueStep(model::ModelClock::now(), broadcasts);
         delivering_ = true;
         lock.unlock();
-        for (const detail::OutgoingBroadcast& broadcast : broadcasts) {
+        for (const model::OutgoingBroadcast& broadcast : broadcasts) {
             try {
                 DeliverBroadcast(broadcast.text);
             } catch (...) {

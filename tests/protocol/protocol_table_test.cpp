@@ -3,6 +3,7 @@
 // and the exports must send the requests the table says.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -133,6 +134,29 @@ TEST(ProtocolTableTest, IdsHaveTheFormOfTheirModule) {
         EXPECT_EQ(row.audience == protocol::Audience::EveryProcess, login) << row.name;
         EXPECT_EQ(&row, protocol::BroadcastRowOf(row.messageId)) << row.name << ": an id of two rows";
     }
+}
+
+TEST(ProtocolTableTest, TheKitAndTheEmulatorWriteNoIdOfTheTableInDecimal) {
+    std::set<std::int64_t> ids = {protocol::kAccountModuleId, protocol::kSdkModuleId};
+    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
+        ids.insert(row.messageId);
+        ids.insert(row.replyMessageId);
+    }
+    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) ids.insert(row.messageId);
+    int files = 0;
+    for (const char* folder : {"testkit/src", "testkit/include", "testkit/service", "emulator/src"}) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(NX_SOURCE_DIR) + "/" + folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".h" && extension != ".cpp") continue;
+            ++files;
+            const std::string path = std::string(folder) + "/" + entry.path().filename().string();
+            for (const std::string& number : Matches(SourceText(path), R"re([^\w.](\d{6,7})\b)re")) {
+                EXPECT_EQ(0u, ids.count(std::stoll(number))) << path << " writes " << number;
+            }
+        }
+    }
+    EXPECT_LT(0, files);
 }
 
 class ProtocolExportsTest : public RecordingSdkTest {};

@@ -1,14 +1,17 @@
-// What the simulated account service answers and which broadcasts follow:
-// one implementation, driven by the in-process SimulatedService (which
-// delivers to the kit's receiver) and by nxaccount-emulator (which delivers
-// to the applications connected to it). Not thread-safe: its owner locks.
+// The simulated account service's model, the one interface of it that both
+// of its drivers use: the in-process SimulatedService (which delivers to the
+// kit's receiver) and nxaccount-emulator (which delivers to the applications
+// connected to it). What the service answers and which broadcasts follow;
+// the "service" objects of scenarios read and written; the answers' texts.
+// Not thread-safe: its owner locks. Message ids come from the library's
+// protocol table (account_protocol.h).
 //
 // A request may open a page of the service (the sign-in page, the account
 // centre, ...). The user acts on an open page either by script (the state
 // says what the user does and after how long: a scheduled step) or by hand
 // (Act); the action closes the page and yields the broadcasts that follow it.
-#ifndef NX_TESTKIT_SERVICE_MODEL_H
-#define NX_TESTKIT_SERVICE_MODEL_H
+#ifndef NX_TESTKIT_NX_SERVICE_MODEL_H
+#define NX_TESTKIT_NX_SERVICE_MODEL_H
 
 #include <chrono>
 #include <cstdint>
@@ -20,13 +23,38 @@
 
 #include "nx_simulated_service.h"
 
-namespace nxtestkit::detail {
+namespace nxtestkit::model {
 
 using ModelClock = std::chrono::steady_clock;
 
 // What the service answers to a request it does not know: a base-library
 // failure.
 inline constexpr int kUnknownRequestError = 907135002;
+
+// The header of an answer that succeeds: Response::Ok's, nx_testkit_queue_ok's
+// and the simulated service's.
+inline constexpr const char* kAnswerHeader = R"({"error_code":"0"})";
+
+// JSON text as the kit sends and shows it: compact, with text that is not
+// valid UTF-8 replaced (U+FFFD) rather than thrown on.
+std::string Dumped(const nlohmann::json& value);
+
+// Play: the demo plays the steps, so "description" and "steps" are needed.
+// Service: only the service is set up; "description" and "steps" may be
+// left out, and steps that are there are checked but not played.
+enum class ScenarioUse { Play, Service };
+
+ScenarioLoad LoadScenarioFileFor(const std::string& path, ScenarioUse use);
+
+// Reads the JSON text of a "service" object over the given state. On a
+// problem the state is left as it was and the problem is returned
+// ("service: ...").
+std::optional<std::string> ReadServiceText(const std::string& text, ServiceState& state);
+
+// The "service" object that reads back as the state. A text holding JSON is
+// written as its value (null when empty or broken); "accountInfo" is left
+// out when empty.
+nlohmann::json ServiceObjectOf(const ServiceState& state);
 
 // Who sent a request: the process and session its broadcasts name, and the
 // connection it came through (0 in-process), whose pages go when it goes.
@@ -163,6 +191,6 @@ const char* PageKindName(PageKind kind);
 // and LogOut (a whole session).
 std::optional<PageKind> PageOfAction(UserAction action);
 
-}  // namespace nxtestkit::detail
+}  // namespace nxtestkit::model
 
-#endif  // NX_TESTKIT_SERVICE_MODEL_H
+#endif  // NX_TESTKIT_NX_SERVICE_MODEL_H
