@@ -73,10 +73,12 @@ inline constexpr char kLogoutAnswer[] = "SetLogoutEnableInterface::HandleResult"
 inline constexpr char kReceiverMade[] = "CallBack4Broadcast::CallBack4Broadcast";
 inline constexpr char kReceiver[] = "CallBack4Broadcast::CallBack";
 inline constexpr char kBroadcastRead[] = "CallBack4Broadcast::ParseMsg";
+// For the log only: the check of the header's action.
 inline constexpr char kBroadcastOurs[] = "CallBack4Broadcast::IsMyMessage";
 
-// The broadcast handlers. The last three are named as members of the
-// receiver for the log only: they are handlers like the others.
+// The broadcast handlers, each named for the log only: in the code they are
+// On<what arrived> (HandleLoginStatus for the steps of a login status), and
+// the last three are no members of the receiver.
 inline constexpr char kLoginStatus[] = "DealLoginMsg";
 inline constexpr char kLoginStatusSteps[] = "DealLoginMsgImpl";
 inline constexpr char kAccessCode[] = "DealSetAuthCode";
