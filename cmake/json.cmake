@@ -7,3 +7,14 @@ if(CMAKE_CROSSCOMPILING)
 else()
   find_package(nlohmann_json 3.9 REQUIRED)
 endif()
+
+# The library reads and writes JSON on its own; nlohmann/json is for the
+# tests, the test kit and the tools, which link it themselves.
+file(GLOB_RECURSE nx_library_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp)
+foreach(source ${nx_library_sources})
+  file(STRINGS ${source} nx_json_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]nlohmann/")
+  if(nx_json_includes)
+    message(FATAL_ERROR "${source} includes nlohmann/json, which the library does not link")
+  endif()
+endforeach()
