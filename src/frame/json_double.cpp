@@ -202,17 +202,17 @@ int GenerateDigits(char* digits, int& decimalExponent, Scaled low, Scaled value,
 
 // The digits of a positive finite double; value = digits * 10^decimalExponent.
 int ShortestDigits(char* digits, int& decimalExponent, double value) {
-    const Neighbourhood near = NeighbourhoodOf(value);
-    const PowerOfTen& power = PowerOfTenFor(near.high.e);
+    const Neighbourhood around = NeighbourhoodOf(value);
+    const PowerOfTen& power = PowerOfTenFor(around.high.e);
     const Scaled scale{power.f, power.e};
     // The products are off by up to one unit; the bounds shrink by one unit
     // so that every number left between them still reads as the double.
-    Scaled low = Multiply(near.low, scale);
-    Scaled high = Multiply(near.high, scale);
+    Scaled low = Multiply(around.low, scale);
+    Scaled high = Multiply(around.high, scale);
     ++low.f;
     --high.f;
     decimalExponent = -power.k;
-    return GenerateDigits(digits, decimalExponent, low, Multiply(near.value, scale), high);
+    return GenerateDigits(digits, decimalExponent, low, Multiply(around.value, scale), high);
 }
 
 constexpr int kMaxFixedPoint = 15;  // digits before the point in fixed notation

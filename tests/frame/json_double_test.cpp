@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -31,6 +31,14 @@ double FromBits(std::uint64_t bits) {
     return value;
 }
 
+// The double nearest to a text: from_chars rounds correctly, which not every
+// C library's strtod does.
+double Read(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // Written as the reference writes it, no longer than the most, and read back
 // as the same double.
 std::string Check(double value) {
@@ -38,7 +46,7 @@ std::string Check(double value) {
     if (!fault.empty()) return fault;
     const std::string text = Written(value);
     if (text.size() > nx::kMaxJsonDoubleSize) return "too long: " + text;
-    const double back = std::strtod(text.c_str(), nullptr);
+    const double back = Read(text);
     if (std::memcmp(&back, &value, sizeof value) != 0) return "reads back otherwise: " + text;
     return {};
 }
@@ -106,7 +114,7 @@ TEST(JsonDouble, AgreesWithTheReferenceOnEdgeCases) {
     // Every power of two and of ten, and the doubles beside each.
     for (int exponent = -1074; exponent <= 1023; ++exponent) values.push_back(std::ldexp(1.0, exponent));
     for (int exponent = -323; exponent <= 308; ++exponent)
-        values.push_back(std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr));
+        values.push_back(Read("1e" + std::to_string(exponent)));
     // Where the form changes: around 1e15, 1e16, 1e-4 and 1e-5.
     for (double boundary : {1e15, 1e16, 1e-4, 1e-5, 1e-3, 1.0}) values.push_back(boundary);
     const std::size_t plain = values.size();
