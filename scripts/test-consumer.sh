@@ -19,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-if command -v dpkg-query >/dev/null; then bash scripts/install-deps.sh pkgconf; fi
+if command -v dpkg-query >/dev/null; then bash scripts/install-deps.sh build; fi
 
 fail() {
     echo "test-consumer: $flavour: $*" >&2
