@@ -8,7 +8,9 @@
 #    with pkg-config) does not start: the loader finds no base library.
 # 2. The TestKit component adds the kit, in a folder of its own: a test
 #    program that links the package's kit target (or nxaccountsdk-testkit.pc)
-#    runs against it; the application still finds no base library.
+#    runs against it, whether it calls a function of the kit or none, with the
+#    toolchain's default link flags and with --as-needed forced (Linux); the
+#    application still finds no base library.
 # 3. The DebugSymbols component adds the library's debug information, which
 #    turns an address in the installed library into a source line.
 # 4. The library built against a stand-in for the vendor's base library
@@ -139,9 +141,9 @@ check_plain_layout() {
 # checks the library's references against a base library: it finds the
 # vendor's stand-in, which the programs do not load.
 build_consumer() {
-    local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix")
+    local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_EXE_LINKER_FLAGS=$link_flags")
     shift
-    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
+    [ "$flavour" = linux ] && args+=("-DNX_BASE_LIBRARY_DIR=$stand_in_dir")
     cmake_project tests/consumer "$dir" "${args[@]}" "$@"
 }
 
@@ -173,11 +175,26 @@ check_kit_layout() {
     expect_none "the kit installs a declaration of the base library" -path "$prefix/include/*" -name qvscore_base.h
 }
 
+# The link table, one row per set of link flags: {CMake, pkg-config} x
+# {calls a function of the kit, calls none}.
+link_rows() {
+    local flags
+    for flags in "${link_flag_rows[@]}"; do
+        link_flags=$flags
+        echo "-- linked with the toolchain's default flags${flags:+ and $flags}"
+        test_cmake_package
+        [ "$flavour" = msvc ] || test_pkg_config
+    done
+    link_flags=""
+}
+
 test_cmake_package() {
-    build_consumer "$work/kit"
+    local dir=$work/kit${link_flags:+-forced}
+    build_consumer "$dir"
     echo "-- CMake package, with the kit: consumer built"
-    expect_runs "$work/kit/nxaccount-consumer$exe"
-    expect_no_base_library "$work/kit/app/nxaccount-consumer-c$exe"
+    expect_runs "$dir/nxaccount-consumer$exe"
+    expect_runs "$dir/nxaccount-consumer-kit-c$exe"
+    expect_no_base_library "$dir/app/nxaccount-consumer-c$exe"
 }
 
 # Every installed header compiles on its own, from the installed tree alone;
@@ -204,7 +221,7 @@ check_headers_alone() {  # check_headers_alone <cc> <cxx> <cflags>
 # beside the program.
 test_pkg_config() {
     local pc=(env PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config)
-    local pc_version cc cxx app=() kit=() dir=$work/pc
+    local pc_version cc cxx app=() kit=() dir=$work/pc${link_flags:+-forced}
     pc_version=$("${pc[@]}" --modversion nxaccountsdk)
     [ "$pc_version" = "$version" ] || fail "nxaccountsdk.pc says $pc_version, the package $version"
     cc=$(cmake_file_value CMakeCCompiler.cmake CMAKE_C_COMPILER)
@@ -217,13 +234,18 @@ test_pkg_config() {
         app=(-static-libgcc)
         kit=(-static-libgcc -static-libstdc++ -lversion)
     fi
+    local forced=()  # before the libraries, which it is about
+    [ -z "$link_flags" ] || forced=("$link_flags")
     mkdir -p "$dir"
     # shellcheck disable=SC2046  # pkg-config's output is meant to be split
-    "$cc" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
+    "$cc" "${forced[@]}" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
         $("${pc[@]}" --cflags --libs nxaccountsdk) "${app[@]}" -o "$dir/nxaccount-consumer-c$exe"
     # shellcheck disable=SC2046
-    "$cxx" -std=c++17 -Wall -Wextra -Werror "-DNX_PACKAGE_VERSION=\"$version\"" tests/consumer/consumer.cpp \
+    "$cxx" "${forced[@]}" -std=c++17 -Wall -Wextra -Werror "-DNX_PACKAGE_VERSION=\"$version\"" tests/consumer/consumer.cpp \
         $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${kit[@]}" -o "$dir/nxaccount-consumer$exe"
+    # shellcheck disable=SC2046
+    "$cc" "${forced[@]}" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
+        $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${kit[@]}" -o "$dir/nxaccount-consumer-kit-c$exe"
     echo "-- pkg-config: consumer built"
     check_headers_alone "$cc" "$cxx" "$("${pc[@]}" --cflags nxaccountsdk-testkit)"
     if [ "$flavour" = mingw ]; then
@@ -231,6 +253,7 @@ test_pkg_config() {
         copy_toolchain_dlls "$cxx" "$dir/nxaccount-consumer$exe"
     fi
     expect_runs "$dir/nxaccount-consumer$exe"
+    expect_runs "$dir/nxaccount-consumer-kit-c$exe"
     [ "$flavour" = mingw ] && rm "$dir/qvscore_base.dll"
     expect_no_base_library "$dir/nxaccount-consumer-c$exe"
 }
@@ -312,7 +335,7 @@ test_vendor_build() {
     echo "-- against the stand-in: the library imports its base library, and nothing of the kit is inside"
 }
 
-work=""
+work="" link_flags=""
 trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 
 presets=("$@")
@@ -369,8 +392,9 @@ for preset in "${presets[@]}"; do
 
     install_component --component TestKit
     check_kit_layout
-    test_cmake_package
-    [ "$flavour" = msvc ] || test_pkg_config
+    link_flag_rows=("")
+    [ "$flavour" = linux ] && link_flag_rows+=(-Wl,--as-needed)
+    link_rows
 
     install_component --component DebugSymbols
     check_debug_symbols
