@@ -15,6 +15,9 @@
 #    turns an address in the installed library into a source line.
 # 4. The library built against a stand-in for the vendor's base library
 #    (tests/consumer/vendor) imports that library and nothing of the kit.
+# 5. (Linux) README.md's CMake lines and pkg-config commands, taken from it
+#    as they are written, build an application and a test program; the
+#    test program runs against the kit, the application finds no base library.
 # Each preset must have been built before (cmake --workflow --preset <name>).
 # Programs of the MinGW-w64 build run under Wine; an MSVC build (on Windows,
 # in Git Bash) runs them directly and has no pkg-config step.
@@ -258,6 +261,43 @@ test_pkg_config() {
     expect_no_base_library "$dir/nxaccount-consumer-c$exe"
 }
 
+# --- 5. the README's lines as written ---
+# The fenced block of README.md in <language> that holds <text>.
+readme_block() {  # readme_block <language> <text>
+    awk -v fence='```'"$1" -v text="$2" '
+        $0 == fence { inside = 1; block = ""; next }
+        inside && $0 == "```" { inside = 0; if (index(block, text)) { printf "%s", block; found = 1; exit } next }
+        inside { block = block $0 "\n" }
+        END { exit !found }' "$root/README.md" || fail "README.md has no $1 block with '$2'"
+}
+
+test_readme() {
+    local dir=$work/readme
+    mkdir -p "$dir/cmake" "$dir/pc"
+    cp tests/consumer/consumer.c "$dir/cmake/app.c"
+    cp tests/consumer/consumer.cpp "$dir/cmake/app_test.cpp"
+    {
+        echo 'cmake_minimum_required(VERSION 3.25)'
+        echo 'project(ReadmeApplication C CXX)'
+        echo 'add_executable(app app.c)'
+        echo 'add_executable(app_tests app_test.cpp)'
+        readme_block cmake 'find_package(NxAccountSdk'
+    } >"$dir/cmake/CMakeLists.txt"
+    cmake_project "$dir/cmake" "$dir/cmake/build" "-DCMAKE_PREFIX_PATH=$prefix" "-DQVSCORE_BASE_DIR=$stand_in_dir"
+    expect_runs "$dir/cmake/build/app_tests"
+    expect_no_base_library "$dir/cmake/build/app"
+    echo "-- README: its CMake lines build the application and its test program"
+
+    cp tests/consumer/consumer.c "$dir/pc/app.c"
+    cp tests/consumer/consumer.cpp "$dir/pc/app_test.cpp"
+    readme_block sh 'pkg-config --cflags --libs nxaccountsdk-testkit' >"$dir/pc/commands.sh"
+    (cd "$dir/pc" && PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig QVSCORE_BASE_DIR=$stand_in_dir bash -e commands.sh) ||
+        fail "README's pkg-config commands failed"
+    expect_runs "$dir/pc/app_test"
+    expect_no_base_library "$dir/pc/app"
+    echo "-- README: its pkg-config commands build the application and its test program"
+}
+
 # --- 3. the DebugSymbols component ---
 check_debug_symbols() {
     if [ "$flavour" = msvc ]; then
@@ -395,6 +435,7 @@ for preset in "${presets[@]}"; do
     link_flag_rows=("")
     [ "$flavour" = linux ] && link_flag_rows+=(-Wl,--as-needed)
     link_rows
+    [ "$flavour" = linux ] && test_readme
 
     install_component --component DebugSymbols
     check_debug_symbols
