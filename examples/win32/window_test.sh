@@ -66,14 +66,14 @@ NXTESTKIT_SCENARIO=$scenario "$wine_run" "$prefix" "$sample" >"$work/sample.log"
 app=$!
 xdotool search --sync --onlyvisible --name '^NxAccountSdk Win32 sample$' >/dev/null &
 search=$!
-for _ in $(seq 600); do
+for _ in $(seq 1200); do  # a first run makes the Wine prefix
     kill -0 "$search" 2>/dev/null || break
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
 if kill -0 "$search" 2>/dev/null; then
     kill "$search"
-    fail "no window within 60 s"
+    fail "no window within 120 s"
 fi
 wait "$search" || { cat "$work/sample.log" >&2; fail "the sample ended before its window showed"; }
 wait_for_text 30 '^Init: 0 SDK_OK: ' "Init did not show 0"
