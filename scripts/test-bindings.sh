@@ -44,6 +44,11 @@ echo "==== bindings: Node ===="
 echo "==== bindings: Python ===="
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Both ways that docs/binding-python.md gives: the wheel by Debian's python3
+# alone, and pip in a venv.
+/usr/bin/python3 bindings/python/build_backend.py "$work/dist" >/dev/null
+/usr/bin/python3 -m zipfile -l "$work/dist/nxaccount-1.0.0-py3-none-any.whl" | grep '^nxaccount/_header.py ' >/dev/null ||
+    { echo "test-bindings: the wheel has no nxaccount/_header.py" >&2; exit 1; }
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --no-cache-dir bindings/python
 # Outside the source tree, so that the tests import the installed package.
