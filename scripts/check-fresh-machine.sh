@@ -97,9 +97,11 @@ if [ "$status" -eq 0 ] && [ "$mode" = example ] &&
     tail -n 15 "$log" >&2
 fi
 if [ "$status" -ne 0 ]; then
-    # The first line that reports a failure, with what follows it.
-    first=$(grep -n -m 1 -E '(^|[^A-Za-z])(E:|[Ee]rror|ERROR|FAILED|[Ff]ailed|[Cc]annot|not found|Could NOT)' "$log" |
-        cut -d: -f1 || true)
+    # The first line that reports a failure (CMake, apt, a compiler, make,
+    # npm, a test runner, a script of the project, the loader), with what
+    # follows it.
+    first=$(grep -n -m 1 -E 'CMake Error|^E: |(^|[^A-Za-z])(error|Error|ERROR):|\*\*\* |npm ERR!|^not ok |FAILED|Traceback|cannot open shared object|^[a-z-]+: .*(failed|missing)' \
+        "$log" | cut -d: -f1 || true)
     if [ -n "$first" ]; then
         echo "check-fresh-machine: first error (line $first of $log):" >&2
         sed -n "$first,$((first + 12))p" "$log" >&2
