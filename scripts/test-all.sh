@@ -18,6 +18,7 @@ done
 bash scripts/test-consumer.sh default mingw
 # The Node and Python bindings, against build/default's library and test kit.
 bash scripts/test-bindings.sh build/default
+bash scripts/test-documented.sh
 # The README's first command as root on a fresh Debian 12 (scripts/check-fresh-machine.sh
 # --full, by hand before a release, runs this whole script there).
 if [ -n "${NXACCOUNT_FRESH_ROOT:-}" ]; then
