@@ -144,8 +144,10 @@ check_plain_layout() {
 # checks the library's references against a base library: it finds the
 # vendor's stand-in, which the programs do not load.
 build_consumer() {
-    local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_EXE_LINKER_FLAGS=$link_flags")
+    local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix")
     shift
+    # Only when forced: the toolchain file has flags of its own (-static).
+    [ -n "$link_flags" ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=$link_flags")
     [ "$flavour" = linux ] && args+=("-DNX_BASE_LIBRARY_DIR=$stand_in_dir")
     cmake_project tests/consumer "$dir" "${args[@]}" "$@"
 }
