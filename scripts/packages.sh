@@ -4,6 +4,7 @@
 # so a dependency of a build goes into the list of that build, and a new
 # purpose is one more line here; install-deps.sh with no argument installs
 # every list.
+# shellcheck disable=SC2034  # read by the scripts that source this file
 declare -A nx_packages=(
     # cmake --preset default: the library, the kit (Boost.Beast for its HTTP
     # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo.

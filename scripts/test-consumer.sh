@@ -435,7 +435,7 @@ for preset in "${presets[@]}"; do
     install_component --component TestKit
     check_kit_layout
     link_flag_rows=("")
-    [ "$flavour" = linux ] && link_flag_rows+=(-Wl,--as-needed)
+    [ "$flavour" = linux ] && link_flag_rows+=("-Wl,--as-needed")
     link_rows
     [ "$flavour" = linux ] && test_readme
 

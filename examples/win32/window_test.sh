@@ -38,7 +38,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb gave no display"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 probe() {  # probe <command>: the probe under Wine, in the sample's display
     "$wine_run" "$prefix" "$probe" "$1" | tr -d '\r'
