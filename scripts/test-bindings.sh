@@ -5,11 +5,14 @@
 #   the addon, here with the kit's test addon), the TypeScript check, node
 #   --test; and, where MinGW-w64 is installed, a Windows build of the addon
 #   (built only: no Windows Node.js runs here).
-# - Python (bindings/python): the wheel built with setuptools, then pytest
-#   (Debian's, under /usr/bin/python3) against the built package.
+# - Python (bindings/python): installed as docs/binding-python.md says, with
+#   pip into a fresh venv (offline: the build backend is in the package's
+#   folder), then pytest (Debian's, seen through the venv's system site
+#   packages) against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/install-deps.sh python node
 build=${1:-build/default}
 export NXACCOUNT_TEST_LIB_DIR=$root/$build/bin
 if [ ! -e "$NXACCOUNT_TEST_LIB_DIR/libNxAccountSdk.so.1" ]; then
@@ -39,14 +42,15 @@ echo "==== bindings: Node ===="
 )
 
 echo "==== bindings: Python ===="
-python=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(
-    cd bindings/python
-    "$python" -c 'import sys; from setuptools import build_meta; build_meta.build_wheel(sys.argv[1])' "$work" >/dev/null
-)
-"$python" -m zipfile -e "$work"/nxaccount-*.whl "$work/site"
-# From the built package's folder, so that the tests import it, not the source.
-cd "$work/site"
-PYTHONPATH=$work/site timeout --kill-after=10 300 "$python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
+# Both ways that docs/binding-python.md gives: the wheel by Debian's python3
+# alone, and pip in a venv.
+/usr/bin/python3 bindings/python/build_backend.py "$work/dist" >/dev/null
+/usr/bin/python3 -m zipfile -l "$work/dist/nxaccount-1.0.0-py3-none-any.whl" | grep '^nxaccount/_header.py ' >/dev/null ||
+    { echo "test-bindings: the wheel has no nxaccount/_header.py" >&2; exit 1; }
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/pip" install --quiet --no-index --no-cache-dir bindings/python
+# Outside the source tree, so that the tests import the installed package.
+cd "$work"
+timeout --kill-after=10 300 "$work/venv/bin/python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
