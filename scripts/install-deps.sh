@@ -14,6 +14,8 @@ if [ ${#packages[@]} -eq 0 ]; then
     # nxaccount-emulator and its tests: its HTTP server, the kit's HTTP client,
     # and a real browser for its page.
     packages+=(pkg-config libcpp-httplib-dev libboost-dev chromium chromium-driver python3-selenium)
+    # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console runner and framework.
+    packages+=(mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil)
 fi
 
 missing=()

@@ -50,3 +50,31 @@ trap 'rm -rf "$work"' EXIT
 # From the built package's folder, so that the tests import it, not the source.
 cd "$work/site"
 PYTHONPATH=$work/site timeout --kill-after=10 300 "$python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
+
+echo "==== bindings: .NET ===="
+# The package built with Mono's compiler (bindings/dotnet/scripts/build.sh),
+# its NUnit tests against the library and the kit, then a new user's program
+# built against the package's layout as docs/binding-dotnet.md shows and run
+# against the kit's simulated service from NXTESTKIT_SCENARIO.
+(
+    cd "$root"
+    dotnet=bindings/dotnet
+    bash "$dotnet/scripts/build.sh" "$build"
+    # The tests reach the kit (qvscore_base, beside the library) by the loader's search.
+    LD_LIBRARY_PATH=$NXACCOUNT_TEST_LIB_DIR timeout --kill-after=10 300 \
+        nunit-console -nologo -noresult "$dotnet/build/NxAccount.Tests.dll"
+
+    echo "---- a program built against the package, found in runtimes/linux-x64/native ----"
+    app=$dotnet/build/consumer-app
+    rm -rf "$app"
+    mkdir -p "$app"
+    cp "$dotnet/build/package/lib/netstandard2.0/NxAccount.dll" "$app/"
+    cp -r "$dotnet/build/package/runtimes" "$app/"
+    # The kit stands in for the base library, which the real one finds on the system.
+    cp "$NXACCOUNT_TEST_LIB_DIR/libqvscore_base.so" "$app/runtimes/linux-x64/native/"
+    mcs -nologo -r:"$app/NxAccount.dll" -out:"$app/SignIn.exe" "$dotnet/consumer/Program.cs"
+    output=$(env -u LD_LIBRARY_PATH NXTESTKIT_SCENARIO=testkit/scenarios/sign-in-after-login.json \
+        timeout --kill-after=10 60 mono "$app/SignIn.exe")
+    echo "$output"
+    grep -qx 'access code NXAC... on the main thread: yes' <<<"$output"
+)
