@@ -33,9 +33,19 @@ int main(void) {
 }
 ";
 
-        static string HeaderDir =>
-            Environment.GetEnvironmentVariable("NXACCOUNT_INCLUDE_DIR") ??
-            Path.GetFullPath(Path.Combine(Kit.LibDir, "..", "..", "..", "include"));
+        // NXACCOUNT_INCLUDE_DIR, else the include/ of the repository that holds the tests' assembly.
+        static string HeaderDir()
+        {
+            string dir = Environment.GetEnvironmentVariable("NXACCOUNT_INCLUDE_DIR");
+            if (!string.IsNullOrEmpty(dir)) return dir;
+            for (dir = Path.GetDirectoryName(typeof(HeaderTests).Assembly.Location); dir != null;
+                 dir = Path.GetDirectoryName(dir))
+            {
+                if (File.Exists(Path.Combine(dir, "include", "NxAccountSdk.h"))) return Path.Combine(dir, "include");
+            }
+            Assert.Fail("NxAccountSdk.h not found above the tests' assembly: set NXACCOUNT_INCLUDE_DIR");
+            return null;
+        }
 
         static string Run(string file, string arguments)
         {
@@ -64,7 +74,7 @@ int main(void) {
             try
             {
                 File.WriteAllText(Path.Combine(dir, "texts.c"), Program.Replace("VALUES", string.Join(",", values)));
-                Run("/usr/bin/cc", "-std=c99 -I\"" + HeaderDir + "\" -o \"" + dir + "/texts\" \"" + dir + "/texts.c\"");
+                Run("/usr/bin/cc", "-std=c99 -I\"" + HeaderDir() + "\" -o \"" + dir + "/texts\" \"" + dir + "/texts.c\"");
                 string[] lines = Run(Path.Combine(dir, "texts"), "").Split(new[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
                 Assert.AreEqual(values.Length, lines.Length);
                 foreach (string line in lines)
