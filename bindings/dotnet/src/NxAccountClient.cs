@@ -385,41 +385,36 @@ namespace NxAccount
 
         void RaiseEvents(int type, string data, string data2)
         {
-            switch ((NotifyType)type)
+            var notifyType = (NotifyType)type;
+            if (notifyType == NotifyType.NOTIFY_PWD_VERIFY_RESULT || notifyType == NotifyType.NOTIFY_GROW_UP_RESULT)
             {
-                case NotifyType.NOTIFY_SIGNED_IN:
-                    if (data == null) Post(() => LoggedIn?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_LOGIN_STATUS_3:
-                    Post(() => LoginStatus3?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_LOGIN_STATUS_0:
-                    Post(() => LoginStatus0?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_REAL_NAME_AUTH:
-                    Post(() => RealNameAuth?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_REAL_NAME_CLOSED:
-                    Post(() => RealNameClosed?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_REAL_NAME_STATUS_2:
-                    Post(() => RealNameStatus2?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_OOBE_LOGIN_STATUS_1:
-                    Post(() => OobeLoginStatus1?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_PWD_VERIFY_RESULT:
-                    Post(() => PasswordVerifyResult?.Invoke(this, new PageResultEventArgs(data2)));
-                    break;
-                case NotifyType.NOTIFY_ACCOUNT_CENTER_CLOSED:
-                    Post(() => AccountCenterClosed?.Invoke(this, EventArgs.Empty));
-                    break;
-                case NotifyType.NOTIFY_GROW_UP_RESULT:
-                    Post(() => GrowUpResult?.Invoke(this, new PageResultEventArgs(data2)));
-                    break;
+                var page = new PageResultEventArgs(data2);
+                Post(() => (notifyType == NotifyType.NOTIFY_PWD_VERIFY_RESULT ? PasswordVerifyResult : GrowUpResult)
+                               ?.Invoke(this, page));
+            }
+            else if (notifyType != NotifyType.NOTIFY_SIGNED_IN || data == null)
+            {
+                Post(() => EventOf(notifyType)?.Invoke(this, EventArgs.Empty));
             }
             var args = new NotificationEventArgs(type, data, data2);
             Post(() => Notification?.Invoke(this, args));
+        }
+
+        // The event of a notification without data of its own; null for the others.
+        EventHandler EventOf(NotifyType type)
+        {
+            switch (type)
+            {
+                case NotifyType.NOTIFY_SIGNED_IN: return LoggedIn;  // without an access code
+                case NotifyType.NOTIFY_LOGIN_STATUS_3: return LoginStatus3;
+                case NotifyType.NOTIFY_LOGIN_STATUS_0: return LoginStatus0;
+                case NotifyType.NOTIFY_REAL_NAME_AUTH: return RealNameAuth;
+                case NotifyType.NOTIFY_REAL_NAME_CLOSED: return RealNameClosed;
+                case NotifyType.NOTIFY_REAL_NAME_STATUS_2: return RealNameStatus2;
+                case NotifyType.NOTIFY_OOBE_LOGIN_STATUS_1: return OobeLoginStatus1;
+                case NotifyType.NOTIFY_ACCOUNT_CENTER_CLOSED: return AccountCenterClosed;
+                default: return null;
+            }
         }
 
         // Never waits: Post of a UI context queues, and so does the thread pool.

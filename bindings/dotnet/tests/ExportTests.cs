@@ -66,12 +66,17 @@ namespace NxAccount.Tests
                 Assert.AreEqual(ResultCode.SDK_OK, Client.OpenAccountCenter("{\"tab\":\"security\"}"));
             }));
             Assert.AreEqual("{\"tab\":\"security\"}", Kit.Requests()[Kit.Requests().Count - 1].Body["exParam"]);
-            Assert.IsNotNull(NextOf<EventArgs>(handler =>
-            {
-                Client.RealNameStatus2 += (sender, e) => handler(e);  // raised inside the call
-                Client.RealNameAuth += (sender, e) => handler(e);
-                Assert.AreEqual(ResultCode.SDK_OK, Client.OpenRealNameInfo("10086", "launcher"));
-            }));
+            var realName = new System.Collections.Concurrent.BlockingCollection<string>();
+            Client.RealNameStatus2 += (sender, e) => realName.Add("status 2");  // raised inside the call
+            Client.RealNameAuth += (sender, e) => realName.Add("verified");
+            Client.RealNameClosed += (sender, e) => realName.Add("closed unverified");
+            Assert.AreEqual(ResultCode.SDK_OK, Client.OpenRealNameInfo("10086", "launcher"));
+            Kit.Deliver(Kit.MsgRealNameClosed, "{\"authStatus\":0}");
+            var names = new System.Collections.Generic.List<string>();
+            string name;
+            while (names.Count < 3 && realName.TryTake(out name, Patience)) names.Add(name);
+            // Without a context the events run on the pool, in no given order.
+            CollectionAssert.AreEquivalent(new[] { "status 2", "verified", "closed unverified" }, names);
             Assert.AreEqual(ResultCode.SDK_ERR_INVALID_PARAM, Client.OpenRealNameInfo("10086", null));
             Assert.IsNotNull(NextOf<EventArgs>(handler =>
             {

@@ -19,6 +19,7 @@ namespace NxAccount.Tests
         public const int MsgLoginStatus = 786434;
         public const int MsgAccessCode = 6684673;
         public const int MsgSignInPageClosed = 6684675;
+        public const int MsgRealNameClosed = 6684685;
 
         const string Name = "qvscore_base";
         static readonly Regex SignInExit = new Regex(@"^exit\((SignIn|AccountPickerSignIn|SilentSignIn):\d+\)$");
