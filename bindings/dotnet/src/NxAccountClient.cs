@@ -236,6 +236,8 @@ namespace NxAccount
                                        TimeSpan? timeout, CancellationToken cancellationToken)
         {
             ThrowIfDisposed();
+            if (timeout != null && timeout.Value < TimeSpan.Zero && timeout.Value != Timeout.InfiniteTimeSpan)
+                throw new ArgumentOutOfRangeException(nameof(timeout), "a sign-in's timeout is not negative");
             var waiter = new Waiter(kind, appId, scope, extendedParams);
             if (cancellationToken.IsCancellationRequested)
             {

@@ -135,7 +135,9 @@ namespace NxAccount.Tests
 
             Task<SignInResult> cancelled = Client.SignInAsync("10086", "openid", null, new CancellationToken(true));
             Assert.IsTrue(cancelled.IsCanceled);
-            Assert.AreEqual(2, Kit.SignInRequests().Count, "a cancelled token sends nothing");
+            Assert.Throws<ArgumentOutOfRangeException>(
+                () => Client.SignInAsync("10086", "openid", null, TimeSpan.FromSeconds(-2)));
+            Assert.AreEqual(2, Kit.SignInRequests().Count, "a cancelled token and a negative timeout send nothing");
 
             // The library still keeps the sign-in: a later login resumes it, and with
             // nobody waiting its code reaches the Notification event.
