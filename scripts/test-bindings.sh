@@ -77,4 +77,18 @@ echo "==== bindings: .NET ===="
         timeout --kill-after=10 60 mono "$app/SignIn.exe")
     echo "$output"
     grep -qx 'access code NXAC... on the main thread: yes' <<<"$output"
+
+    echo "---- the same program without the library: the error names every path tried ----"
+    bare=$root/$dotnet/build/consumer-without-library
+    rm -rf "$bare"
+    mkdir -p "$bare"
+    cp "$app/NxAccount.dll" "$app/SignIn.exe" "$bare/"
+    if env -u LD_LIBRARY_PATH timeout --kill-after=10 60 mono "$bare/SignIn.exe" >/dev/null 2>"$bare/error.txt"; then
+        echo "test-bindings: SignIn.exe ran without a library" >&2
+        exit 1
+    fi
+    grep -o -m1 'NxAccountSdk not found; tried .*' "$bare/error.txt"
+    grep -qF "tried $bare/libNxAccountSdk.so.1 (" "$bare/error.txt"
+    grep -qF "; $bare/runtimes/linux-x64/native/libNxAccountSdk.so.1 (" "$bare/error.txt"
+    grep -qF "; libNxAccountSdk.so.1 (" "$bare/error.txt"
 )

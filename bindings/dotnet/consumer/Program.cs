@@ -16,21 +16,18 @@ sealed class MainLoop : SynchronizationContext
 
     public override void Post(SendOrPostCallback callback, object state) => _work.Add(() => callback(state));
 
+    // Runs main on this thread until it ends; its exception, if any, comes out here.
     public void Run(Func<Task> main)
     {
         SetSynchronizationContext(this);
-        Post(async _ =>
+        Task running = null;
+        Post(_ =>
         {
-            try
-            {
-                await main();
-            }
-            finally
-            {
-                _work.CompleteAdding();
-            }
+            running = main();
+            running.ContinueWith(done => _work.CompleteAdding(), TaskScheduler.Default);
         }, null);
         foreach (Action action in _work.GetConsumingEnumerable()) action();
+        running.GetAwaiter().GetResult();
     }
 }
 
