@@ -60,12 +60,16 @@ namespace NxAccount.Tests
         public void PagesGiveTheirCodesAndTheUsersStepsComeAsEvents()
         {
             Kit.Service("{\"realNameStatus\":2,\"followUpDelayMs\":20}");
-            Assert.IsNotNull(NextOf<EventArgs>(handler =>
+            var centerClosed = new System.Collections.Concurrent.BlockingCollection<EventArgs>();
+            Client.AccountCenterClosed += (sender, e) => centerClosed.Add(e);
+            foreach (string exParam in new[] { null, "{\"tab\":\"security\"}" })
             {
-                Client.AccountCenterClosed += (sender, e) => handler(e);
-                Assert.AreEqual(ResultCode.SDK_OK, Client.OpenAccountCenter("{\"tab\":\"security\"}"));
-            }));
-            Assert.AreEqual("{\"tab\":\"security\"}", Kit.Requests()[Kit.Requests().Count - 1].Body["exParam"]);
+                Assert.AreEqual(ResultCode.SDK_OK, Client.OpenAccountCenter(exParam));
+                EventArgs closed;
+                Assert.IsTrue(centerClosed.TryTake(out closed, Patience), "closed after " + (exParam ?? "no parameter"));
+                var body = Kit.Requests()[Kit.Requests().Count - 1].Body;
+                Assert.AreEqual(exParam, body.ContainsKey("exParam") ? body["exParam"] : null);
+            }
             var realName = new System.Collections.Concurrent.BlockingCollection<string>();
             Client.RealNameStatus2 += (sender, e) => realName.Add("status 2");  // raised inside the call
             Client.RealNameAuth += (sender, e) => realName.Add("verified");
