@@ -3,7 +3,6 @@ using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Runtime.InteropServices;
-using System.Text;
 using System.Text.RegularExpressions;
 
 namespace NxAccount.Tests
@@ -58,27 +57,12 @@ namespace NxAccount.Tests
         [DllImport(Name)] static extern void nx_testkit_free(IntPtr text);
         [DllImport(Name)] static extern IntPtr nx_testkit_last_error();
 
-        static byte[] Text(string text) => text == null ? null : Encoding.UTF8.GetBytes(text + "\0");
-
-        static string Read(IntPtr text)
-        {
-            if (text == IntPtr.Zero) return null;
-            var bytes = new List<byte>();
-            for (int i = 0;; ++i)
-            {
-                byte b = Marshal.ReadByte(text, i);
-                if (b == 0) break;
-                bytes.Add(b);
-            }
-            return Encoding.UTF8.GetString(bytes.ToArray());
-        }
-
         static string Owned(IntPtr text)
         {
-            if (text == IntPtr.Zero) throw new InvalidOperationException("kit: " + Read(nx_testkit_last_error()));
+            if (text == IntPtr.Zero) throw new InvalidOperationException("kit: " + Utf8.Read(nx_testkit_last_error()));
             try
             {
-                return Read(text);
+                return Utf8.Read(text);
             }
             finally
             {
@@ -88,7 +72,7 @@ namespace NxAccount.Tests
 
         static void Check(int result, string what)
         {
-            if (result != 0) throw new InvalidOperationException("kit: " + what + ": " + Read(nx_testkit_last_error()));
+            if (result != 0) throw new InvalidOperationException("kit: " + what + ": " + Utf8.Read(nx_testkit_last_error()));
         }
 
         // -- what the tests use ------------------------------------------------
@@ -96,20 +80,20 @@ namespace NxAccount.Tests
         public static void Reset() => nx_testkit_reset();
 
         /// <summary>Runs the simulated service with this state (a scenario's "service", as JSON).</summary>
-        public static void Service(string stateJson) => Check(nx_testkit_load_service(Text(stateJson)), "load_service");
+        public static void Service(string stateJson) => Check(nx_testkit_load_service(Utf8.Bytes(stateJson)), "load_service");
 
         /// <summary>The next answer: a sign-in answer with this account state (1: log in first).</summary>
         public static void QueueSignInState(int accountState) =>
             QueueOk(Owned(nx_testkit_sign_in_state_body(accountState)));
 
-        public static void QueueOk(string bodyJson) => Check(nx_testkit_queue_ok(Text(bodyJson)), "queue_ok");
+        public static void QueueOk(string bodyJson) => Check(nx_testkit_queue_ok(Utf8.Bytes(bodyJson)), "queue_ok");
 
         /// <summary>The next answer: a sign-in answer that carries this access code.</summary>
         public static void QueueCode(string accessCode) =>
             QueueOk("{\"messageId\":" + MsgAccessCode + ",\"errorCode\":0,\"accessCode\":\"" + accessCode + "\"}");
 
         public static void QueueAnswer(int retCode, string header, string body) =>
-            Check(nx_testkit_queue_answer(retCode, Text(header), Text(body)), "queue_answer");
+            Check(nx_testkit_queue_answer(retCode, Utf8.Bytes(header), Utf8.Bytes(body)), "queue_answer");
 
         public static void QueueNoAnswer() => Check(nx_testkit_queue_no_answer(), "queue_no_answer");
 
@@ -119,8 +103,8 @@ namespace NxAccount.Tests
         /// notify callback included.</summary>
         public static void Deliver(int messageId, string bodyJson)
         {
-            string message = Owned(nx_testkit_broadcast(messageId, Text(bodyJson)));
-            Check(nx_testkit_deliver_broadcast(Text(message)), "deliver");
+            string message = Owned(nx_testkit_broadcast(messageId, Utf8.Bytes(bodyJson)));
+            Check(nx_testkit_deliver_broadcast(Utf8.Bytes(message)), "deliver");
         }
 
         public static void Login() => Deliver(MsgLoginStatus, "{\"status\":1}");
