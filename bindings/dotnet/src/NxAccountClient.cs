@@ -31,13 +31,13 @@ namespace NxAccount
         static readonly NotifyFunction s_notify = OnNotify;
         static readonly IntPtr s_notifyPointer = Marshal.GetFunctionPointerForDelegate(s_notify);
 
-        [ThreadStatic] static Capture t_capture;
+        [ThreadStatic] static SignInCapture t_capture;
 
         readonly NativeExports _lib;
         readonly SynchronizationContext _context;
         readonly object _gate = new object();
-        readonly List<Waiter> _waiters = new List<Waiter>();
-        readonly Queue<Recent> _recent = new Queue<Recent>();
+        readonly List<SignInWaiter> _waiters = new List<SignInWaiter>();
+        readonly Queue<RecentOutcome> _recent = new Queue<RecentOutcome>();
         long _seq;          // notifications dispatched so far
         int _signInCalls;   // sign-in exports running on pool threads
         bool _disposed;
@@ -176,14 +176,14 @@ namespace NxAccount
         void StopLibrary()
         {
             _lib.Uninit();
-            List<Waiter> waiting;
+            List<SignInWaiter> waiting;
             lock (_gate)
             {
-                waiting = new List<Waiter>(_waiters);
+                waiting = new List<SignInWaiter>(_waiters);
                 _waiters.Clear();
                 _recent.Clear();
             }
-            foreach (Waiter waiter in waiting) Fail(waiter, NxAccountException.Stopped());
+            foreach (SignInWaiter waiter in waiting) Fail(waiter, NxAccountException.Stopped());
         }
 
         void ThrowIfDisposed()
@@ -238,7 +238,7 @@ namespace NxAccount
             ThrowIfDisposed();
             if (timeout != null && timeout.Value < TimeSpan.Zero && timeout.Value != Timeout.InfiniteTimeSpan)
                 throw new ArgumentOutOfRangeException(nameof(timeout), "a sign-in's timeout is not negative");
-            var waiter = new Waiter(kind, appId, scope, extendedParams);
+            var waiter = new SignInWaiter(kind, appId, scope, extendedParams);
             if (cancellationToken.IsCancellationRequested)
             {
                 waiter.Tcs.SetCanceled();  // nothing is sent
@@ -254,13 +254,13 @@ namespace NxAccount
             return waiter.Tcs.Task;
         }
 
-        void RunSignIn(Waiter waiter, TimeSpan? timeout, CancellationToken cancellationToken)
+        void RunSignIn(SignInWaiter waiter, TimeSpan? timeout, CancellationToken cancellationToken)
         {
             try
             {
                 int code = (int)ResultCode.SDK_ERR_FAILED;
                 long before;
-                var capture = new Capture();
+                var capture = new SignInCapture();
                 lock (_gate) before = _seq;
                 t_capture = capture;
                 try
@@ -294,7 +294,7 @@ namespace NxAccount
         }
 
         // The export returned 6: the outcome comes by notification.
-        void Wait(Waiter waiter, long seqBefore, TimeSpan? timeout, CancellationToken cancellationToken)
+        void Wait(SignInWaiter waiter, long seqBefore, TimeSpan? timeout, CancellationToken cancellationToken)
         {
             if (timeout != null)
             {
@@ -306,8 +306,8 @@ namespace NxAccount
             if (cancellationToken.CanBeCanceled)
                 waiter.CancelRegistration = cancellationToken.Register(() => Cancel(waiter, cancellationToken));
 
-            var superseded = new List<Waiter>();
-            Outcome early = null;
+            var superseded = new List<SignInWaiter>();
+            SignInOutcome early = null;
             bool stopped;
             lock (_gate)
             {
@@ -321,7 +321,7 @@ namespace NxAccount
                     waiter.SeqAfter = _seq;
                     waiter.ReplacedOther = superseded.Count > 0;
                     // An outcome may have come between the export's return and now.
-                    foreach (Recent recent in _recent)
+                    foreach (RecentOutcome recent in _recent)
                     {
                         if (!waiter.Takes(recent.Seq)) continue;
                         early = recent.Outcome;
@@ -331,7 +331,7 @@ namespace NxAccount
                 }
             }
             if (stopped) Fail(waiter, NxAccountException.Stopped());
-            foreach (Waiter other in superseded) Fail(other, NxAccountException.Superseded());
+            foreach (SignInWaiter other in superseded) Fail(other, NxAccountException.Superseded());
             if (early != null) Settle(waiter, early);
         }
 
@@ -347,7 +347,7 @@ namespace NxAccount
             {
                 string text = Utf8.Read(data);
                 string text2 = Utf8.Read(data2);
-                Capture capture = t_capture;
+                SignInCapture capture = t_capture;
                 if (capture != null && ((type == (int)NotifyType.NOTIFY_SIGNED_IN && text != null) ||
                                         type == (int)NotifyType.NOTIFY_SIGN_IN_ERROR))
                 {
@@ -367,21 +367,21 @@ namespace NxAccount
 
         void Dispatch(int type, string data, string data2)
         {
-            Outcome outcome = Outcome.Of(type, data, data2);
-            List<Waiter> takers = null;
+            SignInOutcome outcome = SignInOutcome.Of(type, data, data2);
+            List<SignInWaiter> takers = null;
             lock (_gate)
             {
                 long seq = ++_seq;
                 if (outcome != null)
                 {
-                    _recent.Enqueue(new Recent(seq, outcome));
+                    _recent.Enqueue(new RecentOutcome(seq, outcome));
                     if (_recent.Count > RecentOutcomes) _recent.Dequeue();
                     takers = _waiters.FindAll(waiter => waiter.Takes(seq));
                     _waiters.RemoveAll(waiter => waiter.Takes(seq));
                 }
             }
             if (takers != null)
-                foreach (Waiter waiter in takers) Settle(waiter, outcome);
+                foreach (SignInWaiter waiter in takers) Settle(waiter, outcome);
             RaiseEvents(type, data, data2);
         }
 
@@ -430,7 +430,7 @@ namespace NxAccount
 
         // -- settling a sign-in's task -----------------------------------------------
 
-        void Settle(Waiter waiter, Outcome outcome)
+        void Settle(SignInWaiter waiter, SignInOutcome outcome)
         {
             if (outcome.Result != null)
                 Resolve(waiter, outcome.Result);
@@ -438,14 +438,14 @@ namespace NxAccount
                 Fail(waiter, NxAccountException.FromNotification(outcome.FailureType));
         }
 
-        void Resolve(Waiter waiter, SignInResult result) => Complete(waiter, tcs => tcs.TrySetResult(result));
+        void Resolve(SignInWaiter waiter, SignInResult result) => Complete(waiter, tcs => tcs.TrySetResult(result));
 
-        void Fail(Waiter waiter, Exception error) => Complete(waiter, tcs => tcs.TrySetException(error));
+        void Fail(SignInWaiter waiter, Exception error) => Complete(waiter, tcs => tcs.TrySetException(error));
 
-        void Cancel(Waiter waiter, CancellationToken token) => Complete(waiter, tcs => tcs.TrySetCanceled(token));
+        void Cancel(SignInWaiter waiter, CancellationToken token) => Complete(waiter, tcs => tcs.TrySetCanceled(token));
 
         // Once per waiter; the task completes on the captured context.
-        void Complete(Waiter waiter, Action<TaskCompletionSource<SignInResult>> complete)
+        void Complete(SignInWaiter waiter, Action<TaskCompletionSource<SignInResult>> complete)
         {
             lock (_gate) _waiters.Remove(waiter);
             if (!waiter.MarkSettled()) return;
@@ -572,93 +572,6 @@ namespace NxAccount
                 throw new InvalidOperationException("nxaccount: loaded already from " + s_exports.Path);
             }
             return s_exports;
-        }
-
-        // -- state of one sign-in --------------------------------------------------------
-
-        /// <summary>What a sign-in export delivered on its own thread before it returned.</summary>
-        sealed class Capture
-        {
-            internal string AccessCode;
-            internal string AccountInfo;
-        }
-
-        /// <summary>A notification that ends a waiting sign-in.</summary>
-        sealed class Outcome
-        {
-            internal SignInResult Result;  // the access code, or null
-            internal int FailureType;
-
-            internal static Outcome Of(int type, string data, string data2)
-            {
-                switch ((NotifyType)type)
-                {
-                    case NotifyType.NOTIFY_SIGNED_IN:
-                        return data == null ? null : new Outcome { Result = new SignInResult(data, data2) };
-                    case NotifyType.NOTIFY_SIGN_IN_ERROR:
-                    case NotifyType.NOTIFY_SIGN_IN_CLOSED:
-                    case NotifyType.NOTIFY_AUTH_CODE_ERROR_7:
-                    case NotifyType.NOTIFY_AUTH_CODE_ERROR_8:
-                    case NotifyType.NOTIFY_AUTH_CODE_STATE_4:
-                        return new Outcome { FailureType = type };
-                    default:
-                        return null;
-                }
-            }
-        }
-
-        struct Recent
-        {
-            internal Recent(long seq, Outcome outcome)
-            {
-                Seq = seq;
-                Outcome = outcome;
-            }
-
-            internal readonly long Seq;
-            internal readonly Outcome Outcome;
-        }
-
-        /// <summary>A sign-in whose task has not completed yet.</summary>
-        sealed class Waiter
-        {
-            internal Waiter(SignInKind kind, string appId, string scope, string extendedParams)
-            {
-                Kind = kind;
-                AppId = appId;
-                Scope = scope;
-                ExtendedParams = extendedParams;
-            }
-
-            internal readonly SignInKind Kind;
-            internal readonly string AppId, Scope, ExtendedParams;
-            internal readonly TaskCompletionSource<SignInResult> Tcs = new TaskCompletionSource<SignInResult>();
-            internal long SeqBefore;  // notifications numbered above it came after the export began
-            internal long SeqAfter;   // ... above it, after it returned and this waiter was kept
-            internal bool ReplacedOther;
-            internal CancellationTokenSource TimeoutSource;
-            internal CancellationTokenRegistration TimeoutRegistration, CancelRegistration;
-            int _settled;
-
-            internal bool IsSettled => Volatile.Read(ref _settled) != 0;
-
-            internal bool MarkSettled() => Interlocked.Exchange(ref _settled, 1) == 0;
-
-            // One that came while the export ran may belong to the sign-in this
-            // one replaced; it is taken only when that one asked for the same.
-            internal bool Takes(long seq) => seq > SeqAfter || (seq > SeqBefore && !ReplacedOther);
-
-            internal bool SameRequest(Waiter other) =>
-                Kind == other.Kind && AppId == other.AppId && Scope == other.Scope &&
-                ExtendedParams == other.ExtendedParams;
-
-            // On the captured context, never on the library's thread.
-            internal void ReleaseWaits()
-            {
-                CancelRegistration.Dispose();
-                TimeoutRegistration.Dispose();
-                TimeoutSource?.Dispose();
-            }
         }
     }
 }

@@ -2,14 +2,6 @@ using System;
 
 namespace NxAccount
 {
-    /// <summary>The export a sign-in calls.</summary>
-    enum SignInKind
-    {
-        SignIn,
-        AccountPicker,
-        Silent,
-    }
-
     /// <summary>What a successful sign-in gives.</summary>
     public sealed class SignInResult
     {
