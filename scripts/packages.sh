@@ -19,6 +19,9 @@ declare -A nx_packages=(
     [python]="python3 python3-pytest python3-venv"
     # Node.js with npm: Debian's, unless a Node.js that brings its own npm is installed.
     [node]="$(command -v npm >/dev/null 2>&1 || echo nodejs npm)"
+    # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console
+    # runner and framework.
+    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil"
     # The emulator's page in a real browser.
     [browser]="python3 chromium chromium-driver python3-selenium"
     # scripts/check-fresh-machine.sh: a fresh Debian root.

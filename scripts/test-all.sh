@@ -16,7 +16,7 @@ for preset in default asan tsan mingw fuzz; do
     cmake --workflow --preset "$preset"
 done
 bash scripts/test-consumer.sh default mingw
-# The Node and Python bindings, against build/default's library and test kit.
+# The Node, Python and .NET bindings, against build/default's library and test kit.
 bash scripts/test-bindings.sh build/default
 bash scripts/test-documented.sh
 # The README's first command as root on a fresh Debian 12 (scripts/check-fresh-machine.sh

@@ -9,10 +9,12 @@
 #   pip into a fresh venv (offline: the build backend is in the package's
 #   folder), then pytest (Debian's, seen through the venv's system site
 #   packages) against the installed package.
+# - .NET (bindings/dotnet): built with Mono's compiler, its NUnit tests, and a
+#   new user's program built against the package's layout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh python node
+bash scripts/install-deps.sh python node dotnet
 build=${1:-build/default}
 export NXACCOUNT_TEST_LIB_DIR=$root/$build/bin
 if [ ! -e "$NXACCOUNT_TEST_LIB_DIR/libNxAccountSdk.so.1" ]; then
@@ -54,3 +56,45 @@ trap 'rm -rf "$work"' EXIT
 # Outside the source tree, so that the tests import the installed package.
 cd "$work"
 timeout --kill-after=10 300 "$work/venv/bin/python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
+
+echo "==== bindings: .NET ===="
+# The package built with Mono's compiler (bindings/dotnet/scripts/build.sh),
+# its NUnit tests against the library and the kit, then a new user's program
+# built against the package's layout as docs/binding-dotnet.md shows and run
+# against the kit's simulated service from NXTESTKIT_SCENARIO.
+(
+    cd "$root"
+    dotnet=bindings/dotnet
+    bash "$dotnet/scripts/build.sh" "$build"
+    # The tests reach the kit (qvscore_base, beside the library) by the loader's search.
+    LD_LIBRARY_PATH=$NXACCOUNT_TEST_LIB_DIR timeout --kill-after=10 300 \
+        nunit-console -nologo -noresult "$dotnet/build/NxAccount.Tests.dll"
+
+    echo "---- a program built against the package, found in runtimes/linux-x64/native ----"
+    app=$dotnet/build/consumer-app
+    rm -rf "$app"
+    mkdir -p "$app"
+    cp "$dotnet/build/package/lib/netstandard2.0/NxAccount.dll" "$app/"
+    cp -r "$dotnet/build/package/runtimes" "$app/"
+    # The kit stands in for the base library, which the real one finds on the system.
+    cp "$NXACCOUNT_TEST_LIB_DIR/libqvscore_base.so" "$app/runtimes/linux-x64/native/"
+    mcs -nologo -r:"$app/NxAccount.dll" -out:"$app/SignIn.exe" "$dotnet/consumer/Program.cs"
+    output=$(env -u LD_LIBRARY_PATH NXTESTKIT_SCENARIO=testkit/scenarios/sign-in-after-login.json \
+        timeout --kill-after=10 60 mono "$app/SignIn.exe")
+    echo "$output"
+    grep -qx 'access code NXAC... on the main thread: yes' <<<"$output"
+
+    echo "---- the same program without the library: the error names every path tried ----"
+    bare=$root/$dotnet/build/consumer-without-library
+    rm -rf "$bare"
+    mkdir -p "$bare"
+    cp "$app/NxAccount.dll" "$app/SignIn.exe" "$bare/"
+    if env -u LD_LIBRARY_PATH timeout --kill-after=10 60 mono "$bare/SignIn.exe" >/dev/null 2>"$bare/error.txt"; then
+        echo "test-bindings: SignIn.exe ran without a library" >&2
+        exit 1
+    fi
+    grep -o -m1 'NxAccountSdk not found; tried .*' "$bare/error.txt"
+    grep -qF "tried $bare/libNxAccountSdk.so.1 (" "$bare/error.txt"
+    grep -qF "; $bare/runtimes/linux-x64/native/libNxAccountSdk.so.1 (" "$bare/error.txt"
+    grep -qF "; libNxAccountSdk.so.1 (" "$bare/error.txt"
+)
