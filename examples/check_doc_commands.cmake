@@ -1,5 +1,7 @@
 # The guides' commands that run a program of the build against the kit
-# (lines of their sh blocks that begin with NXTESTKIT_SCENARIO=), run as
+# (lines of their sh blocks that begin with NXTESTKIT_SCENARIO= and name a
+# program in build/default/bin; the .NET guide's program is run by
+# scripts/test-bindings.sh, where it is built), run as
 # written from the source folder, with build/default/bin standing for the
 # build's programs. Each must exit 0; where a plain block follows the
 # command, it is the output, and the program must print exactly that.
@@ -41,7 +43,7 @@ foreach(doc IN LISTS docs)
       if(command)
         set(state after)
       endif()
-    elseif(state STREQUAL "sh" AND line MATCHES "^NXTESTKIT_SCENARIO=")
+    elseif(state STREQUAL "sh" AND line MATCHES "^NXTESTKIT_SCENARIO=.* build/default/bin/")
       set(command "${line}")
     elseif(state STREQUAL "after" AND line STREQUAL "")
     elseif(state STREQUAL "after" AND line STREQUAL "```")

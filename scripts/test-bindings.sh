@@ -78,9 +78,15 @@ echo "==== bindings: .NET ===="
     cp -r "$dotnet/build/package/runtimes" "$app/"
     # The kit stands in for the base library, which the real one finds on the system.
     cp "$NXACCOUNT_TEST_LIB_DIR/libqvscore_base.so" "$app/runtimes/linux-x64/native/"
-    mcs -nologo -r:"$app/NxAccount.dll" -out:"$app/SignIn.exe" "$dotnet/consumer/Program.cs"
-    output=$(env -u LD_LIBRARY_PATH NXTESTKIT_SCENARIO=testkit/scenarios/sign-in-after-login.json \
-        timeout --kill-after=10 60 mono "$app/SignIn.exe")
+    cp "$dotnet/consumer/Program.cs" testkit/scenarios/sign-in-after-login.json "$app/"
+    # The guide's two commands, taken from it and run as printed in the program's folder.
+    guide=docs/binding-dotnet.md
+    compile=$(grep -m1 '^mcs -r:NxAccount.dll ' "$guide" | sed 's/ *#.*//')
+    run=$(grep -m1 '^NXTESTKIT_SCENARIO=.* mono SignIn.exe$' "$guide")
+    [ -n "$compile" ] && [ -n "$run" ] ||
+        { echo "test-bindings: $guide no longer shows how to build and run SignIn.exe" >&2; exit 1; }
+    (cd "$app" && bash -c "$compile")
+    output=$(cd "$app" && env -u LD_LIBRARY_PATH timeout --kill-after=10 60 bash -c "$run")
     echo "$output"
     grep -qx 'access code NXAC... on the main thread: yes' <<<"$output"
 
