@@ -17,7 +17,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from harness import App, Emulator
+from harness import App, Emulator, main
 
 EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -45,15 +45,13 @@ def start_chromium(profile):
 class Page(unittest.TestCase):
     def setUp(self):
         self.emulator = Emulator(EMULATOR)
+        self.addCleanup(self.emulator.stop)
         self.app = App(self.emulator, APP)
+        self.addCleanup(self.app.stop)
         self.profile = tempfile.mkdtemp(prefix="nx-emulator-chromium-")
+        self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
         self.browser = start_chromium(self.profile)
-
-    def tearDown(self):
-        self.browser.quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
-        self.app.stop()
-        self.emulator.stop()
+        self.addCleanup(self.browser.quit)
 
     def test_log_in_on_the_page_signs_the_running_application_in(self):
         self.assertEqual(6, self.app.call("signIn 10086"))
@@ -88,4 +86,4 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    main()
