@@ -183,8 +183,9 @@ NXTESTKIT_API void SetObserver(std::function<void(const Traffic&)> observer);
 // An access code as logs show it: its first four characters, then one '*'
 // for each further character.
 NXTESTKIT_API std::string MaskAccessCode(const std::string& code);
-// JSON text with every "accessCode" text masked, also inside strings that
-// hold JSON text; text without one (or not JSON) comes back unchanged.
+// JSON text with every "accessCode" member masked, whatever its type (a
+// number as its digits), also inside strings that hold JSON text; text
+// without one (or not JSON) comes back unchanged.
 NXTESTKIT_API std::string MaskAccessCodes(const std::string& json);
 
 }  // namespace nxtestkit

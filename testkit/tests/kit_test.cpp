@@ -528,7 +528,10 @@ TEST(MaskAccessCodes, HidesEveryAccessCodeAndLeavesOtherTextAlone) {
         {R"({"body":"{\"accessCode\":\"SECRET1\"}"})", R"({"body":"{\"accessCode\":\"SECR***\"}"})"},
         // Nothing to mask: the text as it was, spaces and member order included.
         {R"({ "b": 1, "a": "accessCode" })", R"({ "b": 1, "a": "accessCode" })"},
-        {R"({"accessCode": 12345678})", R"({"accessCode": 12345678})"},
+        // A code of another JSON type is masked as its text; no code is left as it is.
+        {R"({"accessCode": 12345678})", R"({"accessCode":"1234****"})"},
+        {R"({"accessCode":[98765432]})", R"({"accessCode":"[987******"})"},
+        {R"({"accessCode": null})", R"({"accessCode": null})"},
         {"accessCode: not JSON", "accessCode: not JSON"},
     };
     for (const auto& [text, masked] : cases) {
