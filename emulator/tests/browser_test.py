@@ -22,6 +22,12 @@ from harness import App, Emulator, main
 EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
+# Whether a scrolled element shows its last line; whether the window shows the event numbered so.
+AT_END = "const e = arguments[0]; return e.scrollTop + e.clientHeight >= e.scrollHeight - 2;"
+IN_WINDOW = ("const r = document.querySelector(`#timeline li[data-seq='${arguments[0]}']`).getBoundingClientRect();"
+             "return r.top >= 0 && r.bottom <= window.innerHeight;")
+
+
 def program(setting, *names):
     found = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
     if not found:
@@ -75,6 +81,38 @@ class Page(unittest.TestCase):
         timeline = self.browser.find_element(By.ID, "timeline").text
         self.assertNotIn(code, timeline, "access codes are masked")
         wait.until(lambda b: "sign-in pending" not in b.find_element(By.ID, "apps").text)
+
+        client = self.emulator.client(self.app.process_id)["client"]
+        shown = "tr[data-client='%d'] td[data-column='client']" % client
+        wait.until(lambda b: b.find_element(By.CSS_SELECTOR, shown).text == str(client))
+
+        # The timeline follows new events while it is at its end...
+        timeline = self.browser.find_element(By.ID, "timeline")
+        for _ in range(40):
+            self.emulator.act("logOut", {"sessionId": 7})
+        newest = self.emulator.timeline()[-1]["seq"]
+        wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "#timeline li[data-seq='%d']" % newest))
+        self.assertTrue(self.browser.execute_script(AT_END, timeline), "the newest event is below the fold")
+        self.assertTrue(self.browser.execute_script(IN_WINDOW, newest), "the newest event is out of the window")
+        marker = self.browser.find_element(By.ID, "new-events")
+        self.assertFalse(marker.is_displayed())
+        # ...and stays where the user scrolled to, with a marker that brings the new ones.
+        self.browser.execute_script("arguments[0].scrollTop = 0;", timeline)
+        for _ in range(5):
+            self.emulator.act("logOut", {"sessionId": 7})
+        newest = self.emulator.timeline()[-1]["seq"]
+        wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "#timeline li[data-seq='%d']" % newest))
+        self.assertEqual(0, self.browser.execute_script("return arguments[0].scrollTop;", timeline))
+        wait.until(lambda b: marker.is_displayed())
+        marker.click()
+        wait.until(lambda b: b.execute_script(AT_END, timeline))
+        wait.until(lambda b: not marker.is_displayed())
+
+        # No surface of the page shows a whole access code, set through the REST API.
+        self.emulator.call("POST", "/api/v1/service", {"accessCode": "TLSECRET12345678"})
+        wait.until(lambda b: "TLSE" in b.find_element(By.CSS_SELECTOR, "dd[data-member='accessCode']").text)
+        self.assertNotIn("TLSECRET", self.browser.find_element(By.TAG_NAME, "body").text)
+        self.assertNotIn("TLSECRET", self.browser.page_source)
 
         # A page for the docs: the application's next sign-in waits for the user again.
         self.emulator.call("POST", "/api/v1/service", {"signedIn": False})
