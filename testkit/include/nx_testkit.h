@@ -156,7 +156,9 @@ NXTESTKIT_API bool DeliverBroadcast(const char* text);
 NXTESTKIT_API bool DeliverBroadcast(const std::string& text);
 // Delivers a copy of the text without waiting; WaitForBroadcasts() (and
 // Reset()) wait for all posted ones. Called from inside a posted broadcast,
-// they wait for all the others.
+// they wait for all the others. Posted broadcasts start in the order posted,
+// at most eight at once, on threads that end once none is queued, so any
+// number may be posted without a wait.
 NXTESTKIT_API void PostBroadcast(std::string text);
 NXTESTKIT_API void WaitForBroadcasts();
 
