@@ -503,8 +503,11 @@ TEST_F(KitTest, PostingManyBroadcastsWithoutWaitingKeepsThreadsAndMappingsBounde
     mostMaps = std::max(mostMaps, ProcessCount(nullptr));
     std::printf("%d posts: threads %ld before, %ld at most; mappings %ld before, %ld at most\n", kPosts,
                 threadsBefore, mostThreads, mapsBefore, mostMaps);
+    // A thread per post would add two mappings (stack and guard) a post. The
+    // queued texts may take more of the allocator's regions (more under a
+    // sanitizer), but never in step with the posts.
     EXPECT_LE(mostThreads - threadsBefore, 16);
-    EXPECT_LE(mostMaps - mapsBefore, 64);
+    EXPECT_LE(mostMaps - mapsBefore, 256);
 
     ASSERT_TRUE(Finishes([] { nxtestkit::WaitForBroadcasts(); }));
     EXPECT_EQ(kPosts, received.load());
