@@ -64,8 +64,8 @@ using BodyHandler = std::function<void(const httplib::Request&, const std::strin
 
 // Reads the body however it is framed (a Content-Length, or chunks, for
 // which the server has no limit of its own), counting while it reads, so
-// that no body beyond the limit is ever held. What is left unread of a
-// refused body would be taken for the next request: the connection closes.
+// that no body beyond the limit is ever held. The reply asks the client to
+// close: what it has not sent of a refused body is no request.
 httplib::Server::HandlerWithContentReader Bounded(BodyHandler handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
                                           const httplib::ContentReader& reader) {
