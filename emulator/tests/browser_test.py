@@ -98,6 +98,7 @@ class Page(unittest.TestCase):
         self.assertFalse(marker.is_displayed())
         # ...and stays where the user scrolled to, with a marker that brings the new ones.
         self.browser.execute_script("arguments[0].scrollTop = 0;", timeline)
+        wait.until(lambda b: timeline.get_attribute("data-following") == "false")  # the page saw the scroll
         for _ in range(5):
             self.emulator.act("logOut", {"sessionId": 7})
         newest = self.emulator.timeline()[-1]["seq"]

@@ -157,6 +157,7 @@ function start() {
   // Only the user's scrolling decides: the page's own scrolling ends at the end.
   timeline.addEventListener("scroll", () => {
     timelineView.following = timelineAtEnd(timeline);
+    timeline.dataset.following = timelineView.following;
     if (timelineView.following) showNewest();
   });
   document.getElementById("new-events").addEventListener("click", showNewest);
