@@ -14,6 +14,8 @@ if [ ${#packages[@]} -eq 0 ]; then
     # nxaccount-emulator and its tests: its HTTP server, the kit's HTTP client,
     # and a real browser for its page.
     packages+=(pkg-config libcpp-httplib-dev libboost-dev chromium chromium-driver python3-selenium)
+    # nxaccount-doctor's tests: 32-bit files for the cases of another architecture, lld for PDB files.
+    packages+=(g++-mingw-w64-i686 lld-14)
 fi
 
 missing=()
