@@ -110,8 +110,10 @@ fs::path FindLibrary(const fs::path& folder) {
 // The version macros of an NxAccountSdk.h, when the folder ships one (in an
 // installed tree: ../include).
 std::string HeaderVersionNear(const fs::path& folder, fs::path& header) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
     for (const fs::path& candidate :
-         {folder / "NxAccountSdk.h", folder.parent_path() / "include" / "NxAccountSdk.h"}) {
+         {absolute / "NxAccountSdk.h", absolute.parent_path() / "include" / "NxAccountSdk.h"}) {
         std::ifstream in(candidate);
         std::string line;
         const std::regex macro("^#define NXACCOUNTSDK_VERSION_STRING \"([^\"]*)\"");
