@@ -65,6 +65,19 @@ bool ReadDebugLinkSection(const ByteView& section, std::string& file, uint32_t& 
     return true;
 }
 
+bool ReadNamedSection(const std::string& name, const ByteView& data, BinaryInfo& info) {
+    if (name == ".gnu_debuglink") {
+        DebugLink link;
+        if (ReadDebugLinkSection(data, link.file, link.crc)) info.debug_link = link;
+        return true;
+    }
+    if (name == kKitMarkSection) {
+        data.Text(0, info.kit_mark, 256);
+        return true;
+    }
+    return false;
+}
+
 uint32_t DebugLinkCrc(const std::vector<uint8_t>& bytes) {
     static const auto table = [] {
         std::array<uint32_t, 256> t{};

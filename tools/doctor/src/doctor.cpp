@@ -4,7 +4,6 @@
 #include "doctor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "NxAccountSdk.h"
 #include "binary_info.h"
 #include "doctor_exports.h"
+#include "library_search.h"
 #include "platform.h"
 
 namespace nxdoctor {
@@ -29,12 +29,6 @@ namespace {
 
 constexpr int kLoadTimeoutSeconds = 30;
 const char* const kHeaderVersion = NXACCOUNTSDK_VERSION_STRING;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string Join(const std::vector<std::string>& items, const char* separator = ", ") {
     std::string text;
@@ -73,38 +67,6 @@ std::string Demangled(const std::string& name) {
 #else
     return name;
 #endif
-}
-
-// A file in `folder` whose name equals `name`, ignoring case when Windows
-// would; empty when there is none.
-fs::path FindIn(const fs::path& folder, const std::string& name, bool ignore_case) {
-    std::error_code ec;
-    if (!ignore_case) {
-        const fs::path candidate = folder / name;
-        return fs::is_regular_file(candidate, ec) ? candidate : fs::path();
-    }
-    const std::string wanted = Lower(name);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (Lower(it->path().filename().string()) == wanted && it->is_regular_file(ec)) return it->path();
-    }
-    return fs::path();
-}
-
-fs::path FindLibrary(const fs::path& folder) {
-    const fs::path dll = FindIn(folder, "NxAccountSdk.dll", true);
-    if (!dll.empty()) return dll;
-    const std::string soname = "libNxAccountSdk.so." + std::to_string(NXACCOUNTSDK_VERSION_MAJOR);
-    std::error_code ec;
-    if (fs::is_regular_file(folder / soname, ec)) return folder / soname;
-    std::vector<fs::path> others;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind("libNxAccountSdk.so", 0) == 0 && name.find(".debug") == std::string::npos &&
-            it->is_regular_file(ec))
-            others.push_back(it->path());
-    }
-    std::sort(others.begin(), others.end());
-    return others.empty() ? fs::path() : others.front();
 }
 
 // The version macros of an NxAccountSdk.h, when the folder ships one (in an
@@ -318,69 +280,14 @@ private:
         }
     }
 
-    // The library's RUNPATH ($ORIGIN its folder), then the system's folders.
-    std::vector<std::pair<fs::path, std::string>> LinuxSearchPlaces() const {
-        std::vector<std::pair<fs::path, std::string>> places;
-        for (const std::string& entry : library_.runpath) {
-            std::string expanded = entry;
-            for (const char* origin : {"$ORIGIN", "${ORIGIN}"}) {
-                const size_t at = expanded.find(origin);
-                if (at != std::string::npos)
-                    expanded.replace(at, std::char_traits<char>::length(origin),
-                                     fs::absolute(folder_).string());
-            }
-            places.push_back({expanded, library_.runpath_is_rpath ? "its RPATH" : "its RUNPATH"});
-        }
-        for (const std::string& folder : LinuxSystemFolders())
-            places.push_back({folder, "the system's folders"});
-        return places;
-    }
-
-    // The names the loader's other libraries offer: those the library needs
-    // besides the base library and the ones they need, as found from here.
-    // A name without a version may come from any of them (a sanitizer's
-    // runtime offers the C library's names so).
-    std::set<std::string> OtherLibrariesNames() const {
-        constexpr size_t kMaxLibraries = 64;
-        std::set<std::string> names;
-        std::set<std::string> seen = {base_name_};
-        std::vector<std::string> queue;
-        for (const std::string& file : library_.needed)
-            if (seen.insert(file).second) queue.push_back(file);
-        const auto places = LinuxSearchPlaces();
-        for (size_t i = 0; i < queue.size() && i < kMaxLibraries; ++i) {
-            for (const auto& place : places) {
-                const fs::path candidate = FindIn(place.first, queue[i], false);
-                std::string error;
-                const auto info =
-                    candidate.empty() ? std::nullopt : ReadBinaryFile(candidate.string(), error);
-                if (!info || info->machine != library_.machine) continue;
-                names.insert(info->exports.begin(), info->exports.end());
-                for (const std::string& file : info->needed)
-                    if (seen.insert(file).second) queue.push_back(file);
-                break;
-            }
-        }
-        return names;
-    }
-
     // Where the loader would find the base library for a program in the
     // application folder (Windows), or through the library's RUNPATH and
     // the system's folders (Linux).
     bool FindBaseLibrary() {
         if (base_name_.empty()) return false;
-        std::vector<std::pair<fs::path, std::string>> places;  // folder, why it is searched
-        if (windows_) {
-            const fs::path app =
-                options_.program.empty() ? folder_ : fs::path(options_.program).parent_path();
-            places.push_back({app.empty() ? fs::path(".") : app, "the application's folder"});
-            for (const std::string& folder : WindowsSearchFolders())
-                places.push_back({folder, "the search path"});
-        } else {
-            places = LinuxSearchPlaces();
-        }
+        const fs::path app = options_.program.empty() ? folder_ : fs::path(options_.program).parent_path();
         std::vector<std::string> searched;
-        for (const auto& [folder, why] : places) {
+        for (const auto& [folder, why] : SearchPlaces(library_, folder_, app)) {
             searched.push_back(folder.string());
             const fs::path candidate = FindIn(folder, base_name_, windows_);
             if (candidate.empty()) continue;
@@ -440,7 +347,7 @@ private:
                 if (IsBaseName(dll.file)) return dll.names;
             return {};
         }
-        const std::set<std::string> elsewhere = OtherLibrariesNames();
+        const std::set<std::string> elsewhere = NamesOfOtherLibraries(library_, folder_, base_name_);
         std::vector<std::string> names;
         for (const std::string& name : library_.unversioned)
             if (!elsewhere.count(name)) names.push_back(name);

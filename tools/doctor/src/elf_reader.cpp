@@ -65,12 +65,9 @@ public:
     }
 
 private:
-    std::nullopt_t Fail(const std::string& why) {
-        error_ = why;
-        return std::nullopt;
-    }
+    std::nullopt_t Fail(const std::string& why) { return ReadFailure(error_, why); }
     bool Bad(const std::string& why) {
-        error_ = why;
+        ReadFailure(error_, why);
         return false;
     }
 
@@ -238,15 +235,7 @@ private:
     void ReadNotesAndLinks() {
         for (const Section& s : sections_) {
             const ByteView data = Contents(s);
-            if (s.name == ".gnu_debuglink") {
-                DebugLink link;
-                if (ReadDebugLinkSection(data, link.file, link.crc)) info_.debug_link = link;
-            } else if (s.name == kKitMarkSection) {
-                std::string text;
-                if (data.Text(0, text, 256)) info_.kit_mark = text;
-            } else if (s.type == kShtNote) {
-                ReadBuildId(data);
-            }
+            if (!ReadNamedSection(s.name, data, info_) && s.type == kShtNote) ReadBuildId(data);
         }
     }
 

@@ -72,12 +72,9 @@ public:
     }
 
 private:
-    std::nullopt_t Fail(const std::string& why) {
-        error_ = why;
-        return std::nullopt;
-    }
+    std::nullopt_t Fail(const std::string& why) { return ReadFailure(error_, why); }
     bool Bad(const std::string& why) {
-        error_ = why;
+        ReadFailure(error_, why);
         return false;
     }
 
@@ -247,13 +244,7 @@ private:
             const uint64_t size =
                 s.virtual_size != 0 && s.virtual_size < s.raw_size ? s.virtual_size : s.raw_size;
             const ByteView data = file_.Slice(s.raw_offset, size);
-            if (s.name == ".gnu_debuglink") {
-                DebugLink link;
-                if (ReadDebugLinkSection(data, link.file, link.crc)) info_.debug_link = link;
-            } else if (s.name == kKitMarkSection) {
-                std::string text;
-                if (data.Text(0, text, 256)) info_.kit_mark = text;
-            }
+            ReadNamedSection(s.name, data, info_);
         }
     }
 
