@@ -1,7 +1,8 @@
 # What `cmake --install` lays out, in install components:
 #   Runtime       the shared library (bin/NxAccountSdk.dll or lib/libNxAccountSdk.so.*)
 #   Development   the public headers, the import library or the .so link, the CMake
-#                 package (NxAccountSdk::NxAccountSdk) and nxaccountsdk.pc
+#                 package (NxAccountSdk::NxAccountSdk) and nxaccountsdk.pc; and
+#                 nxaccount-doctor, whose rule is in tools/doctor
 #   TestKit       the test kit built as qvscore_base, in a folder of its own
 #                 (lib/nxaccount-testkit; its DLL in bin/nxaccount-testkit), its
 #                 headers under include/NxAccountSdk/testkit, its scenarios, its

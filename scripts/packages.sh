@@ -10,9 +10,10 @@ declare -A nx_packages=(
     # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo.
     [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev libcpp-httplib-dev"
     [fuzz]="clang libclang-rt-14-dev"
-    # The mingw preset: the cross compiler, Wine for its tests, and a virtual
-    # display with xdotool for the Win32 sample's window.
-    [mingw]="g++-mingw-w64-x86-64 wine64 xvfb xdotool"
+    # The mingw preset: the cross compiler, Wine for its tests, a virtual
+    # display with xdotool for the Win32 sample's window, and for
+    # nxaccount-doctor's cases the 32-bit cross compiler and lld (PDB files).
+    [mingw]="g++-mingw-w64-x86-64 wine64 xvfb xdotool g++-mingw-w64-i686 lld-14"
     [bench]="libbenchmark-dev"
     [plot]="python3-matplotlib"
     # The Python package's tests, and its documented install into a venv.
