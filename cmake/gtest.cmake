@@ -1,6 +1,10 @@
 # Native builds use Debian's GoogleTest; the cross build compiles the
 # sources that Debian ships in /usr/src/googletest with the cross toolchain.
+include(${CMAKE_CURRENT_LIST_DIR}/missing_package.cmake)
 if(CMAKE_CROSSCOMPILING)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    nx_require_package(FALSE googletest "the cross build compiles GoogleTest's sources for the tests")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -10,7 +14,8 @@ if(CMAKE_CROSSCOMPILING)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest QUIET)
+  nx_require_package(GTest_FOUND libgtest-dev "GoogleTest runs the unit tests (NXACCOUNT_BUILD_TESTS)")
 endif()
 include(GoogleTest)
 

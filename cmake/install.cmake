@@ -1,7 +1,8 @@
 # What `cmake --install` lays out, in install components:
 #   Runtime       the shared library (bin/NxAccountSdk.dll or lib/libNxAccountSdk.so.*)
 #   Development   the public headers, the import library or the .so link, the CMake
-#                 package (NxAccountSdk::NxAccountSdk) and nxaccountsdk.pc
+#                 package (NxAccountSdk::NxAccountSdk) and nxaccountsdk.pc; and
+#                 nxaccount-doctor, whose rule is in tools/doctor
 #   TestKit       the test kit built as qvscore_base, in a folder of its own
 #                 (lib/nxaccount-testkit; its DLL in bin/nxaccount-testkit), its
 #                 headers under include/NxAccountSdk/testkit, its scenarios, its
@@ -36,7 +37,9 @@ if(_nx_kit_includes)
   list(TRANSFORM _nx_kit_includes REPLACE "^([^$].*)$" "$<BUILD_INTERFACE:\\1>")
   set_target_properties(qvscore_base PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_nx_kit_includes}")
 endif()
-set_target_properties(qvscore_base PROPERTIES EXPORT_NAME TestKit)
+# Exported as NxAccountSdk::TestKitLibrary; the package's NxAccountSdk::TestKit
+# links it so that a program keeps it whatever its linker's --as-needed.
+set_target_properties(qvscore_base PROPERTIES EXPORT_NAME TestKitLibrary)
 # Its headers need C++17 (std::optional), and so do the programs that include them.
 target_compile_features(qvscore_base PUBLIC cxx_std_17)
 
@@ -106,6 +109,14 @@ nx_pc_path(NX_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 nx_pc_path(NX_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 nx_pc_path(NX_PC_KIT_INCLUDEDIR ${NX_KIT_INCLUDE_DIR})
 nx_pc_path(NX_PC_KIT_LIBDIR ${NX_KIT_LIBDIR})
+# A test program keeps the kit even when it calls none of its functions and
+# its linker drops unused libraries (--as-needed, Debian's default): the
+# library looks for its base library in its own folder, not the kit's.
+if(WIN32)
+  set(NX_PC_KIT_LIBS "-lqvscore_base")
+else()
+  set(NX_PC_KIT_LIBS "-Wl,--push-state,--no-as-needed -lqvscore_base -Wl,--pop-state")
+endif()
 foreach(_nx_pc nxaccountsdk nxaccountsdk-testkit)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${_nx_pc}.pc.in ${PROJECT_BINARY_DIR}/package/${_nx_pc}.pc @ONLY)
 endforeach()

@@ -707,8 +707,8 @@ static inline const char* NxAccountResultText(int code) {
             return "The account service gave no usable answer (none at all, or a response header without its "
                    "error code): retry later, and check that the account service runs on this machine.";
         case SDK_OK:
-            return "The call succeeded: nothing more to do (a sign-in has already handed the access code to "
-                   "the notify callback).";
+            return "The call succeeded: after Init the library is ready for the other calls; after a sign-in "
+                   "the access code has already gone to the notify callback.";
         case SDK_ERR_INTERNAL:
             return "The library ran out of memory or could not keep a sign-in's parameters (application id "
                    "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.";
@@ -731,9 +731,11 @@ static inline const char* NxAccountResultText(int code) {
             return "The account service answered the sign-in with an unknown account state: tell the user "
                    "that signing in did not work.";
         case SDK_ERR_FAILED:
-            return "The call failed (the base library did not start or reported an error, the answer was "
-                   "incomplete, or SetLogoutEnable ran before Init or with nobody signed in): retry later; "
-                   "the library's log says which.";
+            return "The call failed: most often the base library was not found or did not start (the test kit "
+                   "refuses a set-up it cannot read, see NXTESTKIT_SCENARIO), else it reported an error, the "
+                   "answer was incomplete, or SetLogoutEnable ran before Init or with nobody signed in; the "
+                   "library's log says which (with the kit: NXTESTKIT_LOG=stderr, where its refusal also "
+                   "appears).";
         case SDK_ACCT_STATE_4:
             return "The account service refused the sign-in (account state 4): tell the user that signing in "
                    "did not work.";

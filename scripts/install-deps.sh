@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (all of them, or those named
-# as arguments) when some are missing. Installing needs root.
+# Installs the Debian packages of the purposes named (scripts/packages.sh; all
+# of them without an argument) when some are missing. Installing needs root.
+#   install-deps.sh [purpose...]
 set -euo pipefail
+# shellcheck source=packages.sh
+source "$(dirname "$0")/packages.sh"
 
-packages=("$@")
-if [ ${#packages[@]} -eq 0 ]; then
-    packages=(cmake make g++ nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev g++-mingw-w64-x86-64 wine64
-              clang libclang-rt-14-dev python3)
-    # The bindings' tests: pytest and setuptools for Python; Node.js with npm
-    # (Debian's, unless a Node.js that brings its own npm is installed).
-    packages+=(python3-pytest python3-setuptools)
-    command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
-    # nxaccount-emulator and its tests: its HTTP server, the kit's HTTP client,
-    # and a real browser for its page.
-    packages+=(pkg-config libcpp-httplib-dev libboost-dev chromium chromium-driver python3-selenium)
-fi
+purposes=("$@")
+[ ${#purposes[@]} -gt 0 ] || purposes=("${!nx_packages[@]}")
+packages=()
+for purpose in "${purposes[@]}"; do
+    if [ -z "${nx_packages[$purpose]+set}" ]; then
+        echo "install-deps: no purpose '$purpose' in scripts/packages.sh (there are: ${!nx_packages[*]})" >&2
+        exit 2
+    fi
+    # shellcheck disable=SC2206  # a list of names, split on spaces
+    packages+=(${nx_packages[$purpose]})
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh cmake make g++ nlohmann-json3-dev libbenchmark-dev
+bash scripts/install-deps.sh build bench
 cmake --workflow --preset bench
 
 results=build/bench/results.json
@@ -39,7 +39,7 @@ for candidate in python3 /usr/bin/python3; do
     fi
 done
 if [ -z "$python" ]; then
-    bash scripts/install-deps.sh python3-matplotlib
+    bash scripts/install-deps.sh plot
     python=/usr/bin/python3
 fi
 "$python" bench/table.py "$results" "$kept"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev libboost-dev libcpp-httplib-dev
+bash scripts/install-deps.sh build
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset default >/dev/null
 cmake --build --preset default --target nxaccount-emulator >/dev/null

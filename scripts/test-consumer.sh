@@ -8,18 +8,23 @@
 #    with pkg-config) does not start: the loader finds no base library.
 # 2. The TestKit component adds the kit, in a folder of its own: a test
 #    program that links the package's kit target (or nxaccountsdk-testkit.pc)
-#    runs against it; the application still finds no base library.
+#    runs against it, whether it calls a function of the kit or none, with the
+#    toolchain's default link flags and with --as-needed forced (Linux); the
+#    application still finds no base library.
 # 3. The DebugSymbols component adds the library's debug information, which
 #    turns an address in the installed library into a source line.
 # 4. The library built against a stand-in for the vendor's base library
 #    (tests/consumer/vendor) imports that library and nothing of the kit.
+# 5. (Linux) README.md's CMake lines and pkg-config commands, taken from it
+#    as they are written, build an application and a test program; the
+#    test program runs against the kit, the application finds no base library.
 # Each preset must have been built before (cmake --workflow --preset <name>).
 # Programs of the MinGW-w64 build run under Wine; an MSVC build (on Windows,
 # in Git Bash) runs them directly and has no pkg-config step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-if command -v dpkg-query >/dev/null; then bash scripts/install-deps.sh pkgconf; fi
+if command -v dpkg-query >/dev/null; then bash scripts/install-deps.sh build; fi
 
 fail() {
     echo "test-consumer: $flavour: $*" >&2
@@ -141,7 +146,9 @@ check_plain_layout() {
 build_consumer() {
     local dir=$1 args=("-DCMAKE_PREFIX_PATH=$prefix")
     shift
-    [ "$flavour" = linux ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath-link,$stand_in_dir")
+    # Only when forced: the toolchain file has flags of its own (-static).
+    [ -n "$link_flags" ] && args+=("-DCMAKE_EXE_LINKER_FLAGS=$link_flags")
+    [ "$flavour" = linux ] && args+=("-DNX_BASE_LIBRARY_DIR=$stand_in_dir")
     cmake_project tests/consumer "$dir" "${args[@]}" "$@"
 }
 
@@ -173,11 +180,26 @@ check_kit_layout() {
     expect_none "the kit installs a declaration of the base library" -path "$prefix/include/*" -name qvscore_base.h
 }
 
+# The link table, one row per set of link flags: {CMake, pkg-config} x
+# {calls a function of the kit, calls none}.
+link_rows() {
+    local flags
+    for flags in "${link_flag_rows[@]}"; do
+        link_flags=$flags
+        echo "-- linked with the toolchain's default flags${flags:+ and $flags}"
+        test_cmake_package
+        [ "$flavour" = msvc ] || test_pkg_config
+    done
+    link_flags=""
+}
+
 test_cmake_package() {
-    build_consumer "$work/kit"
+    local dir=$work/kit${link_flags:+-forced}
+    build_consumer "$dir"
     echo "-- CMake package, with the kit: consumer built"
-    expect_runs "$work/kit/nxaccount-consumer$exe"
-    expect_no_base_library "$work/kit/app/nxaccount-consumer-c$exe"
+    expect_runs "$dir/nxaccount-consumer$exe"
+    expect_runs "$dir/nxaccount-consumer-kit-c$exe"
+    expect_no_base_library "$dir/app/nxaccount-consumer-c$exe"
 }
 
 # Every installed header compiles on its own, from the installed tree alone;
@@ -204,7 +226,7 @@ check_headers_alone() {  # check_headers_alone <cc> <cxx> <cflags>
 # beside the program.
 test_pkg_config() {
     local pc=(env PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config)
-    local pc_version cc cxx app=() kit=() dir=$work/pc
+    local pc_version cc cxx app=() kit=() dir=$work/pc${link_flags:+-forced}
     pc_version=$("${pc[@]}" --modversion nxaccountsdk)
     [ "$pc_version" = "$version" ] || fail "nxaccountsdk.pc says $pc_version, the package $version"
     cc=$(cmake_file_value CMakeCCompiler.cmake CMAKE_C_COMPILER)
@@ -217,13 +239,18 @@ test_pkg_config() {
         app=(-static-libgcc)
         kit=(-static-libgcc -static-libstdc++ -lversion)
     fi
+    local forced=()  # before the libraries, which it is about
+    [ -z "$link_flags" ] || forced=("$link_flags")
     mkdir -p "$dir"
     # shellcheck disable=SC2046  # pkg-config's output is meant to be split
-    "$cc" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
+    "$cc" "${forced[@]}" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
         $("${pc[@]}" --cflags --libs nxaccountsdk) "${app[@]}" -o "$dir/nxaccount-consumer-c$exe"
     # shellcheck disable=SC2046
-    "$cxx" -std=c++17 -Wall -Wextra -Werror "-DNX_PACKAGE_VERSION=\"$version\"" tests/consumer/consumer.cpp \
+    "$cxx" "${forced[@]}" -std=c++17 -Wall -Wextra -Werror "-DNX_PACKAGE_VERSION=\"$version\"" tests/consumer/consumer.cpp \
         $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${kit[@]}" -o "$dir/nxaccount-consumer$exe"
+    # shellcheck disable=SC2046
+    "$cc" "${forced[@]}" -std=c99 -Wall -Wextra -Werror tests/consumer/consumer.c \
+        $("${pc[@]}" --cflags --libs nxaccountsdk-testkit) "${kit[@]}" -o "$dir/nxaccount-consumer-kit-c$exe"
     echo "-- pkg-config: consumer built"
     check_headers_alone "$cc" "$cxx" "$("${pc[@]}" --cflags nxaccountsdk-testkit)"
     if [ "$flavour" = mingw ]; then
@@ -231,8 +258,46 @@ test_pkg_config() {
         copy_toolchain_dlls "$cxx" "$dir/nxaccount-consumer$exe"
     fi
     expect_runs "$dir/nxaccount-consumer$exe"
+    expect_runs "$dir/nxaccount-consumer-kit-c$exe"
     [ "$flavour" = mingw ] && rm "$dir/qvscore_base.dll"
     expect_no_base_library "$dir/nxaccount-consumer-c$exe"
+}
+
+# --- 5. the README's lines as written ---
+# The fenced block of README.md in <language> that holds <text>.
+readme_block() {  # readme_block <language> <text>
+    awk -v fence='```'"$1" -v text="$2" '
+        $0 == fence { inside = 1; block = ""; next }
+        inside && $0 == "```" { inside = 0; if (index(block, text)) { printf "%s", block; found = 1; exit } next }
+        inside { block = block $0 "\n" }
+        END { exit !found }' "$root/README.md" || fail "README.md has no $1 block with '$2'"
+}
+
+test_readme() {
+    local dir=$work/readme
+    mkdir -p "$dir/cmake" "$dir/pc"
+    cp tests/consumer/consumer.c "$dir/cmake/app.c"
+    cp tests/consumer/consumer.cpp "$dir/cmake/app_test.cpp"
+    {
+        echo 'cmake_minimum_required(VERSION 3.25)'
+        echo 'project(ReadmeApplication C CXX)'
+        echo 'add_executable(app app.c)'
+        echo 'add_executable(app_tests app_test.cpp)'
+        readme_block cmake 'find_package(NxAccountSdk'
+    } >"$dir/cmake/CMakeLists.txt"
+    cmake_project "$dir/cmake" "$dir/cmake/build" "-DCMAKE_PREFIX_PATH=$prefix" "-DQVSCORE_BASE_DIR=$stand_in_dir"
+    expect_runs "$dir/cmake/build/app_tests"
+    expect_no_base_library "$dir/cmake/build/app"
+    echo "-- README: its CMake lines build the application and its test program"
+
+    cp tests/consumer/consumer.c "$dir/pc/app.c"
+    cp tests/consumer/consumer.cpp "$dir/pc/app_test.cpp"
+    readme_block sh 'pkg-config --cflags --libs nxaccountsdk-testkit' >"$dir/pc/commands.sh"
+    (cd "$dir/pc" && PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig QVSCORE_BASE_DIR=$stand_in_dir bash -e commands.sh) ||
+        fail "README's pkg-config commands failed"
+    expect_runs "$dir/pc/app_test"
+    expect_no_base_library "$dir/pc/app"
+    echo "-- README: its pkg-config commands build the application and its test program"
 }
 
 # --- 3. the DebugSymbols component ---
@@ -312,7 +377,7 @@ test_vendor_build() {
     echo "-- against the stand-in: the library imports its base library, and nothing of the kit is inside"
 }
 
-work=""
+work="" link_flags=""
 trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 
 presets=("$@")
@@ -369,8 +434,10 @@ for preset in "${presets[@]}"; do
 
     install_component --component TestKit
     check_kit_layout
-    test_cmake_package
-    [ "$flavour" = msvc ] || test_pkg_config
+    link_flag_rows=("")
+    [ "$flavour" = linux ] && link_flag_rows+=("-Wl,--as-needed")
+    link_rows
+    [ "$flavour" = linux ] && test_readme
 
     install_component --component DebugSymbols
     check_debug_symbols

@@ -2,7 +2,7 @@
 """Writes nxaccount/_header.py from NxAccountSdk.h: the result codes and
 notification types as IntEnums, and the header's names and texts for them,
 read from its static inline functions. The package never keeps a copy of
-its own; setup.py runs this when it builds the package.
+its own; build_backend.py runs this when it builds the package.
 
     python3 generate_header_module.py [HEADER] [OUTPUT]
 

@@ -54,11 +54,9 @@ const char* BroadcastName(int messageId) {
 
 }  // namespace
 
-// The page shows no whole access code.
+// The page shows no whole access code, nor one inside a member's JSON.
 Json ServiceJson(const nxtestkit::ServiceState& state) {
-    Json service = nxtestkit::model::ServiceObjectOf(state);
-    service["accessCode"] = nxtestkit::MaskAccessCode(state.accessCode);
-    return service;
+    return Json::parse(nxtestkit::MaskAccessCodes(Dumped(nxtestkit::model::ServiceObjectOf(state))));
 }
 
 nxtestkit::ServiceState InteractiveState() {
@@ -147,7 +145,7 @@ std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& 
     Record({{"kind", "request"},
             {"client", client},
             {"text", api.empty() ? "request" : api},
-            {"detail", nxtestkit::MaskAccessCodes(bodyText)}});
+            {"detail", bodyText}});
     if (body.is_object() && body.contains("appId") && body["appId"].is_string()) {
         from->appId = body["appId"].get<std::string>();
     }
@@ -160,7 +158,7 @@ std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& 
         Record({{"kind", "answer"},
                 {"client", client},
                 {"text", "answer to " + (api.empty() ? std::string("request") : api)},
-                {"detail", nxtestkit::MaskAccessCodes(text)}});
+                {"detail", text}});
     } else {
         const int code = nxtestkit::model::kUnknownRequestError;
         answer = {{"retCode", code}, {"extra", ""}, {"header", ""}, {"body", ""}};
@@ -246,7 +244,7 @@ std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target
         said = std::string("user: ") + name + " in session " + std::to_string(*session);
     } else {
         if (std::optional<Refusal> refusal = ActOnPage(*action, target, out)) return refusal;
-        said = std::string("user: ") + name + " (" + Dumped(target) + ")";
+        said = std::string("user: ") + name + " (" + nxtestkit::MaskAccessCodes(Dumped(target)) + ")";
     }
     Record({{"kind", "user"}, {"client", 0}, {"text", said}});
     Deliver(out);
@@ -311,8 +309,13 @@ std::optional<Refusal> Emulator::ChangeService(const std::string& serviceJson) {
     if (std::optional<std::string> problem = nxtestkit::model::ReadServiceText(serviceJson, state)) {
         return Refusal{400, *problem};
     }
+    if (std::optional<Refusal> refusal = OverLimit(state)) return refusal;
     model_.SetState(state);
-    Record({{"kind", "service"}, {"client", 0}, {"text", "service state changed"}, {"detail", serviceJson}});
+    // The members as read, without the padding a body may have had.
+    Record({{"kind", "service"},
+            {"client", 0},
+            {"text", "service state changed"},
+            {"detail", Dumped(Json::parse(serviceJson))}});
     Changed();
     return std::nullopt;
 }
@@ -337,17 +340,66 @@ void Emulator::Deliver(const std::vector<OutgoingBroadcast>& broadcasts) {
                 {"text", std::string(BroadcastName(broadcast.messageId)) + " (" +
                              std::to_string(broadcast.messageId) + ") to " + whom +
                              (to.empty() ? ": no application takes it" : "")},
-                {"detail", nxtestkit::MaskAccessCodes(broadcast.text)}});
+                {"detail", broadcast.text}});
     }
     if (!broadcasts.empty()) Changed();
 }
 
-// Under the lock.
+// Under the lock: what a client sent is bounded before the service keeps it.
+std::optional<Refusal> Emulator::OverLimit(const nxtestkit::ServiceState& state) const {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"userId", &state.userId},
+        {"accessCode", &state.accessCode},
+        {"accountInfo", &state.accountInfo},
+        {"oauthDomain", &state.oauthDomain},
+        {"logoutRegistration", &state.logoutRegistration},
+        {"passwordCheckMessage", &state.passwordCheckMessage},
+        {"childGrowthMessage", &state.childGrowthMessage},
+    };
+    const std::string most = " (at most " + std::to_string(limits_.storedText) + " bytes)";
+    for (const auto& [name, text] : texts) {
+        if (text->size() > limits_.storedText)
+            return Refusal{400, std::string("\"") + name + "\" is too long" + most};
+    }
+    for (const std::string& country : state.supportedCountries) {
+        if (country.size() > limits_.storedText)
+            return Refusal{400, "\"supportedCountries\": an item is too long" + most};
+    }
+    const std::size_t items = std::max(state.supportedCountries.size(), state.signInPageSteps.size());
+    if (items > limits_.storedItems) {
+        const char* name =
+            state.supportedCountries.size() > limits_.storedItems ? "supportedCountries" : "signInPageSteps";
+        return Refusal{400, std::string("\"") + name + "\" has too many items (at most " +
+                                std::to_string(limits_.storedItems) + ")"};
+    }
+    return std::nullopt;
+}
+
+// A text as the timeline keeps it: access codes masked (before any cut, which
+// could split one), then at most the limit's bytes of its start, never
+// inside a UTF-8 sequence, and how long it was.
+std::string Emulator::Shown(const std::string& text) const {
+    std::string masked = nxtestkit::MaskAccessCodes(text);
+    if (masked.size() <= limits_.detail) return masked;
+    std::size_t end = limits_.detail;
+    while (end > 0 && (static_cast<unsigned char>(masked[end]) & 0xC0) == 0x80) --end;
+    return masked.substr(0, end) + "... (" + std::to_string(masked.size()) + " bytes)";
+}
+
+// Under the lock. Every event goes through here, and so every text the
+// timeline shows is masked and bounded here.
 void Emulator::Record(Json event) {
+    for (const char* member : {"text", "detail"}) {
+        const auto found = event.find(member);
+        if (found != event.end() && found->is_string()) *found = Shown(found->get<std::string>());
+    }
     event["seq"] = ++lastSeq_;
     event["ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     timeline_.push_back({lastSeq_, std::move(event)});
-    while (timeline_.size() > limits_.timeline) timeline_.pop_front();
+    while (timeline_.size() > limits_.timeline) {
+        timeline_.pop_front();
+        ++dropped_;
+    }
     changed_.notify_all();
 }
 
@@ -417,8 +469,9 @@ std::uint64_t Emulator::StateVersion() const {
     return stateVersion_;
 }
 
-std::vector<Event> Emulator::EventsAfter(std::uint64_t seq) const {
+std::vector<Event> Emulator::EventsAfter(std::uint64_t seq, std::uint64_t* dropped) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (dropped != nullptr) *dropped = dropped_;
     std::vector<Event> events;
     for (const Event& event : timeline_) {
         if (event.seq > seq) events.push_back(event);

@@ -28,7 +28,11 @@ struct Limits {
     std::size_t connectedClients = 64;
     std::size_t keptDisconnected = 32;
     std::size_t inbox = 1000;     // broadcasts waiting for one application
-    std::size_t timeline = 2000;  // events kept
+    std::size_t timeline = 2000;  // events kept; the oldest go first
+    std::size_t detail = 1024;    // bytes of an event's text or detail, its start shown
+    // Each text the service keeps (a user id, a message), and the items of each list.
+    std::size_t storedText = 4096;
+    std::size_t storedItems = 64;
     std::chrono::milliseconds pollWait{1000};
     // An application that has not polled for this long is gone (killed, or hung).
     std::chrono::milliseconds silence{2500};
@@ -40,7 +44,8 @@ struct Refusal {
     std::string error;
 };
 
-// One entry of the timeline; access codes are masked before it is kept.
+// One entry of the timeline; access codes are masked before it is kept, and
+// a long text or detail is cut to its start.
 struct Event {
     std::uint64_t seq;
     Json json;
@@ -73,7 +78,8 @@ public:
     // {"service", "clients", "pages", "version"}
     Json StateJson() const;
     std::uint64_t StateVersion() const;
-    std::vector<Event> EventsAfter(std::uint64_t seq) const;
+    // With how many events the timeline has dropped so far, the oldest first.
+    std::vector<Event> EventsAfter(std::uint64_t seq, std::uint64_t* dropped = nullptr) const;
     // Waits until the state or the timeline moves past the given marks, the
     // timeout passes or the emulator stops; false once it stops.
     bool WaitForChange(std::uint64_t stateVersion, std::uint64_t seq,
@@ -98,6 +104,8 @@ private:
     Client* Connected(int client);
     void Deliver(const std::vector<nxtestkit::model::OutgoingBroadcast>& broadcasts);
     void Record(Json event);
+    std::string Shown(const std::string& text) const;
+    std::optional<Refusal> OverLimit(const nxtestkit::ServiceState& state) const;
     void Changed();
     void Run();
     void NoticeSilentClients(Clock::time_point now);
@@ -114,6 +122,7 @@ private:
     std::map<int, Client> clients_;
     int lastClient_ = 0;
     std::deque<Event> timeline_;
+    std::uint64_t dropped_ = 0;
     std::uint64_t lastSeq_ = 0;
     std::uint64_t stateVersion_ = 1;
     bool stopping_ = false;

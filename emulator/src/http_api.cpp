@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,13 +50,40 @@ void SendOutcome(httplib::Response& res, const std::optional<Refusal>& refusal, 
 }
 
 // The body as JSON, or a 400 already sent.
-std::optional<Json> BodyJson(const httplib::Request& req, httplib::Response& res) {
-    Json body = Json::parse(req.body, nullptr, false);
+std::optional<Json> BodyJson(const std::string& text, httplib::Response& res) {
+    Json body = Json::parse(text, nullptr, false);
     if (body.is_discarded()) {
         SendError(res, 400, "the body is not JSON");
         return std::nullopt;
     }
     return body;
+}
+
+// A handler of a request with a body: the body as read, at most kMaxBodyBytes.
+using BodyHandler = std::function<void(const httplib::Request&, const std::string&, httplib::Response&)>;
+
+// Reads the body however it is framed (a Content-Length, or chunks, for
+// which the server has no limit of its own), counting while it reads, so
+// that no body beyond the limit is ever held. The reply asks the client to
+// close: what it has not sent of a refused body is no request.
+httplib::Server::HandlerWithContentReader Bounded(BodyHandler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        const bool read = reader([&body, &tooLarge](const char* data, std::size_t size) {
+            tooLarge = size > kMaxBodyBytes - body.size();
+            if (tooLarge) return false;
+            body.append(data, size);
+            return true;
+        });
+        if (!read) {
+            res.set_header("Connection", "close");
+            const int status = tooLarge || res.status == 413 ? 413 : 400;
+            return SendError(res, status, status == 413 ? StatusText(413) : "the body cannot be read");
+        }
+        handler(req, body, res);
+    };
 }
 
 std::optional<int> ClientOf(const httplib::Request& req, httplib::Response& res) {
@@ -79,10 +107,15 @@ public:
     }
 
     std::optional<Refusal> Check(const httplib::Request& req) const {
-        if (!Holds(hosts_, req.get_header_value("Host"))) {
+        // Only the first of several would be looked at: one, or none is taken.
+        if (req.get_header_value_count("Host") != 1 || !Holds(hosts_, req.get_header_value("Host"))) {
             return Refusal{421, "this emulator answers only to " + hosts_[0] + " and " + hosts_[1]};
         }
         const bool reads = req.method == "GET" || req.method == "HEAD";
+        // The server would read the bodies of these without a limit; no route takes them.
+        if (req.method == "PUT" || req.method == "PATCH" || req.method == "PRI") {
+            return Refusal{405, StatusText(405)};
+        }
         if (!reads && req.has_header("Origin") && !Holds(origins_, req.get_header_value("Origin"))) {
             return Refusal{403, "changes come only from this emulator's own page"};
         }
@@ -146,43 +179,47 @@ void ServeKit(httplib::Server& server, Emulator& emulator) {
     server.Get("/kit/v1/hello", [](const httplib::Request&, httplib::Response& res) {
         SendJson(res, 200, {{"emulator", "nxaccount-emulator"}, {"version", 1}});
     });
-    server.Post("/kit/v1/clients", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Json> hello = BodyJson(req, res);
-        if (!hello) return;
-        int client = 0;
-        const std::optional<Refusal> refusal = emulator.Connect(*hello, client);
-        SendOutcome(res, refusal, 201, {{"client", client}});
-    });
-    server.Post(R"(/kit/v1/clients/(\d+)/requests)",
-                [&emulator](const httplib::Request& req, httplib::Response& res) {
-                    const std::optional<int> client = ClientOf(req, res);
-                    const std::optional<Json> request = client ? BodyJson(req, res) : std::nullopt;
-                    if (!request) return;
-                    Json answer;
-                    const std::optional<Refusal> refusal = emulator.Forward(*client, *request, answer);
-                    SendOutcome(res, refusal, 200, answer);
-                });
+    server.Post("/kit/v1/clients", Bounded([&emulator](const httplib::Request&, const std::string& body,
+                                                       httplib::Response& res) {
+                    const std::optional<Json> hello = BodyJson(body, res);
+                    if (!hello) return;
+                    int client = 0;
+                    const std::optional<Refusal> refusal = emulator.Connect(*hello, client);
+                    SendOutcome(res, refusal, 201, {{"client", client}});
+                }));
+    server.Post(
+        R"(/kit/v1/clients/(\d+)/requests)",
+        Bounded([&emulator](const httplib::Request& req, const std::string& body, httplib::Response& res) {
+            const std::optional<int> client = ClientOf(req, res);
+            const std::optional<Json> request = client ? BodyJson(body, res) : std::nullopt;
+            if (!request) return;
+            Json answer;
+            const std::optional<Refusal> refusal = emulator.Forward(*client, *request, answer);
+            SendOutcome(res, refusal, 200, answer);
+        }));
     server.Post(R"(/kit/v1/clients/(\d+)/poll)",
-                [&emulator](const httplib::Request& req, httplib::Response& res) {
+                Bounded([&emulator](const httplib::Request& req, const std::string&, httplib::Response& res) {
                     const std::optional<int> client = ClientOf(req, res);
                     if (!client) return;
                     std::vector<std::string> broadcasts;
                     const std::optional<Refusal> refusal = emulator.Poll(*client, broadcasts);
                     SendOutcome(res, refusal, 200, {{"broadcasts", broadcasts}});
-                });
-    server.Post(R"(/kit/v1/clients/(\d+)/told)",
-                [&emulator](const httplib::Request& req, httplib::Response& res) {
-                    const std::optional<int> client = ClientOf(req, res);
-                    const std::optional<Json> report = client ? BodyJson(req, res) : std::nullopt;
-                    if (!report) return;
-                    SendOutcome(res, emulator.Told(*client, *report), 200, Json::object());
-                });
-    server.Delete(R"(/kit/v1/clients/(\d+))",
-                  [&emulator](const httplib::Request& req, httplib::Response& res) {
-                      const std::optional<int> client = ClientOf(req, res);
-                      if (!client) return;
-                      SendOutcome(res, emulator.Disconnect(*client), 200, Json::object());
-                  });
+                }));
+    server.Post(
+        R"(/kit/v1/clients/(\d+)/told)",
+        Bounded([&emulator](const httplib::Request& req, const std::string& body, httplib::Response& res) {
+            const std::optional<int> client = ClientOf(req, res);
+            const std::optional<Json> report = client ? BodyJson(body, res) : std::nullopt;
+            if (!report) return;
+            SendOutcome(res, emulator.Told(*client, *report), 200, Json::object());
+        }));
+    server.Delete(
+        R"(/kit/v1/clients/(\d+))",
+        Bounded([&emulator](const httplib::Request& req, const std::string&, httplib::Response& res) {
+            const std::optional<int> client = ClientOf(req, res);
+            if (!client) return;
+            SendOutcome(res, emulator.Disconnect(*client), 200, Json::object());
+        }));
 }
 
 void ServeApi(httplib::Server& server, Emulator& emulator) {
@@ -196,20 +233,23 @@ void ServeApi(httplib::Server& server, Emulator& emulator) {
         } catch (const std::exception&) {
             return SendError(res, 400, "\"after\" must be an event's number");
         }
+        std::uint64_t dropped = 0;
         Json events = Json::array();
-        for (const Event& event : emulator.EventsAfter(after)) events.push_back(event.json);
-        SendJson(res, 200, {{"events", events}});
+        for (const Event& event : emulator.EventsAfter(after, &dropped)) events.push_back(event.json);
+        SendJson(res, 200, {{"events", events}, {"dropped", dropped}});
     });
-    server.Post("/api/v1/service", [&emulator](const httplib::Request& req, httplib::Response& res) {
-        SendOutcome(res, emulator.ChangeService(req.body), 200, emulator.StateJson());
-    });
-    server.Post(R"(/api/v1/actions/([A-Za-z]+))",
-                [&emulator](const httplib::Request& req, httplib::Response& res) {
-                    const std::optional<Json> target =
-                        req.body.empty() ? std::optional<Json>(Json::object()) : BodyJson(req, res);
-                    if (!target) return;
-                    SendOutcome(res, emulator.Act(req.matches[1].str(), *target), 200, emulator.StateJson());
-                });
+    server.Post("/api/v1/service", Bounded([&emulator](const httplib::Request&, const std::string& body,
+                                                       httplib::Response& res) {
+                    SendOutcome(res, emulator.ChangeService(body), 200, emulator.StateJson());
+                }));
+    server.Post(
+        R"(/api/v1/actions/([A-Za-z]+))",
+        Bounded([&emulator](const httplib::Request& req, const std::string& body, httplib::Response& res) {
+            const std::optional<Json> target =
+                body.empty() ? std::optional<Json>(Json::object()) : BodyJson(body, res);
+            if (!target) return;
+            SendOutcome(res, emulator.Act(req.matches[1].str(), *target), 200, emulator.StateJson());
+        }));
     auto streams = std::make_shared<std::atomic<int>>(0);
     server.Get("/api/v1/events", [&emulator, streams](const httplib::Request& req, httplib::Response& res) {
         if (++*streams > kMaxEventStreams) {
@@ -232,6 +272,15 @@ void ServePage(httplib::Server& server) {
 }
 
 }  // namespace
+
+void ListenAlone(httplib::Server& server) {
+    // SO_REUSEADDR only: a port left in TIME_WAIT may be taken again, a port
+    // that another socket listens on may not.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
 
 void ServeEmulator(httplib::Server& server, Emulator& emulator, int port) {
     auto gate = std::make_shared<Gate>(port);
@@ -259,6 +308,12 @@ void ServeEmulator(httplib::Server& server, Emulator& emulator, int port) {
     ServeKit(server, emulator);
     ServeApi(server, emulator);
     ServePage(server);
+    // Last, after every route: a body sent anywhere else is read within the limit too.
+    const auto nowhere = Bounded([](const httplib::Request&, const std::string&, httplib::Response& res) {
+        SendError(res, 404, StatusText(404));
+    });
+    server.Post(".*", nowhere);
+    server.Delete(".*", nowhere);
 }
 
 }  // namespace nxemulator

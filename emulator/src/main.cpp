@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
 
     nxemulator::Emulator emulator(state);
     httplib::Server server;
+    nxemulator::ListenAlone(server);
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         port = -1;
     }
     if (port <= 0) {
-        std::cerr << "nxaccount-emulator: cannot listen on 127.0.0.1:" << options.port << "\n";
+        std::cerr << "nxaccount-emulator: cannot listen on 127.0.0.1:" << options.port
+                  << " (another program listens there, or it is not allowed)\n";
         return 1;
     }
     nxemulator::ServeEmulator(server, emulator, port);

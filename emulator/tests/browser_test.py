@@ -17,9 +17,15 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from harness import App, Emulator
+from harness import App, Emulator, main
 
 EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+# Whether a scrolled element shows its last line; whether the window shows the event numbered so.
+AT_END = "const e = arguments[0]; return e.scrollTop + e.clientHeight >= e.scrollHeight - 2;"
+IN_WINDOW = ("const r = document.querySelector(`#timeline li[data-seq='${arguments[0]}']`).getBoundingClientRect();"
+             "return r.top >= 0 && r.bottom <= window.innerHeight;")
 
 
 def program(setting, *names):
@@ -45,15 +51,13 @@ def start_chromium(profile):
 class Page(unittest.TestCase):
     def setUp(self):
         self.emulator = Emulator(EMULATOR)
+        self.addCleanup(self.emulator.stop)
         self.app = App(self.emulator, APP)
+        self.addCleanup(self.app.stop)
         self.profile = tempfile.mkdtemp(prefix="nx-emulator-chromium-")
+        self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
         self.browser = start_chromium(self.profile)
-
-    def tearDown(self):
-        self.browser.quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
-        self.app.stop()
-        self.emulator.stop()
+        self.addCleanup(self.browser.quit)
 
     def test_log_in_on_the_page_signs_the_running_application_in(self):
         self.assertEqual(6, self.app.call("signIn 10086"))
@@ -78,6 +82,39 @@ class Page(unittest.TestCase):
         self.assertNotIn(code, timeline, "access codes are masked")
         wait.until(lambda b: "sign-in pending" not in b.find_element(By.ID, "apps").text)
 
+        client = self.emulator.client(self.app.process_id)["client"]
+        shown = "tr[data-client='%d'] td[data-column='client']" % client
+        wait.until(lambda b: b.find_element(By.CSS_SELECTOR, shown).text == str(client))
+
+        # The timeline follows new events while it is at its end...
+        timeline = self.browser.find_element(By.ID, "timeline")
+        for _ in range(40):
+            self.emulator.act("logOut", {"sessionId": 7})
+        newest = self.emulator.timeline()[-1]["seq"]
+        wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "#timeline li[data-seq='%d']" % newest))
+        self.assertTrue(self.browser.execute_script(AT_END, timeline), "the newest event is below the fold")
+        self.assertTrue(self.browser.execute_script(IN_WINDOW, newest), "the newest event is out of the window")
+        marker = self.browser.find_element(By.ID, "new-events")
+        self.assertFalse(marker.is_displayed())
+        # ...and stays where the user scrolled to, with a marker that brings the new ones.
+        self.browser.execute_script("arguments[0].scrollTop = 0;", timeline)
+        wait.until(lambda b: timeline.get_attribute("data-following") == "false")  # the page saw the scroll
+        for _ in range(5):
+            self.emulator.act("logOut", {"sessionId": 7})
+        newest = self.emulator.timeline()[-1]["seq"]
+        wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "#timeline li[data-seq='%d']" % newest))
+        self.assertEqual(0, self.browser.execute_script("return arguments[0].scrollTop;", timeline))
+        wait.until(lambda b: marker.is_displayed())
+        marker.click()
+        wait.until(lambda b: b.execute_script(AT_END, timeline))
+        wait.until(lambda b: not marker.is_displayed())
+
+        # No surface of the page shows a whole access code, set through the REST API.
+        self.emulator.call("POST", "/api/v1/service", {"accessCode": "TLSECRET12345678"})
+        wait.until(lambda b: "TLSE" in b.find_element(By.CSS_SELECTOR, "dd[data-member='accessCode']").text)
+        self.assertNotIn("TLSECRET", self.browser.find_element(By.TAG_NAME, "body").text)
+        self.assertNotIn("TLSECRET", self.browser.page_source)
+
         # A page for the docs: the application's next sign-in waits for the user again.
         self.emulator.call("POST", "/api/v1/service", {"signedIn": False})
         self.app.call("openAccountCenter")
@@ -88,4 +125,4 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    main()

@@ -1,16 +1,84 @@
 """What the emulator's tests share: a running nxaccount-emulator, applications
-(nxemulator-app) pointed at it, and its REST API over http.client."""
+(nxemulator-app) pointed at it, and its REST API over http.client.
+
+Every process a test starts is stopped however the test ends: its stop is
+registered as a cleanup as soon as it runs (never in a tearDown, which a
+failed setUp skips), and main() fails the run when one is left over."""
 
 import http.client
 import json
 import os
 import queue
+import signal
 import subprocess
+import sys
 import threading
 import time
 import unittest
 
 TIMEOUT = 15.0
+
+# Every process started here. The run's mark, in the environment that every
+# process of the run inherits (a browser's too), finds those the tests did
+# not start themselves.
+STARTED = []
+RUN_MARK = "NX_EMULATOR_TEST_RUN"
+os.environ.setdefault(RUN_MARK, "%d-%d" % (os.getpid(), time.time_ns()))
+
+
+def start_process(args, **options):
+    """A process that main() checks is gone at the end of the run."""
+    process = subprocess.Popen(args, **options)
+    STARTED.append(process)
+    return process
+
+
+def marked_processes(mark=None):
+    """(pid, command line) of every other running process of the run with this mark."""
+    wanted = ("%s=%s" % (RUN_MARK, mark or os.environ[RUN_MARK])).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in (os.getpid(), os.getppid()):
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted not in environ.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                text = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            with open("/proc/%s/stat" % entry) as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue  # ended; its parent has not reaped it yet
+        except OSError:
+            continue
+        found.append((int(entry), text))
+    return found
+
+
+def left_running():
+    """Stops and names whatever the run left running."""
+    left = []
+    for process in STARTED:
+        if process.poll() is None:
+            left.append("%d %s" % (process.pid, " ".join(map(str, process.args))))
+            process.kill()
+            process.wait()
+    for pid, text in marked_processes():
+        left.append("%d %s" % (pid, text))
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return left
+
+
+def main():
+    """Runs the module's tests, then fails the run when any process is left."""
+    result = unittest.main(argv=[sys.argv[0]], verbosity=2, exit=False).result
+    left = left_running()
+    for line in left:
+        print("left running after the tests: " + line, file=sys.stderr)
+    sys.exit(0 if result.wasSuccessful() and not left else 1)
 
 
 def leave_session_zero():
@@ -45,10 +113,11 @@ class Emulator:
     """nxaccount-emulator on a port of its choosing, stopped with the test."""
 
     def __init__(self, program, *args):
-        self.process = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
+        self.process = start_process([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
         line = self.process.stdout.readline()
         if "http://127.0.0.1:" not in line:
+            self.process.kill()
             raise AssertionError("the emulator did not start: " + line + self.process.stderr.read())
         self.port = int(line.split("http://127.0.0.1:")[1].split("/")[0])
         self.address = "127.0.0.1:%d" % self.port
@@ -91,7 +160,11 @@ class Emulator:
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(timeout=TIMEOUT)
+            try:
+                self.process.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         self.process.stdout.close()
         self.process.stderr.close()
 
@@ -99,16 +172,20 @@ class Emulator:
 class App:
     """One application process: commands in, the lines it writes out."""
 
-    def __init__(self, emulator, program, *args, prefix=()):
-        env = dict(os.environ, NXTESTKIT_EMULATOR=emulator.address)
-        self.process = subprocess.Popen([*prefix, program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, env=env)
+    def __init__(self, emulator, program, *args, prefix=(), env=None):
+        env = dict(os.environ, NXTESTKIT_EMULATOR=emulator.address, **(env or {}))
+        self.process = start_process([*prefix, program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, env=env)
         self.lines = queue.Queue()
         self.seen = []
         self.backlog = []
         threading.Thread(target=self._read, daemon=True).start()
-        ready = self.expect(lambda words: words[0] in ("ready", "result"), timeout=60)
-        assert ready[0] == "ready", ready
+        try:
+            ready = self.expect(lambda words: words[0] in ("ready", "result"), timeout=60)
+            assert ready[0] == "ready", ready
+        except BaseException:
+            self.stop()
+            raise
         self.process_id, self.session_id = int(ready[1]), int(ready[2])
 
     def _read(self):
@@ -194,14 +271,9 @@ class EmulatorCase(unittest.TestCase):
 
     def setUp(self):
         self.emulator = Emulator(self.emulator_program)
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            app.stop()
-        self.emulator.stop()
+        self.addCleanup(self.emulator.stop)
 
     def start_app(self, program, *args, **options):
         app = App(self.emulator, program, *args, **options)
-        self.apps.append(app)
+        self.addCleanup(app.stop)
         return app

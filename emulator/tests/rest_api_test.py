@@ -9,7 +9,7 @@ import sys
 import time
 import unittest
 
-from harness import App, Emulator, wait_until
+from harness import App, Emulator, main, wait_until
 
 EMULATOR, APP = sys.argv[1], sys.argv[2]
 
@@ -22,13 +22,10 @@ class RestApi(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.emulator = Emulator(EMULATOR)
+        cls.addClassCleanup(cls.emulator.stop)
         cls.app = App(cls.emulator, APP)
+        cls.addClassCleanup(cls.app.stop)
         cls.client = cls.emulator.client(cls.app.process_id)["client"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
-        cls.emulator.stop()
 
     def page_open(self, kind):
         return wait_until(lambda: any(p["kind"] == kind for p in self.emulator.client(self.app.process_id)["pages"]),
@@ -134,4 +131,4 @@ class RestApi(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    main()

@@ -9,9 +9,8 @@ usage: two_apps_test.py EMULATOR APP"""
 import os
 import signal
 import sys
-import unittest
 
-from harness import EmulatorCase, leave_session_zero, wait_until
+from harness import EmulatorCase, main, leave_session_zero, wait_until
 
 EMULATOR, APP = sys.argv[1], sys.argv[2]
 SIGNED_IN, SIGN_IN_CLOSED, PENDING = 1, 2, 6
@@ -114,4 +113,4 @@ class TwoApps(EmulatorCase):
 
 if __name__ == "__main__":
     leave_session_zero()
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    main()

@@ -7,9 +7,8 @@ Exits with 77 (skipped) when the native build is not there."""
 
 import os
 import sys
-import unittest
 
-from harness import EmulatorCase, wait_until
+from harness import EmulatorCase, main, wait_until
 
 EMULATOR, NATIVE_APP, WINDOWS_APP, WINE_RUN, WINE_PREFIX = sys.argv[1:6]
 
@@ -45,4 +44,4 @@ if __name__ == "__main__":
     if not os.path.exists(EMULATOR) or not os.path.exists(NATIVE_APP):
         print("skipped: the native emulator is built by the default preset first (" + EMULATOR + ")")
         sys.exit(77)
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    main()

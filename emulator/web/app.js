@@ -70,7 +70,9 @@ function showClients(clients) {
     const pages = el("td", {});
     if (client.connected) for (const page of client.pages) pages.append(pageRow(client, page));
     body.append(el("tr", { class: client.connected ? "" : "gone", "data-client": client.client },
-      el("td", {}, String(client.processId) + (client.platform ? " (" + client.platform + ")" : "")),
+      el("td", { "data-column": "process" },
+        String(client.processId) + (client.platform ? " (" + client.platform + ")" : "")),
+      el("td", { "data-column": "client" }, String(client.client)),
       el("td", {}, String(client.sessionId)), el("td", {}, client.appId), el("td", {}, state), pages));
   }
   table.hidden = clients.length === 0;
@@ -93,6 +95,30 @@ function clientLabel(id) {
   return client ? "process " + client.processId : id ? "app " + id : "";
 }
 
+// The timeline follows new events while it is scrolled to its end; once the
+// user scrolls up it stays, and a marker says that new events have come.
+const timelineView = { following: true, unseen: 0 };
+
+function timelineAtEnd(list) {
+  return list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
+}
+
+// The list ends within the window, so that its newest line is never below the fold.
+function fitTimeline() {
+  const list = document.getElementById("timeline");
+  const top = Math.max(0, list.getBoundingClientRect().top);
+  list.style.maxHeight = Math.max(160, Math.min(560, window.innerHeight - top - 40)) + "px";
+  if (timelineView.following) list.scrollTop = list.scrollHeight;
+}
+
+function showNewest() {
+  const list = document.getElementById("timeline");
+  list.scrollTop = list.scrollHeight;
+  timelineView.following = true;
+  timelineView.unseen = 0;
+  document.getElementById("new-events").hidden = true;
+}
+
 function showEvent(event) {
   const list = document.getElementById("timeline");
   const seconds = (event.ms / 1000).toFixed(3) + " s";
@@ -102,10 +128,17 @@ function showEvent(event) {
   if (event.notification !== undefined) item.setAttribute("data-notification", event.notification);
   if (event.client) item.setAttribute("data-client", event.client);
   if (event.detail) item.append(el("span", { class: "detail" }, event.detail));
-  const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
+  item.setAttribute("data-seq", event.seq);
   list.append(item);
   while (list.children.length > 1000) list.firstChild.remove();
-  if (atEnd) list.scrollTop = list.scrollHeight;
+  if (timelineView.following) {
+    list.scrollTop = list.scrollHeight;
+    return;
+  }
+  const marker = document.getElementById("new-events");
+  timelineView.unseen += 1;
+  marker.textContent = timelineView.unseen + " new event" + (timelineView.unseen === 1 ? "" : "s") + " below";
+  marker.hidden = false;
 }
 
 function sessionTarget() {
@@ -120,6 +153,17 @@ function start() {
   document.getElementById("log-out").addEventListener("click", () => act("logOut", sessionTarget()));
   document.getElementById("apply-service").addEventListener("click", () =>
     post("/api/v1/service", document.getElementById("service-json").value, "service-error"));
+  const timeline = document.getElementById("timeline");
+  // Only the user's scrolling decides: the page's own scrolling ends at the end.
+  timeline.addEventListener("scroll", () => {
+    timelineView.following = timelineAtEnd(timeline);
+    timeline.dataset.following = timelineView.following;
+    if (timelineView.following) showNewest();
+  });
+  document.getElementById("new-events").addEventListener("click", showNewest);
+  window.addEventListener("resize", fitTimeline);
+  window.addEventListener("scroll", fitTimeline, { passive: true });
+  fitTimeline();
   const link = document.getElementById("link");
   const events = new EventSource("/api/v1/events");
   events.addEventListener("open", () => { link.textContent = "live"; });
@@ -129,6 +173,7 @@ function start() {
     window.lastClients = state.clients;
     showClients(state.clients);
     showService(state.service);
+    fitTimeline();
   });
   events.addEventListener("timeline", (message) => showEvent(JSON.parse(message.data)));
 }

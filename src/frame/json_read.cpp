@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "frame/json_walk.h"
+#include "frame/utf8.h"
 
 namespace nx {
 
@@ -34,30 +35,6 @@ long Hex4(const Byte* p, const Byte* end) {
         value = value * 16 + digit;
     }
     return value;
-}
-
-bool InRange(const Byte* p, const Byte* end, Byte low, Byte high) {
-    return p != end && *p >= low && *p <= high;
-}
-
-// The length of the UTF-8 sequence of two to four bytes at p, or 0.
-std::size_t Utf8Length(const Byte* p, const Byte* end) {
-    const Byte c = *p;
-    if (c >= 0xC2 && c <= 0xDF) return InRange(p + 1, end, 0x80, 0xBF) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const Byte low = c == 0xE0 ? 0xA0 : 0x80;
-        const Byte high = c == 0xED ? 0x9F : 0xBF;
-        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const Byte low = c == 0xF0 ? 0x90 : 0x80;
-        const Byte high = c == 0xF4 ? 0x8F : 0xBF;
-        return InRange(p + 1, end, low, high) && InRange(p + 2, end, 0x80, 0xBF) &&
-                       InRange(p + 3, end, 0x80, 0xBF)
-                   ? 4
-                   : 0;
-    }
-    return 0;
 }
 
 // Bytes that end a run of plain string content.
@@ -90,7 +67,7 @@ bool CheckString(const Byte*& p, const Byte* end) {
         }
         if (c < 0x20) return false;
         if (c >= 0x80) {
-            const std::size_t length = Utf8Length(p, end);
+            const std::size_t length = Utf8SequenceLength(p, end);
             if (length == 0) return false;
             p += length;
             continue;
@@ -124,8 +101,6 @@ bool CheckString(const Byte*& p, const Byte* end) {
     }
 }
 
-// The double of a number token, read as the C library reads it in the
-// process's locale (whose decimal point may not be '.').
 }  // namespace
 
 double ParseDouble(std::string_view token) {
@@ -218,7 +193,6 @@ void AppendUtf8(std::string& out, unsigned long point) {
     }
 }
 
-// The content of checked string bytes (without quotes), escapes decoded.
 }  // namespace
 
 std::string Decode(std::string_view inner) {
@@ -287,74 +261,130 @@ std::int32_t CutTo32(double value) {
 
 }  // namespace
 
+namespace {
+
+// A leading byte order mark, which is allowed; false when the text begins
+// with only part of one.
+bool SkipByteOrderMark(const Byte*& p, const Byte* end) {
+    if (p == end || *p != 0xEF) return true;
+    if (end - p < 3 || p[1] != 0xBB || p[2] != 0xBF) return false;
+    p += 3;
+    return true;
+}
+
+// The arrays and objects open around the point a check has reached. The
+// check goes through the text in one loop, not by recursion, so that a deep
+// text takes no stack.
+struct OpenLevels {
+    std::bitset<kMaxJsonNesting + 1> isObject;
+    int depth = 0;
+
+    bool InObject() const { return isObject[static_cast<std::size_t>(depth)]; }
+    Byte Closer() const { return InObject() ? '}' : ']'; }
+};
+
+enum class ValueStep {
+    Refused,
+    Opened,    // an array or object with a first element or member to come
+    Finished,  // a whole value: a scalar, or an empty array or object
+};
+
+// An array or object from its opening bracket: refused when it nests too
+// deep; empty; or opened, p at its first value (behind the key and colon of
+// an object's first member).
+ValueStep CheckOpening(const Byte*& p, const Byte* end, OpenLevels& levels) {
+    if (++levels.depth > kMaxJsonNesting) return ValueStep::Refused;
+    levels.isObject[static_cast<std::size_t>(levels.depth)] = *p == '{';
+    ++p;
+    Space(p, end);
+    if (p != end && *p == levels.Closer()) {
+        ++p;
+        --levels.depth;
+        return ValueStep::Finished;
+    }
+    if (levels.InObject() && !CheckKey(p, end)) return ValueStep::Refused;
+    return ValueStep::Opened;
+}
+
+// The value at p, after white space.
+ValueStep CheckValueStart(const Byte*& p, const Byte* end, OpenLevels& levels) {
+    Space(p, end);
+    if (p == end) return ValueStep::Refused;
+    bool sound = true;
+    switch (*p) {
+        case '{':
+        case '[':
+            return CheckOpening(p, end, levels);
+        case '"':
+            sound = CheckString(p, end);
+            break;
+        case 't':
+            sound = CheckWord(p, end, "true");
+            break;
+        case 'f':
+            sound = CheckWord(p, end, "false");
+            break;
+        case 'n':
+            sound = CheckWord(p, end, "null");
+            break;
+        default:
+            sound = CheckNumber(p, end);
+            break;
+    }
+    return sound ? ValueStep::Finished : ValueStep::Refused;
+}
+
+enum class AfterValue { Refused, NextValue, RootEnd };
+
+// Behind a whole value: the brackets it closes, then either the comma (and
+// the next member's key) before the next value or, behind the root value,
+// the end of the text, which a zero byte also makes, as it ends a C string.
+// rootEnd is set to the end of the root value.
+AfterValue CheckAfterValue(const Byte*& p, const Byte* end, OpenLevels& levels, const Byte*& rootEnd) {
+    for (;;) {
+        const Byte* const valueEnd = p;
+        Space(p, end);
+        if (levels.depth == 0) {
+            if (p != end && *p != '\0') return AfterValue::Refused;
+            rootEnd = valueEnd;
+            return AfterValue::RootEnd;
+        }
+        if (p == end) return AfterValue::Refused;
+        const Byte c = *p++;
+        if (c == ',') {
+            if (levels.InObject()) {
+                Space(p, end);
+                if (!CheckKey(p, end)) return AfterValue::Refused;
+            }
+            return AfterValue::NextValue;
+        }
+        if (c != levels.Closer()) return AfterValue::Refused;
+        --levels.depth;
+    }
+}
+
+}  // namespace
+
 std::optional<JsonValue> JsonReader::Check(std::string_view text) {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
-    if (p != end && *p == 0xEF) {
-        if (end - p < 3 || p[1] != 0xBB || p[2] != 0xBF) return std::nullopt;
-        p += 3;
-    }
+    if (!SkipByteOrderMark(p, end)) return std::nullopt;
     Space(p, end);
-    const char* const root = reinterpret_cast<const char*>(p);
-    std::bitset<kMaxJsonNesting + 1> isObject;
-    int depth = 0;
+    const Byte* const root = p;
+    OpenLevels levels;
     for (;;) {
-        Space(p, end);
-        if (p == end) return std::nullopt;
-        bool opened = false;
-        switch (*p) {
-            case '{':
-            case '[':
-                if (++depth > kMaxJsonNesting) return std::nullopt;
-                isObject[depth] = *p == '{';
-                ++p;
-                Space(p, end);
-                if (p != end && *p == (isObject[depth] ? '}' : ']')) {
-                    ++p;
-                    --depth;
-                    break;
-                }
-                if (isObject[depth] && !CheckKey(p, end)) return std::nullopt;
-                opened = true;
+        const ValueStep step = CheckValueStart(p, end, levels);
+        if (step == ValueStep::Refused) return std::nullopt;
+        if (step == ValueStep::Opened) continue;
+        const Byte* rootEnd = nullptr;
+        switch (CheckAfterValue(p, end, levels, rootEnd)) {
+            case AfterValue::Refused:
+                return std::nullopt;
+            case AfterValue::RootEnd:
+                return JsonValue(std::string_view(reinterpret_cast<const char*>(root),
+                                                  static_cast<std::size_t>(rootEnd - root)));
+            case AfterValue::NextValue:
                 break;
-            case '"':
-                if (!CheckString(p, end)) return std::nullopt;
-                break;
-            case 't':
-                if (!CheckWord(p, end, "true")) return std::nullopt;
-                break;
-            case 'f':
-                if (!CheckWord(p, end, "false")) return std::nullopt;
-                break;
-            case 'n':
-                if (!CheckWord(p, end, "null")) return std::nullopt;
-                break;
-            default:
-                if (!CheckNumber(p, end)) return std::nullopt;
-                break;
-        }
-        if (opened) continue;
-        // Behind a value: the next member or element, or closing brackets.
-        for (;;) {
-            const Byte* const valueEnd = p;
-            Space(p, end);
-            if (depth == 0) {
-                // A zero byte ends the text, as the end of a C string would.
-                if (p != end && *p != '\0') return std::nullopt;
-                return JsonValue(std::string_view(
-                    root, static_cast<std::size_t>(reinterpret_cast<const char*>(valueEnd) - root)));
-            }
-            if (p == end) return std::nullopt;
-            const Byte c = *p++;
-            if (c == ',') {
-                if (isObject[depth]) {
-                    Space(p, end);
-                    if (!CheckKey(p, end)) return std::nullopt;
-                }
-                break;
-            }
-            if (c != (isObject[depth] ? '}' : ']')) return std::nullopt;
-            --depth;
         }
     }
 }

@@ -1,9 +1,8 @@
 // Reading JSON without building it: a text is checked once, in one pass, to
 // be one well-formed value, and is then read where it lies. Values are views
 // of the checked text; nothing is copied until a caller asks for a string's
-// content. The rules are those of the library's texts since its first
-// release: a leading byte order mark is allowed, a zero byte behind the value
-// ends the text, strings are valid UTF-8 with
+// content. The rules: a leading byte order mark is allowed, a zero byte
+// behind the value ends the text, strings are valid UTF-8 (frame/utf8.h) with
 // paired surrogate escapes, numbers fit a double, arrays and objects nest at
 // most kMaxJsonNesting levels, and a member named twice counts by its last
 // occurrence.
@@ -104,9 +103,9 @@ std::optional<std::int32_t> ReadInt32(const JsonValue& value, bool allowBool);
 // different kinds compare: integers exactly, a floating-point number as a double.
 bool NumberEquals(const JsonValue& value, std::int32_t number);
 
-// The value of a checked number token as the library has always read it: a
-// signed or unsigned 64-bit integer when it is written as one and fits,
-// else the nearest double.
+// The value of a checked number token: a signed or unsigned 64-bit integer
+// when it is written as one (no fraction, no exponent) and fits, else the
+// nearest double.
 struct JsonNumber {
     JsonType type;
     std::int64_t integer;

@@ -3,35 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "frame/json_double.h"
 #include "frame/json_walk.h"
+#include "frame/utf8.h"
 
 namespace nx {
 namespace {
 
 using Byte = unsigned char;
-
-// The length of the UTF-8 sequence at p, or 0 when it is not valid.
-std::size_t SequenceLength(const Byte* p, const Byte* end) {
-    const auto in = [end](const Byte* at, Byte low, Byte high) {
-        return at < end && *at >= low && *at <= high;
-    };
-    const Byte c = *p;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return in(p + 1, 0x80, 0xBF) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        return in(p + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) && in(p + 2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        return in(p + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) && in(p + 2, 0x80, 0xBF) &&
-                       in(p + 3, 0x80, 0xBF)
-                   ? 4
-                   : 0;
-    }
-    return 0;
-}
 
 // The internal writers put the text into any Out with std::string's +=,
 // append(text, size), append(first, last), size() and resize(): a string, or
@@ -83,7 +64,7 @@ void AppendNumber(Out& out, const JsonValue& value) {
             end = std::to_chars(digits, digits + sizeof digits, number.unsigned_).ptr;
             break;
         default:
-            end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number.floating);
+            end = WriteJsonDouble(digits, number.floating);
             break;
     }
     out.append(digits, end);
@@ -125,7 +106,7 @@ bool AppendEscapedInto(Out& out, std::string_view text) {
     for (const Byte* p = first; p != end;) {
         const Byte c = *p;
         if (c >= 0x80) {
-            const std::size_t length = SequenceLength(p, end);
+            const std::size_t length = Utf8SequenceLength(p, end);
             if (length == 0) return false;
             p += length;
             continue;

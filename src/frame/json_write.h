@@ -1,7 +1,8 @@
-// Writing JSON straight into one string, in the compact form the library has
-// always sent: no white space, members in ascending byte order of their
-// names, strings as UTF-8 with only '"', '\' and control bytes escaped,
-// numbers in their shortest form that reads back the same.
+// Writing JSON straight into one string, in one compact form: no white
+// space, members in ascending byte order of their names, strings as UTF-8
+// with only '"', '\' and control bytes escaped, integers as written and
+// other numbers in the form of frame/json_double.h, so that one value is
+// given one written form.
 #ifndef NX_FRAME_JSON_WRITE_H
 #define NX_FRAME_JSON_WRITE_H
 

@@ -156,7 +156,9 @@ NXTESTKIT_API bool DeliverBroadcast(const char* text);
 NXTESTKIT_API bool DeliverBroadcast(const std::string& text);
 // Delivers a copy of the text without waiting; WaitForBroadcasts() (and
 // Reset()) wait for all posted ones. Called from inside a posted broadcast,
-// they wait for all the others.
+// they wait for all the others. Posted broadcasts start in the order posted,
+// at most eight at once, on threads that end once none is queued, so any
+// number may be posted without a wait.
 NXTESTKIT_API void PostBroadcast(std::string text);
 NXTESTKIT_API void WaitForBroadcasts();
 
@@ -183,8 +185,9 @@ NXTESTKIT_API void SetObserver(std::function<void(const Traffic&)> observer);
 // An access code as logs show it: its first four characters, then one '*'
 // for each further character.
 NXTESTKIT_API std::string MaskAccessCode(const std::string& code);
-// JSON text with every "accessCode" text masked, also inside strings that
-// hold JSON text; text without one (or not JSON) comes back unchanged.
+// JSON text with every "accessCode" member masked, whatever its type (a
+// number as its digits), also inside strings that hold JSON text; text
+// without one (or not JSON) comes back unchanged.
 NXTESTKIT_API std::string MaskAccessCodes(const std::string& json);
 
 }  // namespace nxtestkit

@@ -163,7 +163,8 @@ NXTESTKIT_C_API void nx_testkit_set_init_status(int status);
 /** @{ */
 
 /**
- * Sends a broadcast to the library on a thread of the kit and returns at once.
+ * Sends a broadcast to the library on a thread of the kit and returns at once
+ * (as nxtestkit::PostBroadcast: in the order posted, at most eight at once).
  * @param message the whole broadcast message (see nx_testkit_broadcast()).
  * @return #NXTESTKIT_OK; #NXTESTKIT_ERR_ARGUMENT for NULL.
  */

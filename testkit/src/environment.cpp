@@ -110,10 +110,12 @@ void PrepareEnvironment() noexcept {
     environment.prepared = true;
 }
 
+// The library tries Init again on every export: the line goes out once.
 int EnvironmentStatus() noexcept {
     PrepareEnvironment();
     Environment& environment = TheEnvironment();
-    if (environment.status != 0) {
+    static std::atomic<bool> said{false};
+    if (environment.status != 0 && !said.exchange(true)) {
         std::fprintf(stderr, "%s\n",
                      environment.refusal.empty() ? "nxtestkit: the environment cannot be read"
                                                  : environment.refusal.c_str());

@@ -19,25 +19,49 @@ bool OtherThreadDelivering(const KitState& state) {
                        [self](std::thread::id id) { return id != self; });
 }
 
-void FinishPostedBroadcast() {
+// A posting thread: the queued texts in order, until none is left.
+void DeliverPosted() {
+    t_inPostedBroadcast = true;
     KitState& state = State();
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    while (!state.postQueue.empty()) {
+        const std::string text = std::move(state.postQueue.front());
+        state.postQueue.pop_front();
+        lock.unlock();
+        RunBroadcast(text.c_str());
+        lock.lock();
         --state.unfinishedPosts;
+        state.broadcastDone.notify_all();
     }
+    --state.postingThreads;
+    state.postingEnded.push_back(std::this_thread::get_id());
     state.broadcastDone.notify_all();
 }
 
-// Moves every posted thread except the calling one into a list to join.
-std::vector<std::thread> TakePostedThreads(KitState& state) {
-    const std::thread::id self = std::this_thread::get_id();
-    std::vector<std::thread> taken;
-    std::vector<std::thread> kept;
+// Under the lock: one more posting thread. Reserved first: a thread must
+// never be dropped while still joinable.
+void StartPostingThread(KitState& state) {
+    state.posted.reserve(state.posted.size() + 1);
+    state.posted.emplace_back(DeliverPosted);
+    ++state.postingThreads;
+}
+
+// Under the lock: the posting threads that have ended, to join outside it.
+std::vector<std::thread> TakeEndedThreads(KitState& state) {
+    std::vector<std::thread> ended;
+    std::vector<std::thread> running;
     for (std::thread& thread : state.posted) {
-        (thread.get_id() == self ? kept : taken).push_back(std::move(thread));
+        const bool done = std::find(state.postingEnded.begin(), state.postingEnded.end(), thread.get_id()) !=
+                          state.postingEnded.end();
+        (done ? ended : running).push_back(std::move(thread));
     }
-    state.posted = std::move(kept);
-    return taken;
+    state.posted = std::move(running);
+    state.postingEnded.clear();
+    return ended;
+}
+
+void Join(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
@@ -95,29 +119,50 @@ void StopDelivery() {
 
 void StartPostedBroadcast(std::string text) {
     KitState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    // Reserved first: a thread must never be dropped while still joinable.
-    state.posted.reserve(state.posted.size() + 1);
-    state.posted.emplace_back([text = std::move(text)] {
-        t_inPostedBroadcast = true;
-        RunBroadcast(text.c_str());
-        FinishPostedBroadcast();
-    });
-    ++state.unfinishedPosts;
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ended = TakeEndedThreads(state);
+        state.postQueue.push_back(std::move(text));
+        ++state.unfinishedPosts;
+        if (state.postingThreads - state.postingWaiting < kPostingThreads) {
+            try {
+                StartPostingThread(state);
+            } catch (...) {
+                // Another posting thread takes the text; with none, it is not posted.
+                if (state.postingThreads - state.postingWaiting > 0) return Join(ended);
+                state.postQueue.pop_back();
+                --state.unfinishedPosts;
+                Join(ended);
+                throw;
+            }
+        }
+    }
+    Join(ended);
 }
 
+// A posting thread that waits here does not count as one delivering: when
+// every other one waits too, one more starts for what is queued.
 void JoinPostedBroadcasts() {
     KitState& state = State();
-    std::vector<std::thread> finished;
+    std::vector<std::thread> ended;
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         const int own = t_inPostedBroadcast ? 1 : 0;
-        state.broadcastDone.wait(lock, [&state, own] { return state.unfinishedPosts <= own; });
-        finished = TakePostedThreads(state);
+        state.postingWaiting += own;
+        if (!state.postQueue.empty() && state.postingThreads == state.postingWaiting) {
+            try {
+                StartPostingThread(state);
+            } catch (...) {
+                // No thread to be had: the others may yet end and take what is queued.
+            }
+        }
+        state.broadcastDone.wait(
+            lock, [&state, own] { return state.unfinishedPosts <= own && state.postingThreads <= own; });
+        state.postingWaiting -= own;
+        ended = TakeEndedThreads(state);
     }
-    for (std::thread& thread : finished) {
-        thread.join();
-    }
+    Join(ended);
 }
 
 }  // namespace nxtestkit::detail

@@ -19,6 +19,8 @@
 namespace nxtestkit::detail {
 
 inline constexpr const char* kDefaultClientId = "100200300";
+// Posted broadcasts delivered at once, at most; the others wait their turn.
+inline constexpr int kPostingThreads = 8;
 
 // Everything Reset() puts back to its initial value.
 struct Script {
@@ -54,8 +56,14 @@ struct KitState {
     Script script;
     BaseSDKBroadcastCallBack* receiver = nullptr;  // null: delivery is off
     std::vector<std::thread::id> delivering;       // threads inside receiver->CallBack
-    std::vector<std::thread> posted;               // threads of PostBroadcast, not yet joined
-    int unfinishedPosts = 0;
+    // PostBroadcast: its texts wait here for a posting thread, which takes
+    // them in order and ends once none is left.
+    std::deque<std::string> postQueue;
+    std::vector<std::thread> posted;            // posting threads, not yet joined
+    std::vector<std::thread::id> postingEnded;  // of those, the ones that have ended
+    int postingThreads = 0;                     // posting threads not ended
+    int postingWaiting = 0;                     // of those, the ones waiting in JoinPostedBroadcasts
+    int unfinishedPosts = 0;                    // queued or being delivered
 };
 
 // Created on first use and never destroyed: no destructor may join or wait
@@ -73,7 +81,8 @@ bool RunBroadcast(const char* text);
 // Turns delivery off and waits until no other thread is inside the receiver.
 void StopDelivery();
 
-// Starts a thread that runs one broadcast of the text.
+// Queues the text for a posting thread, starting one when fewer than
+// kPostingThreads run; ended posting threads are joined here too.
 void StartPostedBroadcast(std::string text);
 
 // Waits for every posted broadcast except the calling thread's own.

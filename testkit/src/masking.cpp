@@ -12,16 +12,17 @@ using Json = nlohmann::json;
 
 constexpr std::size_t kShownCodeCharacters = 4;
 
-// Masks every "accessCode" text, also inside strings that hold JSON text;
-// true when one was found.
+// Masks every "accessCode" member whatever its type (a number, say, as its
+// digits), also inside strings that hold JSON text; true when one was found.
 bool MaskIn(Json& value) {
     bool masked = false;
     if (value.is_array()) {
         for (Json& item : value) masked |= MaskIn(item);
     } else if (value.is_object()) {
         for (auto& [name, member] : value.items()) {
-            if (name == "accessCode" && member.is_string()) {
-                member = MaskAccessCode(member.get<std::string>());
+            if (name == "accessCode" && !member.is_null()) {
+                member =
+                    MaskAccessCode(member.is_string() ? member.get<std::string>() : detail::Dumped(member));
                 masked = true;
             } else {
                 masked |= MaskIn(member);

@@ -4,6 +4,7 @@
 // names the case (testkit/tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -120,6 +121,46 @@ TEST(EnvironmentScenario, TheLogShowsLogLinesAndTrafficAsTheyHappenWithTheAccess
     EXPECT_EQ(std::string::npos, text.str().find("NXAC5D2E")) << "the access code is masked everywhere";
 }
 
+// NXTESTKIT_SCENARIO and NXTESTKIT_LOG=a file: each value from outside that
+// a line of the kit shows is bounded and escaped as the library's lines show
+// theirs, and an access code is masked whatever its JSON type.
+TEST(EnvironmentTrace, EachValueIsBoundedAndEscapedAndEveryCodeMasked) {
+    class Ignore : public BaseSDKBroadcastCallBack {
+        void CallBack(const char*) override {}
+    } receiver;
+    class Answered : public BaseSDKCallBack {
+        void CallBack(int, const char*, const char*, const char*) override {}
+    } answered;
+    ASSERT_EQ(0, BaseSDKInitWithSerStatus()) << "the kit is set up by its variables";
+    RegistBroadcastCallBack(&receiver);
+    const std::string huge(1 << 20, 'h');
+    const std::string withBreak = "line\nbreak\x7f";
+    const std::string broadcast = R"({"header":{},"body":{"accessCode":87654321,"pad":")" + huge + "\"}}";
+    ASSERT_TRUE(nxtestkit::DeliverBroadcast(broadcast));
+    ASSERT_TRUE(nxtestkit::DeliverBroadcast(withBreak));
+    SendRequest(("{\"pad\":\"" + huge + "\"}").c_str(), R"({"messageId":524332,"accessCode":true})",
+                &answered);
+    RegistBroadcastCallBack(nullptr);
+
+    std::ifstream file(Variable("NXTESTKIT_LOG"), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> lines = LinesOf(text.str());
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    ASSERT_LE(longest, 2 * 256 + 100u) << "at most two values of 256 bytes and the line's own words";
+
+    const std::size_t masked = nxtestkit::MaskAccessCodes(broadcast).size();
+    EXPECT_TRUE(AnyLineMatches(lines, R"(broadcast \{"body":\{"accessCode":"8765\*{4}","pad":"h+\.\.\. \()" +
+                                          std::to_string(masked) + " bytes\\)$"))
+        << "the masked text, cut, with its length";
+    EXPECT_TRUE(AnyLineMatches(lines, R"(broadcast line\\x0abreak\\x7f$)"));
+    EXPECT_TRUE(AnyLineMatches(lines, R"(request header \{"pad":"h+\.\.\. \()" +
+                                          std::to_string(huge.size() + 10) +
+                                          R"( bytes\) body .*"accessCode":"true")"));
+    EXPECT_EQ(std::string::npos, text.str().find("87654321"));
+}
+
 // NXTESTKIT_LOG=stderr and no scenario: nothing answers, and the log says so.
 TEST(EnvironmentLog, SaysWhyEveryCallFailsWhenNothingAnswers) {
     ::testing::internal::CaptureStderr();
@@ -185,7 +226,12 @@ TEST(EnvironmentRefused, InitialisationFailsWithOneLineAndNothingIsSetUp) {
         for (const std::string& line : lines) {
             if (line != kNotice) refusals.push_back(line);
         }
-        ASSERT_EQ(1u, refusals.size()) << "one line a failed initialisation";
+        // Every export tries Init again: the line is said once per process.
+        if (attempt > 1) {
+            EXPECT_EQ(std::vector<std::string>{}, refusals) << "said again";
+            continue;
+        }
+        ASSERT_EQ(1u, refusals.size()) << "one line, once";
         const std::string& line = refusals[0];
         EXPECT_EQ(0u, line.rfind("nxtestkit: NXTESTKIT_", 0)) << line;
         EXPECT_NE(std::string::npos, line.find(" refused: " + expected)) << line;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -466,6 +469,81 @@ TEST_F(KitTest, PostBroadcastReturnsBeforeTheReceiverAndWaitForBroadcastsJoinsAl
     EXPECT_EQ(messages, (std::vector<Text>{"a", "b", "c"}));
 }
 
+#if defined(__linux__)
+// A number from a line of /proc/self/status ("Threads:"), or the lines of /proc/self/maps.
+long ProcessCount(const char* field) {
+    std::ifstream file(field != nullptr ? "/proc/self/status" : "/proc/self/maps");
+    long count = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (field == nullptr) {
+            ++count;
+        } else if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::strlen(field)));
+        }
+    }
+    return count;
+}
+
+TEST_F(KitTest, PostingManyBroadcastsWithoutWaitingKeepsThreadsAndMappingsBounded) {
+    constexpr int kPosts = 100000;
+    std::atomic<int> received{0};
+    Register([&received](const char*) { ++received; });
+    const long threadsBefore = ProcessCount("Threads:");
+    const long mapsBefore = ProcessCount(nullptr);
+    long mostThreads = threadsBefore;
+    long mostMaps = mapsBefore;
+    for (int i = 0; i < kPosts; ++i) {
+        nxtestkit::PostBroadcast("b" + std::to_string(i));
+        if (i % 5000 == 0) {
+            mostThreads = std::max(mostThreads, ProcessCount("Threads:"));
+            mostMaps = std::max(mostMaps, ProcessCount(nullptr));
+        }
+    }
+    mostThreads = std::max(mostThreads, ProcessCount("Threads:"));
+    mostMaps = std::max(mostMaps, ProcessCount(nullptr));
+    std::printf("%d posts: threads %ld before, %ld at most; mappings %ld before, %ld at most\n", kPosts,
+                threadsBefore, mostThreads, mapsBefore, mostMaps);
+    // A thread per post would add two mappings (stack and guard) a post. The
+    // queued texts may take more of the allocator's regions (more under a
+    // sanitizer), but never in step with the posts.
+    EXPECT_LE(mostThreads - threadsBefore, 16);
+    EXPECT_LE(mostMaps - mapsBefore, 256);
+
+    ASSERT_TRUE(Finishes([] { nxtestkit::WaitForBroadcasts(); }));
+    EXPECT_EQ(kPosts, received.load());
+    // The thread of Finishes itself may take a moment to end.
+    const auto until = std::chrono::steady_clock::now() + kTimeout;
+    while (ProcessCount("Threads:") > threadsBefore && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(threadsBefore, ProcessCount("Threads:")) << "every posting thread is joined by the wait";
+}
+#endif
+
+// A posted broadcast whose receiver posts another and waits for it, while
+// as many as are delivered at once are held: the one it waits for still comes.
+TEST_F(KitTest, APostedBroadcastMayWaitForOneItPostsWhileOthersAreHeld) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> innerSeen{false};
+    Register([&, gate](const char* text) {
+        const std::string message = text;
+        if (message == "held") gate.wait_for(kTimeout);
+        if (message == "inner") innerSeen = true;
+        if (message == "outer") {
+            nxtestkit::PostBroadcast("inner");
+            nxtestkit::WaitForBroadcasts();
+            EXPECT_TRUE(innerSeen.load()) << "the wait inside returned before the other broadcast";
+        }
+    });
+    for (int i = 0; i < 8; ++i) nxtestkit::PostBroadcast("held");
+    nxtestkit::PostBroadcast("outer");
+    std::this_thread::sleep_for(50ms);
+    release.set_value();
+    ASSERT_TRUE(Finishes([] { nxtestkit::WaitForBroadcasts(); }));
+    EXPECT_TRUE(innerSeen.load());
+}
+
 TEST_F(KitTest, UninitWaitsForABroadcastInFlightAndDeliversNothingAfterwards) {
     std::promise<void> entered;
     std::promise<void> release;
@@ -528,7 +606,10 @@ TEST(MaskAccessCodes, HidesEveryAccessCodeAndLeavesOtherTextAlone) {
         {R"({"body":"{\"accessCode\":\"SECRET1\"}"})", R"({"body":"{\"accessCode\":\"SECR***\"}"})"},
         // Nothing to mask: the text as it was, spaces and member order included.
         {R"({ "b": 1, "a": "accessCode" })", R"({ "b": 1, "a": "accessCode" })"},
-        {R"({"accessCode": 12345678})", R"({"accessCode": 12345678})"},
+        // A code of another JSON type is masked as its text; no code is left as it is.
+        {R"({"accessCode": 12345678})", R"({"accessCode":"1234****"})"},
+        {R"({"accessCode":[98765432]})", R"({"accessCode":"[987******"})"},
+        {R"({"accessCode": null})", R"({"accessCode": null})"},
         {"accessCode: not JSON", "accessCode: not JSON"},
     };
     for (const auto& [text, masked] : cases) {

@@ -1,6 +1,6 @@
 // The library reads and writes JSON by its own reader and writer; they must
-// agree byte for byte with the nlohmann-based reading and writing the library
-// used before: the same texts accepted and refused, the same compact form
+// agree byte for byte with the nlohmann-based reference reading and writing:
+// the same texts accepted and refused, the same compact form
 // (members sorted, a name given twice by its last value, numbers in the same
 // form, escapes written again the same way, UTF-8 as it is), the same member
 // values, and the same objects written from members and a base.

@@ -60,6 +60,12 @@ TEST(HeaderTexts, TextsSayWhatTheApplicationDoes) {
               std::string(NxAccountNotificationText(NOTIFY_SIGNED_IN)).find("send it to your own backend"));
     EXPECT_NE(std::string::npos, std::string(NxAccountResultText(31)).find("own error type"))
         << "VerifyPassword passes the service's error types on";
+    // Init returns 0 too, and 9 has causes that retrying does not mend.
+    EXPECT_NE(std::string::npos, std::string(NxAccountResultText(SDK_OK)).find("after Init the library is ready"));
+    const std::string failed = NxAccountResultText(SDK_ERR_FAILED);
+    EXPECT_NE(std::string::npos, failed.find("base library was not found"));
+    EXPECT_NE(std::string::npos, failed.find("NXTESTKIT_LOG=stderr"));
+    EXPECT_EQ(std::string::npos, failed.find("retry"));
 }
 
 }  // namespace

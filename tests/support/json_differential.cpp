@@ -1,5 +1,8 @@
 #include "support/json_differential.h"
 
+#include <cstdio>
+
+#include "frame/json_double.h"
 #include "frame/json_read.h"
 #include "frame/json_write.h"
 
@@ -115,6 +118,17 @@ std::string CompareMerge(std::string_view base, std::string_view text) {
     if (written.has_value() != reference.has_value()) return "merge refused by one only: " + Show(text);
     if (written && *written != *reference) return Differs("merged", *written, *reference);
     return {};
+}
+
+std::string CompareDouble(double value) {
+    char mine[nx::kMaxJsonDoubleSize];
+    const std::string written(mine, nx::WriteJsonDouble(mine, value));
+    char theirs[64];
+    const std::string expected(theirs, nlohmann::detail::to_chars(theirs, theirs + sizeof theirs, value));
+    if (written == expected) return {};
+    char exact[32];
+    std::snprintf(exact, sizeof exact, "%a", value);
+    return Differs(std::string("double ") + exact, written, expected);
 }
 
 std::string CompareAll(std::string_view input) {

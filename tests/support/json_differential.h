@@ -1,6 +1,6 @@
-// The library's JSON reading and writing held against the reference, its
-// former nlohmann-based reading and writing (support/reference_json.h), on
-// any text: the unit tests run it over tables and corpora, the fuzz target
+// The library's JSON reading and writing held against the reference, a
+// reading and writing on nlohmann/json (support/reference_json.h), on any
+// text or double: the unit tests run it over tables and corpora, the fuzz target
 // "json" over whatever libFuzzer makes. Each comparison yields what differs,
 // or an empty text when the two agree byte for byte.
 #ifndef NX_TESTS_JSON_DIFFERENTIAL_H
@@ -30,6 +30,10 @@ std::string CompareEscaping(std::string_view bytes);
 // and members of the library's, which win on a name they share: the same
 // text, or refused alike. text is the value of one of the library's members.
 std::string CompareMerge(std::string_view base, std::string_view text);
+
+// A finite double as the writer writes it and as the reference does
+// (nlohmann's to_chars, which its compact form uses).
+std::string CompareDouble(double value);
 
 // All three on one input, as the fuzz target runs them: the input's first byte
 // chooses where it splits into a base and a text.

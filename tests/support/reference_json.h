@@ -1,4 +1,4 @@
-// The library's former JSON reading and writing, on nlohmann/json: one parse
+// The reference JSON reading and writing, on nlohmann/json: one parse
 // per text, and a compact serialisation that refuses text that is not valid
 // UTF-8. The tests build their texts with it, and the differential test and
 // fuzz target hold the library's own reader and writer against it.

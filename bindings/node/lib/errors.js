@@ -10,6 +10,8 @@
  * - 'stopped': uninit() was called while the sign-in waited; code is null.
  * - 'superseded': a later sign-in with other parameters also had to wait,
  *   and the library keeps only the latest; code is null.
+ * - 'argument': an argument of the wrong type, found before the library
+ *   was called; code is null.
  *
  * name is the header's name of the code ('SDK_ERR_BASE_13',
  * 'NOTIFY_SIGN_IN_CLOSED'), text the header's text for it.
@@ -28,11 +30,15 @@ class NxAccountError extends Error {
 /** NxAccountSdk could not be loaded from any of the paths in `tried`. */
 class LibraryNotFoundError extends Error {
   constructor(message, tried) {
-    super(message);
+    super(`${message}; name the file with load({ libraryPath })`);
     this.name = 'LibraryNotFoundError';
     this.code = 'NXACCOUNT_LIBRARY_NOT_FOUND';
     this.tried = tried;
   }
 }
 
-module.exports = { NxAccountError, LibraryNotFoundError };
+function argumentError(text) {
+  return new NxAccountError({ kind: 'argument', text });
+}
+
+module.exports = { NxAccountError, LibraryNotFoundError, argumentError };

@@ -36,7 +36,7 @@ export interface Notification {
   data2: string | null;
 }
 
-export type NxAccountErrorKind = 'result' | 'notification' | 'stopped' | 'superseded';
+export type NxAccountErrorKind = 'result' | 'notification' | 'stopped' | 'superseded' | 'argument';
 
 export class NxAccountError extends Error {
   readonly name: 'NxAccountError';

@@ -6,7 +6,7 @@
 
 const { EventEmitter } = require('node:events');
 const path = require('node:path');
-const { NxAccountError, LibraryNotFoundError } = require('./errors');
+const { NxAccountError, LibraryNotFoundError, argumentError } = require('./errors');
 const { libraryCandidates } = require('./find-library');
 
 const native = require(path.join(__dirname, '..', 'build', 'nxaccount.node'));
@@ -141,6 +141,11 @@ function ensureLoaded() {
  * the path. Returns the path that was loaded.
  */
 function load(options = {}) {
+  if (options === null || typeof options !== 'object') throw argumentError('load: options must be an object');
+  if (options.libraryPath !== undefined &&
+      (typeof options.libraryPath !== 'string' || options.libraryPath === '')) {
+    throw argumentError('load: libraryPath must be a non-empty string');
+  }
   if (libraryPath !== null) {
     if (options.libraryPath && path.resolve(options.libraryPath) !== libraryPath) {
       throw new Error(`nxaccount: loaded already from ${libraryPath}`);
@@ -157,25 +162,47 @@ function load(options = {}) {
   return libraryPath;
 }
 
-function textArgument(value) {
+// The library itself refuses a missing (null) text; a value of another type
+// is refused here, before any call.
+function textArgument(call, name, value) {
   if (value === undefined || value === null) return null;
-  return typeof value === 'string' ? value : JSON.stringify(value);
+  if (typeof value !== 'string') throw argumentError(`${call}: ${name} must be a string`);
+  return value;
+}
+
+// JSON text as it is, or an object sent as JSON.
+function jsonArgument(call, name, value) {
+  if (value === undefined || value === null) return null;
+  if (typeof value === 'string') return value;
+  if (typeof value !== 'object') throw argumentError(`${call}: ${name} must be JSON text or an object`);
+  return JSON.stringify(value);
 }
 
 function abortReason(signal) {
   return signal.reason ?? new DOMException('The sign-in was aborted', 'AbortError');
 }
 
+function signInRequest(kind, params) {
+  const call = Object.keys(SIGN_IN_KINDS)[kind];
+  if (params === null || typeof params !== 'object') throw argumentError(`${call}: params must be an object`);
+  return {
+    kind,
+    appId: textArgument(call, 'appId', params.appId),
+    scope: textArgument(call, 'scope', params.scope),
+    extendedParams: jsonArgument(call, 'extendedParams', params.extendedParams),
+  };
+}
+
 function startSignIn(kind, params = {}, options = {}) {
+  let request;
+  try {
+    request = signInRequest(kind, params);
+  } catch (error) {
+    return Promise.reject(error);
+  }
   ensureLoaded();
   const { signal, timeout } = options;
   if (signal?.aborted) return Promise.reject(abortReason(signal));
-  const request = {
-    kind,
-    appId: params.appId ?? null,
-    scope: params.scope ?? null,
-    extendedParams: textArgument(params.extendedParams),
-  };
   const call = native.signIn(kind, request.appId, request.scope, request.extendedParams);
   if (call.result === SDK_OK) return Promise.resolve(signInResult(call.accessCode, call.accountInfo));
   if (call.result !== SDK_PENDING) return Promise.reject(resultError(call.result));
@@ -249,7 +276,7 @@ function getOAuthDomain() {
 
 function isSupportAccount(countryCode) {
   ensureLoaded();
-  const result = native.isSupportAccount(countryCode ?? null);
+  const result = native.isSupportAccount(textArgument('isSupportAccount', 'countryCode', countryCode));
   if (result === SDK_OK) return true;
   if (result === SDK_NOT_SUPPORTED) return false;
   throw resultError(result);
@@ -275,16 +302,20 @@ module.exports = {
   accountPickerSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.accountPickerSignIn, params, options),
   silentSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.silentSignIn, params, options),
   isAccountLoggedIn,
-  hasAccountChanged: withLibrary((userId) => native.hasAccountChanged(userId ?? null)),
+  hasAccountChanged: withLibrary((userId) => native.hasAccountChanged(textArgument('hasAccountChanged', 'userId', userId))),
   getOAuthDomain,
   isSupportAccount,
   openAccountCenter: withLibrary((exParam) => (exParam === undefined
-    ? native.openAccountCenter() : native.openAccountCenterEx(textArgument(exParam)))),
-  openRealNameInfo: withLibrary((appId, sourceApp) => native.openRealNameInfo(appId ?? null, sourceApp ?? null)),
+    ? native.openAccountCenter() : native.openAccountCenterEx(jsonArgument('openAccountCenter', 'exParam', exParam)))),
+  openRealNameInfo: withLibrary((appId, sourceApp) => native.openRealNameInfo(
+    textArgument('openRealNameInfo', 'appId', appId), textArgument('openRealNameInfo', 'sourceApp', sourceApp))),
   openOOBELogin: withLibrary(() => native.openOOBELogin()),
-  verifyPassword: withLibrary((checkType) => native.verifyPassword(checkType)),
+  verifyPassword: withLibrary((checkType) => {
+    if (!Number.isInteger(checkType)) throw argumentError('verifyPassword: checkType must be an integer');
+    return native.verifyPassword(checkType);
+  }),
   openChildGrowUp: withLibrary(() => native.openChildGrowUp()),
-  setLogoutEnable: withLibrary((param) => native.setLogoutEnable(textArgument(param))),
+  setLogoutEnable: withLibrary((param) => native.setLogoutEnable(jsonArgument('setLogoutEnable', 'param', param))),
   resultName: native.resultName,
   resultText: native.resultText,
   notifyName: native.notifyName,

@@ -125,3 +125,21 @@ test('a listener that throws is an uncaught exception, and the other events stil
   });
   assert.deepEqual(output.trim().split('\n'), ['opened 0', 'notification NOTIFY_ACCOUNT_CENTER_CLOSED', 'uncaught listener bug']);
 });
+
+test('the other exports throw kind argument for arguments of the wrong type, and call nothing', TIMEOUT, () => {
+  kit.service({});
+  const cases = [
+    [() => nx.hasAccountChanged(7310245), /userId must be a string/],
+    [() => nx.isSupportAccount(86), /countryCode must be a string/],
+    [() => nx.openRealNameInfo(10086, 'editor'), /appId must be a string/],
+    [() => nx.openRealNameInfo('10086', {}), /sourceApp must be a string/],
+    [() => nx.openAccountCenter(7), /exParam must be JSON text or an object/],
+    [() => nx.setLogoutEnable(false), /param must be JSON text or an object/],
+    [() => nx.verifyPassword('1'), /checkType must be an integer/],
+  ];
+  for (const [call, message] of cases) {
+    assert.throws(call, (error) => error.name === 'NxAccountError' && error.kind === 'argument' &&
+      error.code === null && message.test(error.message), String(call));
+  }
+  assert.deepEqual(kit.requests(), []);
+});

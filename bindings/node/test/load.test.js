@@ -34,6 +34,7 @@ test('a missing library fails with the paths that were tried', TIMEOUT, () => {
   assert.equal(error.name, 'LibraryNotFoundError');
   assert.deepEqual(error.tried, [missing]);
   assert.match(error.message, /NxAccountSdk not found; tried .*no-such-dir\/libNxAccountSdk\.so\.1 \(/);
+  assert.match(error.message, /load\(\{ libraryPath \}\)/, 'it says how to name the file');
 
   const bare = loadError({});
   assert.deepEqual(bare.tried, ['libNxAccountSdk.so.1']);
@@ -59,4 +60,13 @@ test('on Windows: beside the package, then the application\'s folder, then the s
     'C:\\app\\resources\\node_modules\\nxaccount\\NxAccountSdk.dll', 'C:\\app\\NxAccountSdk.dll', 'NxAccountSdk.dll',
   ]);
   assert.deepEqual(libraryCandidates({ platform: 'win32', libraryPath: '/opt/x/NxAccountSdk.dll' }), ['/opt/x/NxAccountSdk.dll']);
+});
+
+test('a library path that is empty or not a string is an argument error, not the default search', TIMEOUT, () => {
+  for (const libraryPath of ['', 5, null]) {
+    const error = loadError({ libraryPath });
+    assert.equal(error.name, 'NxAccountError', JSON.stringify(libraryPath));
+    assert.match(error.message, /libraryPath must be a non-empty string/);
+    assert.equal(error.tried, undefined);
+  }
 });

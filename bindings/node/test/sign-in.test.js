@@ -181,3 +181,26 @@ test('uninit while a sign-in waits rejects it at once', TIMEOUT, async () => {
   assert.equal(error.code, null);
   assert.equal(kit.hasReceiver(), false);
 });
+
+test('a sign-in with arguments of the wrong type rejects with kind argument and sends nothing', TIMEOUT, async () => {
+  kit.service({});
+  const cases = [
+    [null, /params must be an object/],
+    [5, /params must be an object/],
+    ['10086', /params must be an object/],
+    [{ appId: 5, scope: 'openid' }, /appId must be a string/],
+    [{ appId: '10086', scope: ['openid'] }, /scope must be a string/],
+    [{ ...PARAMS, extendedParams: 7 }, /extendedParams must be JSON text or an object/],
+    [{ ...PARAMS, extendedParams: true }, /extendedParams must be JSON text or an object/],
+  ];
+  for (const kind of ['signIn', 'accountPickerSignIn', 'silentSignIn']) {
+    for (const [params, message] of cases) {
+      const error = await rejection(nx[kind](params));
+      assert.equal(error.name, 'NxAccountError', `${kind}(${JSON.stringify(params)})`);
+      assert.equal(error.kind, 'argument');
+      assert.equal(error.code, null);
+      assert.match(error.message, message);
+    }
+  }
+  assert.deepEqual(signInRequests(), []);
+});

@@ -11,7 +11,14 @@
 
 See docs/binding-python.md.
 """
-from ._header import Notify, Result
+try:
+    from ._header import Notify, Result
+except ModuleNotFoundError as error:  # the source tree, never built
+    if error.name != f"{__name__}._header":
+        raise
+    raise ImportError("nxaccount/_header.py is missing: it is generated from NxAccountSdk.h; install the package "
+                      "(pip install bindings/python) or, to work from the source tree, run "
+                      "python3 bindings/python/generate_header_module.py once") from None
 from ._library import library_candidates, library_file_name
 from ._sdk import Notification, NxAccount, SignInResult, load
 from .errors import (LibraryNotFoundError, NotificationError, NxAccountError, ResultError, StoppedError,

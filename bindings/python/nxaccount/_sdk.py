@@ -281,6 +281,8 @@ class NxAccount:
             return started
         try:
             return await asyncio.wait_for(future, timeout)
+        except asyncio.TimeoutError:  # wait_for's own says nothing
+            raise asyncio.TimeoutError(f"no sign-in outcome within {timeout} s") from None
         finally:
             self._drop(started)
 

@@ -13,7 +13,7 @@ import pytest
 
 import nxaccount
 
-# The header the package was generated from, found as setup.py finds it. The
+# The header the package was generated from, found as build_backend.py finds it. The
 # generator's folder goes last on the path, so that `nxaccount` stays the
 # built package.
 sys.path.append(str(Path(__file__).resolve().parents[1]))

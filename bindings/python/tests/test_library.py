@@ -54,3 +54,18 @@ def test_on_windows_beside_the_package_then_the_application_s_folder_then_the_sy
                                               executable="C:\\app\\Tool.exe")
     assert candidates == ["C:\\app\\Lib\\nxaccount\\NxAccountSdk.dll", "C:\\app\\NxAccountSdk.dll", "NxAccountSdk.dll"]
     assert nxaccount.library_candidates("/opt/x/NxAccountSdk.dll", platform="win32") == ["/opt/x/NxAccountSdk.dll"]
+
+
+def test_a_package_without_its_generated_header_module_names_the_generator(tmp_path):
+    # The source tree as it is checked out: nxaccount/ without _header.py.
+    package = tmp_path / "nxaccount"
+    package.mkdir()
+    for source in Path(nxaccount.__file__).resolve().parent.glob("*.py"):
+        if source.name != "_header.py":
+            (package / source.name).write_bytes(source.read_bytes())
+    child = subprocess.run([sys.executable, "-c", "import nxaccount"], env={**os.environ, "PYTHONPATH": str(tmp_path)},
+                           capture_output=True, text=True, timeout=30, cwd=tmp_path)
+    assert child.returncode != 0
+    last = child.stderr.strip().splitlines()[-1]
+    assert last.startswith("ImportError: nxaccount/_header.py is missing"), child.stderr
+    assert "generate_header_module.py" in last and "pip install bindings/python" in last

@@ -108,10 +108,10 @@ def test_a_missing_argument_is_refused_by_the_library(sdk, kit):
 
 def test_timeouts_and_cancelling_end_the_wait_only_on_the_application_side(sdk, kit):
     kit.queue_sign_in_state(1)
-    with pytest.raises(TimeoutError):
+    with pytest.raises(TimeoutError, match=r"^no sign-in outcome within 0\.05 s$"):
         run(sdk.sign_in("10086", "openid", timeout=0.05))
     kit.queue_sign_in_state(1)
-    with pytest.raises(TimeoutError):
+    with pytest.raises(TimeoutError, match=r"^no sign-in outcome within 0\.05 s$"):
         sdk.sign_in_blocking("10086", "openid", timeout=0.05)
 
     async def cancelled() -> None:

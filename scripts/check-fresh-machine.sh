@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs the README's first command (bash scripts/run-example.sh), or with
+# --full its second (bash scripts/test-all.sh), as root on a fresh Debian 12:
+# a root made by mmdebstrap (--variant=apt bookworm) from this machine's apt
+# sources, with a clean clone of the committed HEAD in /root/NxAccountSdk.
+#   check-fresh-machine.sh [--full]
+# The root gets this machine's /etc/hosts (localhost for chromedriver),
+# resolver and trust store (npm behind a proxy that re-signs TLS), and
+# /proc and /dev mounted. The first command must end with the demo's access
+# code. On a failure the check prints the first error of the command inside;
+# the whole output stays in build/fresh-machine-<mode>.log. The root is
+# unmounted and removed afterwards, a failure or Ctrl-C included.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+mode=example command="bash scripts/run-example.sh"
+if [ "${1:-}" = --full ]; then
+    mode=full command="bash scripts/test-all.sh"
+elif [ $# -gt 0 ]; then
+    echo "usage: check-fresh-machine.sh [--full]" >&2
+    exit 2
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    echo "check-fresh-machine: needs root (mmdebstrap, chroot, mount)" >&2
+    exit 1
+fi
+bash scripts/install-deps.sh fresh
+
+mkdir -p build
+log=$root/build/fresh-machine-$mode.log
+work=$(mktemp -d "${NX_FRESH_TMPDIR:-/var/tmp}/nxaccount-fresh.XXXXXX")
+target=$work/root
+mounts=()
+
+cleanup() {
+    local pid mount i
+    # Whatever the command left running in the root (a browser, a wineserver).
+    for pid in /proc/[0-9]*; do
+        if [ "$(readlink "$pid/root" 2>/dev/null)" = "$target" ]; then
+            kill -KILL "${pid#/proc/}" 2>/dev/null || true
+        fi
+    done
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+        mount=${mounts[$i]}
+        umount "$mount" 2>/dev/null || umount --lazy "$mount" || echo "check-fresh-machine: $mount stays mounted" >&2
+    done
+    rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mount_in() {  # mount_in <mount arguments...> <target path>
+    mount "$@"
+    mounts+=("${!#}")
+}
+
+sources=()
+for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -s "$file" ] && sources+=("$file")
+done
+start=$SECONDS
+echo "==== fresh machine ($mode): a Debian 12 root in $target ===="
+mmdebstrap --quiet --variant=apt bookworm "$target" "${sources[@]}" >"$log" 2>&1 ||
+    { cat "$log"; echo "check-fresh-machine: mmdebstrap failed" >&2; exit 1; }
+
+cp /etc/hosts /etc/resolv.conf "$target/etc/"
+mkdir -p "$target/etc/ssl/certs" "$target/usr/local/share/ca-certificates"
+cp /etc/ssl/certs/ca-certificates.crt "$target/etc/ssl/certs/"
+cp -r /usr/local/share/ca-certificates/. "$target/usr/local/share/ca-certificates/"
+git clone --quiet --no-hardlinks "$root" "$target/root/NxAccountSdk"
+echo "-- $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
+
+mount_in -t proc proc "$target/proc"
+mount_in --bind /dev "$target/dev"
+mount_in --bind /dev/pts "$target/dev/pts"
+mount_in -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
+
+echo "-- as root inside: $command"
+# A clean environment, as a login on that machine would have; the job count
+# and the fuzzing time carry over.
+env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb
+     NXACCOUNT_FRESH_ROOT=1)
+for name in CMAKE_BUILD_PARALLEL_LEVEL NX_FUZZ_SECONDS; do
+    [ -n "${!name:-}" ] && env+=("$name=${!name}")
+done
+status=0
+chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /root/NxAccountSdk && $command" >>"$log" 2>&1 ||
+    status=$?
+elapsed=$((SECONDS - start))
+
+# The demo's access code, masked but for its first four characters, and its verdict.
+if [ "$status" -eq 0 ] && [ "$mode" = example ] &&
+    ! { grep -Eq 'notify 1 NOTIFY_SIGNED_IN +data: [^*]{4}\*+ ' "$log" &&
+        tail -n 1 "$log" | grep -q 'every expectation met'; }; then
+    status=1
+    echo "check-fresh-machine: the demo did not end with the access code:" >&2
+    tail -n 15 "$log" >&2
+fi
+if [ "$status" -ne 0 ]; then
+    # The first line that reports a failure (CMake, apt, a compiler, make,
+    # npm, a test runner, a script of the project, the loader), with what
+    # follows it.
+    first=$(grep -n -m 1 -E 'CMake Error|^E: |(^|[^A-Za-z])(error|Error|ERROR):|\*\*\* |npm ERR!|^not ok |FAILED|Traceback|cannot open shared object|^[a-z-]+: .*(failed|missing)' \
+        "$log" | cut -d: -f1 || true)
+    if [ -n "$first" ]; then
+        echo "check-fresh-machine: first error (line $first of $log):" >&2
+        sed -n "$first,$((first + 12))p" "$log" >&2
+    else
+        tail -n 20 "$log" >&2
+    fi
+    echo "check-fresh-machine: '$command' failed (status $status) after $elapsed s on a fresh Debian 12" >&2
+    exit 1
+fi
+echo "==== fresh machine ($mode): '$command' passed in $elapsed s on $(nproc) cores ===="

@@ -1,0 +1,30 @@
+# shellcheck shell=bash
+# The Debian packages of each purpose, one purpose a line. Every script names
+# the purposes of its own commands (bash scripts/install-deps.sh build node),
+# so a dependency of a build goes into the list of that build, and a new
+# purpose is one more line here; install-deps.sh with no argument installs
+# every list.
+# shellcheck disable=SC2034  # read by the scripts that source this file
+declare -A nx_packages=(
+    # cmake --preset default: the library, the kit (Boost.Beast for its HTTP
+    # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo.
+    [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev libcpp-httplib-dev"
+    [fuzz]="clang libclang-rt-14-dev"
+    # The mingw preset: the cross compiler, Wine for its tests, a virtual
+    # display with xdotool for the Win32 sample's window, and for
+    # nxaccount-doctor's cases the 32-bit cross compiler and lld (PDB files).
+    [mingw]="g++-mingw-w64-x86-64 wine64 xvfb xdotool g++-mingw-w64-i686 lld-14"
+    [bench]="libbenchmark-dev"
+    [plot]="python3-matplotlib"
+    # The Python package's tests, and its documented install into a venv.
+    [python]="python3 python3-pytest python3-venv"
+    # Node.js with npm: Debian's, unless a Node.js that brings its own npm is installed.
+    [node]="$(command -v npm >/dev/null 2>&1 || echo nodejs npm)"
+    # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console
+    # runner and framework.
+    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil"
+    # The emulator's page in a real browser.
+    [browser]="python3 chromium chromium-driver python3-selenium"
+    # scripts/check-fresh-machine.sh: a fresh Debian root.
+    [fresh]="mmdebstrap"
+)

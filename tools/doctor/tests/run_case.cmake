@@ -1,0 +1,77 @@
+# One case of the doctor: runs it on PATH with ARGS, as JSON and as text, and
+# compares the exit status with STATUS and the verdict of each check named in
+# EXPECT ("check=verdict" or "check=verdict:regex", the regex matched against
+# the check's detail and advice).
+#   cmake -DDOCTOR=<exe> [-DEMULATOR=<a,b>] -DPATH=<path> [-DARGS=<a,b>]
+#         -DSTATUS=<n> [-DEXPECT=<e1,e2>] -P run_case.cmake
+string(REPLACE "," ";" emulator "${EMULATOR}")
+string(REPLACE "," ";" args "${ARGS}")
+string(REPLACE "," ";" expect "${EXPECT}")
+
+set(failures "")
+function(fail text)
+  set(failures "${failures}\n  ${text}" PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND ${emulator} ${DOCTOR} ${PATH} ${args} --json
+  OUTPUT_VARIABLE json ERROR_VARIABLE json_err RESULT_VARIABLE json_status)
+execute_process(COMMAND ${emulator} ${DOCTOR} ${PATH} ${args}
+  OUTPUT_VARIABLE text ERROR_VARIABLE text_err RESULT_VARIABLE text_status)
+message(STATUS "text report:\n${text}${text_err}")
+
+if(NOT json_status STREQUAL STATUS)
+  fail("--json: exit status ${json_status}, expected ${STATUS}")
+endif()
+if(NOT text_status STREQUAL STATUS)
+  fail("text: exit status ${text_status}, expected ${STATUS}")
+endif()
+string(JSON reported ERROR_VARIABLE json_error GET "${json}" status)
+if(json_error)
+  fail("the JSON report is not JSON with a status: ${json_error}\n${json}${json_err}")
+elseif(NOT reported STREQUAL STATUS)
+  fail("the JSON report says status ${reported}, expected ${STATUS}")
+endif()
+
+foreach(item IN LISTS expect)
+  if(NOT item MATCHES "^([a-z-]+)=(ok|warning|problem)(:(.*))?$")
+    message(FATAL_ERROR "run_case.cmake: bad expectation ${item}")
+  endif()
+  set(check ${CMAKE_MATCH_1})
+  set(verdict ${CMAKE_MATCH_2})
+  set(pattern "${CMAKE_MATCH_4}")
+  string(JSON count ERROR_VARIABLE json_error LENGTH "${json}" checks)
+  if(json_error)
+    fail("no checks in the JSON report")
+    break()
+  endif()
+  set(found FALSE)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON name GET "${json}" checks ${i} check)
+      if(NOT name STREQUAL check)
+        continue()
+      endif()
+      set(found TRUE)
+      string(JSON got GET "${json}" checks ${i} verdict)
+      string(JSON detail GET "${json}" checks ${i} detail)
+      string(JSON advice GET "${json}" checks ${i} advice)
+      if(NOT got STREQUAL verdict)
+        fail("${check}: ${got} (${detail}), expected ${verdict}")
+      elseif(pattern AND NOT "${detail} ${advice}" MATCHES "${pattern}")
+        fail("${check}: '${detail} ${advice}' does not match '${pattern}'")
+      endif()
+    endforeach()
+  endif()
+  if(NOT found)
+    fail("${check}: not in the report")
+  endif()
+  # The text report has the same verdict at the start of the check's line.
+  if(NOT text MATCHES "(^|\n)${verdict} +${check} ")
+    fail("${check}: no line '${verdict} ${check}' in the text report")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "doctor case failed:${failures}\nJSON report:\n${json}")
+endif()
