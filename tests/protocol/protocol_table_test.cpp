@@ -48,6 +48,16 @@ std::multiset<std::string> AsSet(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
 }
 
+// "SignInPageClosed" as the kit's C header spells it: "SIGN_IN_PAGE_CLOSED".
+std::string CapitalsOf(const std::string& camelCase) {
+    std::string capitals;
+    for (const char c : camelCase) {
+        if (c >= 'A' && c <= 'Z' && !capitals.empty()) capitals += '_';
+        capitals += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return capitals;
+}
+
 // A decimal or hexadecimal C literal.
 std::int64_t NumberOf(const std::string& literal) { return std::stoll(literal, nullptr, 0); }
 
@@ -63,6 +73,7 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
         {"src/api/exports.cpp", R"re(NXACCOUNT_API int (\w+)\()re"},
         {"bindings/node/src/addon.cc", R"re(Resolve\(library, "(\w+)")re"},
         {"bindings/python/nxaccount/_library.py", R"re(\n    "(\w+)": \[)re"},
+        {"bindings/dotnet/src/NativeExports.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
         {"tests/header/header_c.c", R"re(out->(\w+) = )re"},
         {"tests/header/header_cxx.cpp", R"re(NX_EXPECT_TYPE\(([A-Z]\w+),)re"},
     };
@@ -102,10 +113,12 @@ TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatT
     struct Mirror {
         const char* file;
         const char* pattern;  // group 1: the kit's name, group 2: the id
+        bool camelCase;       // the name in CamelCase rather than in capitals
     };
     const Mirror mirrors[] = {
-        {"bindings/node/test/kit.js", R"re(\b([A-Z_]+): (0x[0-9a-fA-F]+|\d+))re"},
-        {"bindings/python/tests/kit.py", R"re(\nMSG_(\w+) = (0x[0-9a-fA-F]+|\d+))re"},
+        {"bindings/node/test/kit.js", R"re(\b([A-Z_]+): (0x[0-9a-fA-F]+|\d+))re", false},
+        {"bindings/python/tests/kit.py", R"re(\nMSG_(\w+) = (0x[0-9a-fA-F]+|\d+))re", false},
+        {"bindings/dotnet/tests/Kit.cs", R"re(const int Msg(\w+) = (0x[0-9a-fA-F]+|\d+);)re", true},
     };
     for (const Mirror& mirror : mirrors) {
         const std::string text = SourceText(mirror.file);
@@ -114,7 +127,7 @@ TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatT
         for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator();
              ++m) {
             ++seen;
-            const auto named = kit.find((*m)[1].str());
+            const auto named = kit.find(mirror.camelCase ? CapitalsOf((*m)[1].str()) : (*m)[1].str());
             ASSERT_NE(kit.end(), named) << mirror.file << ": " << (*m)[1].str();
             EXPECT_EQ(named->second, NumberOf((*m)[2].str())) << mirror.file << ": " << named->first;
         }
