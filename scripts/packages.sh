@@ -13,7 +13,7 @@ declare -A nx_packages=(
     # The mingw preset: the cross compiler, Wine for its tests, a virtual
     # display with xdotool for the Win32 sample's window, and for
     # nxaccount-doctor's cases the 32-bit cross compiler and lld (PDB files).
-    [mingw]="g++-mingw-w64-x86-64 wine64 xvfb xdotool g++-mingw-w64-i686 lld-14"
+    [mingw]="g++-mingw-w64-x86-64 wine64 xvfb xdotool g++-mingw-w64-i686 lld"
     [bench]="libbenchmark-dev"
     [plot]="python3-matplotlib"
     # The Python package's tests, and its documented install into a venv.
