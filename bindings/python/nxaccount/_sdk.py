@@ -366,8 +366,11 @@ class NxAccount:
         until the outcome, or raises TimeoutError after ``timeout`` seconds.
         ``kind``: "sign_in", "account_picker_sign_in" or "silent_sign_in".
         Never call it on a thread that a listener waits for."""
-        if not isinstance(kind, str) or kind not in _SIGN_IN_KINDS:
-            raise ValueError(f"kind must be one of {', '.join(map(repr, _SIGN_IN_KINDS))}, not {kind!r}")
+        choices = ", ".join(map(repr, _SIGN_IN_KINDS))
+        if not isinstance(kind, str):
+            raise TypeError(f"kind must be one of {choices}, not {type(kind).__name__}")
+        if kind not in _SIGN_IN_KINDS:
+            raise ValueError(f"kind must be one of {choices}, not {kind!r}")
         return self._sign_in_blocking(_SIGN_IN_KINDS[kind], app_id, scope, extended_params, timeout)
 
     # -- lifecycle ---------------------------------------------------------
@@ -437,7 +440,8 @@ class NxAccount:
 
     def open_real_name_info(self, app_id: str, source_app: str) -> int:
         """OpenRealNameInfo; notifications 8, later 6 or 7."""
-        return self._lib.OpenRealNameInfo(_arguments.text("app_id", app_id), _arguments.text("source_app", source_app))
+        return self._lib.OpenRealNameInfo(_arguments.text("app_id", app_id),
+                                          _arguments.text("source_app", source_app))
 
     def open_oobe_login(self) -> int:
         """OpenOOBELogin; notification 9."""

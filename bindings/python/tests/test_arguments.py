@@ -35,6 +35,7 @@ JSON_CALLS = {
     "open_account_center ex_param": ("ex_param", lambda sdk, v: sdk.open_account_center(v)),
     "set_logout_enable param": ("param", lambda sdk, v: sdk.set_logout_enable(v)),
 }
+ALL_CALLS = {**TEXT_CALLS, **JSON_CALLS}
 GOOD = {"app_id": "10086", "scope": "openid", "user_id": "7310245", "country_code": "de", "source_app": "launcher",
         "extended_params": {"display": "popup"}, "ex_param": {"tab": "security"}, "param": {"name": "Editor"}}
 NOT_TEXT = [5, True, b"10086", [1, 2]]
@@ -60,10 +61,10 @@ def refused(kit: Kit, call, error, match) -> None:
     assert (entered(kit), kit.requests()) == before, "a refused call reached the library"
 
 
-@pytest.mark.parametrize("name", {**TEXT_CALLS, **JSON_CALLS})
+@pytest.mark.parametrize("name", ALL_CALLS)
 def test_each_call_of_the_tables_reaches_the_library_with_a_good_value(ready, kit, name):
     # What makes "nothing reached it" below mean something.
-    argument, call = {**TEXT_CALLS, **JSON_CALLS}[name]
+    argument, call = ALL_CALLS[name]
     before = len(entered(kit))
     call(ready, GOOD[argument])
     assert len(entered(kit)) > before
@@ -84,10 +85,11 @@ def test_a_json_argument_that_is_no_mapping_nor_str_is_a_type_error(ready, kit, 
 
 
 @pytest.mark.parametrize("value", UNSENDABLE_TEXT, ids=ascii)
-@pytest.mark.parametrize("name", {**TEXT_CALLS, **JSON_CALLS})
+@pytest.mark.parametrize("name", ALL_CALLS)
 def test_text_holding_nul_or_a_lone_surrogate_is_a_value_error(ready, kit, name, value):
-    argument, call = {**TEXT_CALLS, **JSON_CALLS}[name]
-    refused(kit, lambda: call(ready, value), ValueError, rf"^{argument} holds a (NUL character|lone surrogate) at index")
+    argument, call = ALL_CALLS[name]
+    refused(kit, lambda: call(ready, value), ValueError,
+            rf"^{argument} holds a (NUL character|lone surrogate) at index")
 
 
 def test_a_mapping_that_json_cannot_write_names_the_argument(ready, kit):
@@ -120,8 +122,9 @@ def test_a_timeout_that_is_no_number_of_seconds_is_refused_before_the_sign_in(re
     refused(kit, call, error, "^timeout must be ")
 
 
-def test_an_unknown_kind_of_blocking_sign_in_is_refused(ready, kit):
-    refused(kit, lambda: ready.sign_in_blocking("10086", "openid", kind="signin"), ValueError, "^kind must be one of ")
+@pytest.mark.parametrize("kind, error", [("signin", ValueError), (0, TypeError), (None, TypeError)], ids=repr)
+def test_an_unknown_kind_of_blocking_sign_in_is_refused(ready, kit, kind, error):
+    refused(kit, lambda: ready.sign_in_blocking("10086", "openid", kind=kind), error, "^kind must be one of ")
 
 
 @pytest.mark.parametrize("args, error, match", [
