@@ -66,7 +66,10 @@ def library_candidates(library_path: Optional[str] = None, platform: str = sys.p
 
 def _base_library_advice(platform: str) -> str:
     if platform == "win32":
-        return "put qvscore_base.dll beside it or beside the application"
+        # Python loads a DLL's dependencies from its folder, the application's, the
+        # system's and os.add_dll_directory()'s, never from PATH.
+        return ("put qvscore_base.dll beside it or beside the application, or name its folder with "
+                "os.add_dll_directory()")
     return ("put the folder of libqvscore_base.so on LD_LIBRARY_PATH (against the test kit: lib/nxaccount-testkit "
             "of its installed TestKit component) or install the base library")
 

@@ -118,6 +118,17 @@ def test_a_file_that_does_not_load_is_named_with_the_loader_s_reason_and_what_to
     assert "nxaccount.load(path)" in error["message"]
 
 
+@pytest.mark.skipif(platform.machine() != "x86_64", reason="the fixtures are x86-64 builds")
+def test_on_windows_the_advice_names_where_python_finds_the_base_library(tmp_path):
+    dll = a_windows_dll(tmp_path / "NxAccountSdk.dll")
+    reason = "Could not find module 'NxAccountSdk.dll' (or one of its dependencies)."
+    assert nxaccount._library.load_advice(str(dll), reason, platform="win32") == (
+        "it or the base library qvscore_base it needs did not load: put qvscore_base.dll beside it or beside the "
+        "application, or name its folder with os.add_dll_directory()")
+    assert nxaccount._library.load_advice(str(LIBRARY), reason, platform="win32") == (
+        "it is a library for Linux; this Python loads NxAccountSdk.dll")
+
+
 def test_on_windows_beside_the_package_then_the_application_s_folder_then_the_system_search():
     candidates = nxaccount.library_candidates(platform="win32", package_dir="C:\\app\\Lib\\nxaccount",
                                               executable="C:\\app\\Tool.exe")
