@@ -8,7 +8,10 @@
 # - Python (bindings/python): installed as docs/binding-python.md says, with
 #   pip into a fresh venv (offline: the build backend is in the package's
 #   folder), then pytest (Debian's, seen through the venv's system site
-#   packages) against the installed package.
+#   packages) against the installed package; the platform wheels built and
+#   installed as the guide shows, and its "Run your application against the
+#   kit" run as printed in a folder outside the repository. Without
+#   build/mingw only the win_amd64 wheel is left out, and says so.
 # - .NET (bindings/dotnet): built with Mono's compiler, its NUnit tests, and a
 #   new user's program built against the package's layout.
 set -euo pipefail
@@ -46,6 +49,11 @@ echo "==== bindings: Node ===="
 echo "==== bindings: Python ===="
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+python_guide=docs/binding-python.md
+mingw_dll=build/mingw/bin/NxAccountSdk.dll
+if [ ! -e "$mingw_dll" ]; then
+    echo "test-bindings: $mingw_dll is missing (build the mingw preset): the win_amd64 wheel is neither built nor checked"
+fi
 # Both ways that docs/binding-python.md gives: the wheel by Debian's python3
 # alone, and pip in a venv.
 /usr/bin/python3 bindings/python/build_backend.py "$work/dist" >/dev/null
@@ -54,8 +62,85 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --no-cache-dir bindings/python
 # Outside the source tree, so that the tests import the installed package.
-cd "$work"
-timeout --kill-after=10 300 "$work/venv/bin/python" -m pytest -p no:cacheprovider "$root/bindings/python/tests"
+(
+    cd "$work"
+    NXACCOUNT_TEST_MINGW_LIB_DIR=$root/build/mingw/bin timeout --kill-after=10 300 \
+        "$work/venv/bin/python" -m pytest -p no:cacheprovider -rs "$root/bindings/python/tests"
+)
+
+echo "---- the platform wheels, built and installed as $python_guide shows ----"
+# The guide's lines run as printed in a folder of their own, which sees the
+# repository's build/ and bindings/, so that dist/ and .venv/ land there.
+wheels=$work/platform
+mkdir "$wheels"
+ln -s "$root/build" "$root/bindings" "$wheels/"
+build_wheels=$(grep -m1 '^python3 bindings/python/build_backend.py dist --library ' "$python_guide")
+install_wheel=$(grep -m1 '^\.venv/bin/pip install --no-index dist/nxaccount-1.0.0-py3-none-linux_x86_64.whl$' "$python_guide")
+if [ -z "$build_wheels" ] || [ -z "$install_wheel" ]; then
+    echo "test-bindings: $python_guide no longer shows how to build and install the platform wheels" >&2
+    exit 1
+fi
+if [ ! -e "$mingw_dll" ]; then
+    build_wheels=${build_wheels/ --library $mingw_dll/}
+fi
+(
+    cd "$wheels"
+    bash -c "$build_wheels"
+    python3 -m venv .venv
+    bash -c "$install_wheel"
+    if [ -e "$mingw_dll" ]; then
+        if .venv/bin/pip install --no-index dist/nxaccount-1.0.0-py3-none-win_amd64.whl 2>refused.txt; then
+            echo "test-bindings: pip installed the win_amd64 wheel on Linux" >&2
+            exit 1
+        fi
+        grep -F 'is not a supported wheel on this platform' refused.txt
+    fi
+)
+
+echo "---- an application outside the repository, against the kit, as $python_guide shows ----"
+app=$work/app
+mkdir "$app"
+cp bindings/python/examples/sign_in.py "$app/"
+run_against_kit=$(awk '/^## Run your application against the kit$/ { section = 1; next }
+    section && /^```sh$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside' "$python_guide")
+grep -q 'sign_in.py$' <<<"$run_against_kit" ||
+    { echo "test-bindings: $python_guide no longer shows how to run sign_in.py against the kit" >&2; exit 1; }
+output=$(cd "$app" && env -u LD_LIBRARY_PATH NXACCOUNT="$root" timeout --kill-after=10 300 \
+    bash -euo pipefail -c "$run_against_kit")
+echo "$output"
+grep -qxE "library: $app/\.venv/lib/python3[.0-9]*/site-packages/nxaccount/libNxAccountSdk\.so\.1" <<<"$output"
+grep -qx 'access code NXAC... for Demo User' <<<"$output"
+
+echo "---- the installed wheel refuses an app id that is not text or holds NUL, and sends nothing ----"
+kit_dir=$app/nxaccount-kit/lib/nxaccount-testkit
+refusals=$(cd "$app" && env LD_LIBRARY_PATH="$kit_dir" NXACCOUNT_TEST_LIB_DIR="$kit_dir" \
+    timeout --kill-after=10 60 .venv/bin/python - "$root/bindings/python/tests" <<'EOF'
+import asyncio
+import sys
+
+sys.path.append(sys.argv[1])  # the tests' kit.py: the kit's control interface
+import nxaccount
+from kit import Kit
+
+sdk = nxaccount.load()
+kit = Kit()
+kit.service()
+assert sdk.init() == 0
+for app_id in (5, "100\x0086"):
+    try:
+        asyncio.run(sdk.sign_in(app_id, "openid"))
+        print("sent", repr(app_id))
+    except (TypeError, ValueError) as error:
+        print(f"refused {type(error).__name__}: {error}")
+print("sign-in requests:", len(kit.sign_in_requests()))
+EOF
+)
+echo "$refusals"
+grep -qx 'refused TypeError: app_id must be str or None, not int' <<<"$refusals"
+grep -q '^refused ValueError: app_id holds a NUL character at index 3' <<<"$refusals"
+grep -qx 'sign-in requests: 0' <<<"$refusals"
 
 echo "==== bindings: .NET ===="
 # The package built with Mono's compiler (bindings/dotnet/scripts/build.sh),

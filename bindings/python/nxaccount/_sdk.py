@@ -13,7 +13,7 @@ import threading
 from dataclasses import dataclass
 from typing import Any, Callable, Deque, Dict, List, Mapping, Optional, Tuple, Union
 
-from . import _header
+from . import _arguments, _header
 from ._library import NOTIFY_FUNCTION, load_library
 from .errors import (NotificationError, NxAccountError, ResultError, StoppedError, SupersededError,
                      notification_text, notify_name)
@@ -63,12 +63,14 @@ Outcome = Union[SignInResult, NxAccountError]
 Listener = Callable[[Notification], None]
 
 
-def _text(value: JsonParam) -> Optional[bytes]:
-    if value is None:
-        return None
-    if not isinstance(value, str):
-        value = json.dumps(value, separators=(",", ":"))
-    return value.encode("utf-8")
+_SignInRequest = Tuple[int, Optional[bytes], Optional[bytes], Optional[bytes]]
+_SIGN_IN_KINDS = {"sign_in": 0, "account_picker_sign_in": 1, "silent_sign_in": 2}
+
+
+def _sign_in_request(kind: int, app_id: Optional[str], scope: Optional[str],
+                     extended_params: JsonParam) -> _SignInRequest:
+    return (kind, _arguments.text("app_id", app_id), _arguments.text("scope", scope),
+            _arguments.json_text("extended_params", extended_params))
 
 
 def _decoded(value: Optional[bytes]) -> Optional[str]:
@@ -97,7 +99,7 @@ class _Capture(threading.local):
 class _Waiter:
     """A sign-in that returned 6 and waits for its outcome by notification."""
 
-    request: Tuple[int, Optional[bytes], Optional[bytes], Optional[bytes]]
+    request: _SignInRequest
     seq_before: int  # notifications numbered above it came after the call began
     seq_after: int   # ... above it, after the call returned
     replaced_other: bool
@@ -118,6 +120,11 @@ class NxAccount:
 
     As a context manager: Init on entry (ResultError when it fails), Uninit
     on exit.
+
+    Every method refuses, before anything is sent, an argument that C would
+    get otherwise than given: a text that is not str (TypeError; None is
+    sent as NULL), one holding NUL or a lone surrogate (ValueError), a
+    bool or an int outside C's int (TypeError, OverflowError).
     """
 
     def __init__(self, library_path: Optional[str] = None) -> None:
@@ -198,7 +205,15 @@ class NxAccount:
         sign-in's own call. Without ``loop`` it runs on the thread that
         raised the notification (a thread of the base library: return
         promptly); with ``loop`` on that event loop, by call_soon_threadsafe.
-        Returns a function that removes it."""
+        Returns a function that removes it.
+
+        Raises TypeError or ValueError, adding nothing, for a type that is
+        not one of Notify, a listener that is not callable or a loop that is
+        not an event loop."""
+        notify_type = _arguments.notify_type(notify_type)
+        _arguments.function("listener", listener)
+        if loop is not None and not isinstance(loop, asyncio.AbstractEventLoop):
+            raise TypeError(f"loop must be an asyncio event loop or None, not {type(loop).__name__}")
         entry = (listener, loop)
         with self._lock:
             self._listeners.setdefault(notify_type, []).append(entry)
@@ -213,12 +228,11 @@ class NxAccount:
 
     # -- sign-ins ----------------------------------------------------------
 
-    def _start_sign_in(self, kind: int, app_id: Optional[str], scope: Optional[str],
-                       extended_params: JsonParam,
+    def _start_sign_in(self, request: _SignInRequest,
                        deliver: Callable[[Outcome], None]) -> Union[SignInResult, _Waiter]:
         """Calls the sign-in export. Returns the result when the code came at
         once, or the registered waiter; raises ResultError on a failure."""
-        request = (kind, _text(app_id), _text(scope), _text(extended_params))
+        kind = request[0]
         export = getattr(self._lib, _SIGN_IN_EXPORTS[kind])
         capture = self._capture
         with self._lock:
@@ -253,6 +267,8 @@ class NxAccount:
 
     async def _sign_in_async(self, kind: int, app_id: str, scope: str, extended_params: JsonParam,
                              timeout: Optional[float]) -> SignInResult:
+        request = _sign_in_request(kind, app_id, scope, extended_params)
+        timeout = _arguments.timeout(timeout)
         loop = asyncio.get_running_loop()
         future: asyncio.Future[SignInResult] = loop.create_future()
 
@@ -271,7 +287,7 @@ class NxAccount:
                 pass
 
         # The export blocks until its request is answered: not on the loop.
-        call = loop.run_in_executor(None, self._start_sign_in, kind, app_id, scope, extended_params, deliver)
+        call = loop.run_in_executor(None, self._start_sign_in, request, deliver)
         try:
             started = await asyncio.shield(call)
         except asyncio.CancelledError:
@@ -294,6 +310,8 @@ class NxAccount:
 
     def _sign_in_blocking(self, kind: int, app_id: str, scope: str, extended_params: JsonParam,
                           timeout: Optional[float]) -> SignInResult:
+        request = _sign_in_request(kind, app_id, scope, extended_params)
+        timeout = _arguments.timeout(timeout)
         done = threading.Event()
         slot: List[Outcome] = []
 
@@ -301,7 +319,7 @@ class NxAccount:
             slot.append(outcome)
             done.set()
 
-        started = self._start_sign_in(kind, app_id, scope, extended_params, deliver)
+        started = self._start_sign_in(request, deliver)
         if isinstance(started, SignInResult):
             return started
         if not done.wait(timeout):
@@ -325,7 +343,10 @@ class NxAccount:
         sign-in. Raises ResultError when SignIn fails, NotificationError when
         the sign-in ends otherwise (page closed: code 2), StoppedError when
         uninit() is called meanwhile, SupersededError when a later sign-in
-        with other parameters replaces it."""
+        with other parameters replaces it. Before anything is sent, TypeError
+        for a text that is not str (None is sent as NULL), ValueError for one
+        holding NUL or a lone surrogate, and TypeError / ValueError for a
+        timeout that is no number of seconds >= 0."""
         return await self._sign_in_async(0, app_id, scope, extended_params, timeout)
 
     async def account_picker_sign_in(self, app_id: str, scope: str, extended_params: JsonParam = None, *,
@@ -345,8 +366,12 @@ class NxAccount:
         until the outcome, or raises TimeoutError after ``timeout`` seconds.
         ``kind``: "sign_in", "account_picker_sign_in" or "silent_sign_in".
         Never call it on a thread that a listener waits for."""
-        kinds = {"sign_in": 0, "account_picker_sign_in": 1, "silent_sign_in": 2}
-        return self._sign_in_blocking(kinds[kind], app_id, scope, extended_params, timeout)
+        choices = ", ".join(map(repr, _SIGN_IN_KINDS))
+        if not isinstance(kind, str):
+            raise TypeError(f"kind must be one of {choices}, not {type(kind).__name__}")
+        if kind not in _SIGN_IN_KINDS:
+            raise ValueError(f"kind must be one of {choices}, not {kind!r}")
+        return self._sign_in_blocking(_SIGN_IN_KINDS[kind], app_id, scope, extended_params, timeout)
 
     # -- lifecycle ---------------------------------------------------------
 
@@ -384,7 +409,7 @@ class NxAccount:
     def has_account_changed(self, user_id: str) -> int:
         """HasAccountChanged's result code: 0 the same account, 11 another,
         2001 none, 2009 / 2010 signing in, or a failure."""
-        return self._lib.HasAccountChanged(_text(user_id))
+        return self._lib.HasAccountChanged(_arguments.text("user_id", user_id))
 
     def get_oauth_domain(self) -> str:
         """The service's OAuth domain. Raises ResultError on a failure."""
@@ -401,7 +426,7 @@ class NxAccount:
     def is_support_account(self, country_code: str) -> bool:
         """Whether accounts of the country are supported. Raises ResultError
         on a failure (5 for a malformed code)."""
-        code = self._lib.IsSupportAccount(_text(country_code))
+        code = self._lib.IsSupportAccount(_arguments.text("country_code", country_code))
         if code in (Result.SDK_OK, Result.SDK_NOT_SUPPORTED):
             return code == Result.SDK_OK
         raise ResultError(code)
@@ -411,19 +436,21 @@ class NxAccount:
         (a mapping is sent as JSON). Notification 11 when the user closes it."""
         if ex_param is None:
             return self._lib.OpenAccountCenter()
-        return self._lib.OpenAccountCenterEx(_text(ex_param))
+        return self._lib.OpenAccountCenterEx(_arguments.json_text("ex_param", ex_param))
 
     def open_real_name_info(self, app_id: str, source_app: str) -> int:
         """OpenRealNameInfo; notifications 8, later 6 or 7."""
-        return self._lib.OpenRealNameInfo(_text(app_id), _text(source_app))
+        return self._lib.OpenRealNameInfo(_arguments.text("app_id", app_id),
+                                          _arguments.text("source_app", source_app))
 
     def open_oobe_login(self) -> int:
         """OpenOOBELogin; notification 9."""
         return self._lib.OpenOOBELogin()
 
     def verify_password(self, check_type: int) -> int:
-        """VerifyPassword (0 or 1); notification 10 with the result in data2."""
-        return self._lib.VerifyPassword(check_type)
+        """VerifyPassword (0 or 1); notification 10 with the result in data2.
+        Refuses a bool (TypeError) and an int outside C's int (OverflowError)."""
+        return self._lib.VerifyPassword(_arguments.c_int("check_type", check_type))
 
     def open_child_grow_up(self) -> int:
         """OpenChildGrowUp; notification 12 with the result in data2."""
@@ -431,18 +458,24 @@ class NxAccount:
 
     def set_logout_enable(self, param: JsonParam) -> int:
         """SetLogoutEnable with a mapping (sent as JSON) or JSON text."""
-        return self._lib.SetLogoutEnable(_text(param))
+        return self._lib.SetLogoutEnable(_arguments.json_text("param", param))
 
 
 _instance: Optional[NxAccount] = None
 _instance_lock = threading.Lock()
 
 
-def load(library_path: Optional[str] = None) -> NxAccount:
+def load(library_path: Union[str, "os.PathLike[str]", None] = None) -> NxAccount:
     """The process's NxAccount, loading NxAccountSdk on the first call: from
     ``library_path``, or the platform's usual places (see
-    library_candidates). Raises LibraryNotFoundError naming what was tried."""
+    library_candidates). Raises LibraryNotFoundError naming what was tried,
+    why each did not load and what to do."""
     global _instance
+    if library_path is not None:
+        if not isinstance(library_path, (str, os.PathLike)):
+            raise TypeError(f"library_path must be a path (str or os.PathLike) or None, not "
+                            f"{type(library_path).__name__}")
+        library_path = os.fspath(library_path)
     with _instance_lock:
         if _instance is None:
             _instance = NxAccount(library_path)

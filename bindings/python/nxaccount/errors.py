@@ -72,9 +72,16 @@ class SupersededError(NxAccountError):
 
 
 class LibraryNotFoundError(OSError):
-    """NxAccountSdk could not be loaded from any path in ``tried``."""
+    """NxAccountSdk could not be loaded from any path in ``tried``:
+    ``reasons`` holds the loader's reason for each, ``advice`` what to do
+    about each (empty where the reason says all)."""
 
-    def __init__(self, tried: List[str], reasons: List[str]) -> None:
-        details = "; ".join(f"{path} ({reason})" for path, reason in zip(tried, reasons))
-        super().__init__(f"NxAccountSdk not found; tried {details}")
+    def __init__(self, tried: List[str], reasons: List[str], advice: Optional[List[str]] = None,
+                 closing: str = "") -> None:
+        advice = advice or [""] * len(tried)
+        details = "; ".join(f"{path} ({reason}{' -> ' + hint if hint else ''})"
+                            for path, reason, hint in zip(tried, reasons, advice))
+        super().__init__(f"NxAccountSdk not found; tried {details}" + (f". {closing}" if closing else ""))
         self.tried = tried
+        self.reasons = reasons
+        self.advice = advice

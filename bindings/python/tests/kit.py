@@ -115,10 +115,13 @@ class Kit:
         return [{"header": json.loads(r["header"]), "body": json.loads(r["body"])}
                 for r in json.loads(self._owned(self._c.nx_testkit_requests_json()))]
 
+    def logs(self) -> list:
+        """The texts of the library's log lines, oldest first."""
+        return [line["text"] for line in json.loads(self._owned(self._c.nx_testkit_logs_json()))]
+
     def sign_in_exits(self) -> int:
         """How many sign-in exports have returned: each logs "exit" last."""
-        lines = json.loads(self._owned(self._c.nx_testkit_logs_json()))
-        return sum(1 for line in lines if _SIGN_IN_EXIT.match(line["text"]))
+        return sum(1 for text in self.logs() if _SIGN_IN_EXIT.match(text))
 
     def sign_in_requests(self) -> list:
         return [r for r in self.requests() if r["header"]["api_name"].endswith("SignIn")]

@@ -1,9 +1,14 @@
 """The package's own build backend: the metadata it writes is pyproject.toml's,
-read alike by Pythons with and without tomllib (3.11)."""
+read alike by Pythons with and without tomllib (3.11); its command line (the
+wheels themselves: test_wheels.py)."""
 from __future__ import annotations
 
 import sys
 from pathlib import Path
+
+import pytest
+
+from kit import KIT, LIBRARY
 
 # The backend's folder goes last on the path, so that `nxaccount` stays the
 # installed package.
@@ -34,3 +39,16 @@ def test_the_wheel_and_the_sdist_hold_the_package_and_the_header_module(tmp_path
     assert {"nxaccount-1.0.0/NxAccountSdk.h", "nxaccount-1.0.0/build_backend.py", "nxaccount-1.0.0/PKG-INFO",
             "nxaccount-1.0.0/nxaccount/_sdk.py"} <= members
     assert "nxaccount-1.0.0/nxaccount/_header.py" not in members
+
+
+def test_the_command_line_writes_a_wheel_per_library_and_refuses_what_is_no_nxaccountsdk(tmp_path, capsys):
+    build_backend.main([str(tmp_path), "--library", str(LIBRARY)])
+    assert capsys.readouterr().out == "nxaccount-1.0.0-py3-none-linux_x86_64.whl\n"
+    not_a_library = tmp_path / "libNxAccountSdk.so.1"
+    not_a_library.write_text("INPUT(libc.so.6)\n")
+    for library, message in [(KIT, f"{KIT} is the test kit, not NxAccountSdk: no package carries the kit"),
+                             (not_a_library, f"{not_a_library} is not a shared library (neither ELF nor PE)")]:
+        with pytest.raises(SystemExit) as exited:
+            build_backend.main([str(tmp_path / "refused"), "--library", str(library)])
+        assert exited.value.code == 1 and capsys.readouterr().err == f"build_backend: {message}\n"
+    assert not (tmp_path / "refused").exists()
