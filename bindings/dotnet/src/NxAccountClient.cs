@@ -13,9 +13,11 @@ namespace NxAccount
     /// <remarks>
     /// The library has one notify callback per process, so one client exists at a
     /// time. The callback copies its texts on the library's thread and returns at
-    /// once; sign-in outcomes and events are posted to the SynchronizationContext
-    /// that was current when the client was created (the UI thread of WinForms or
-    /// WPF, Unity's main thread), or to the thread pool when there was none.
+    /// once; events are posted to the SynchronizationContext that was current when
+    /// the client was created (the UI thread of WinForms or WPF, Unity's main
+    /// thread), or to the thread pool when there was none. A sign-in's task
+    /// completes without that context, so blocking it on the task cannot deadlock,
+    /// and an await on it resumes on the awaiting thread's context.
     /// </remarks>
     public sealed class NxAccountClient : IDisposable
     {
@@ -444,16 +446,16 @@ namespace NxAccount
 
         void Cancel(SignInWaiter waiter, CancellationToken token) => Complete(waiter, tcs => tcs.TrySetCanceled(token));
 
-        // Once per waiter; the task completes on the captured context.
+        // Once per waiter, on the thread that settles it, never through the captured context: a UI
+        // thread blocked on the task (.Result, .Wait()) would never run a completion posted to it.
+        // The task runs its continuations asynchronously, so none runs here on the library's thread;
+        // an await resumes on the context by its own capture.
         void Complete(SignInWaiter waiter, Action<TaskCompletionSource<SignInResult>> complete)
         {
             lock (_gate) _waiters.Remove(waiter);
             if (!waiter.MarkSettled()) return;
-            Post(() =>
-            {
-                waiter.ReleaseWaits();
-                complete(waiter.Tcs);
-            });
+            waiter.ReleaseWaits();
+            complete(waiter.Tcs);
         }
 
         // -- the other exports -------------------------------------------------------
