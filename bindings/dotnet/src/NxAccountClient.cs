@@ -42,6 +42,7 @@ namespace NxAccount
         readonly Queue<RecentOutcome> _recent = new Queue<RecentOutcome>();
         long _seq;          // notifications dispatched so far
         int _signInCalls;   // sign-in exports running on pool threads
+        long _stops;        // Stop() and Dispose() calls so far
         bool _disposed;
 
         /// <summary>Loads the library from the usual places and initialises it (see <see cref="NxAccountOptions"/>).</summary>
@@ -183,6 +184,7 @@ namespace NxAccount
             {
                 waiting = new List<SignInWaiter>(_waiters);
                 _waiters.Clear();
+                ++_stops;
                 _recent.Clear();
             }
             foreach (SignInWaiter waiter in waiting) Fail(waiter, NxAccountException.Stopped());
@@ -261,9 +263,13 @@ namespace NxAccount
             try
             {
                 int code = (int)ResultCode.SDK_ERR_FAILED;
-                long before;
+                long before, stopsBefore;
                 var capture = new SignInCapture();
-                lock (_gate) before = _seq;
+                lock (_gate)
+                {
+                    before = _seq;
+                    stopsBefore = _stops;
+                }
                 t_capture = capture;
                 try
                 {
@@ -279,7 +285,7 @@ namespace NxAccount
                 else if (code != (int)ResultCode.SDK_PENDING)
                     Fail(waiter, NxAccountException.FromResult(code));
                 else
-                    Wait(waiter, before, timeout, cancellationToken);
+                    Wait(waiter, before, stopsBefore, timeout, cancellationToken);
             }
             catch (Exception error)
             {
@@ -296,7 +302,8 @@ namespace NxAccount
         }
 
         // The export returned 6: the outcome comes by notification.
-        void Wait(SignInWaiter waiter, long seqBefore, TimeSpan? timeout, CancellationToken cancellationToken)
+        void Wait(SignInWaiter waiter, long seqBefore, long stopsBefore, TimeSpan? timeout,
+                  CancellationToken cancellationToken)
         {
             if (timeout != null)
             {
@@ -313,7 +320,8 @@ namespace NxAccount
             bool stopped;
             lock (_gate)
             {
-                stopped = _disposed;
+                // A Stop() while the export ran found no waiter to end: this one ends as stopped too.
+                stopped = _disposed || _stops != stopsBefore;
                 if (!stopped && !waiter.IsSettled)
                 {
                     // The library keeps one pending sign-in: this one replaces any other.
