@@ -68,6 +68,33 @@ namespace NxAccount.Tests
             }
         }
 
+        [Test]
+        public void AContinuationNeverRunsOnTheThreadThatCompletesTheTask()
+        {
+            // Without a context, as in a console program, and asking to run synchronously: a
+            // continuation that blocks must not hold the library's broadcast thread, which
+            // completed the task (Kit.Deliver returns once the library has handled it).
+            using (var client = new NxAccountClient(new NxAccountOptions { LibraryPath = Kit.LibraryPath }))
+            using (var release = new ManualResetEventSlim())
+            {
+                Kit.QueueSignInState(1);
+                Task<SignInResult> signIn = client.SignInAsync("10086", "openid");
+                WaitForSignInExit();
+                Task<string> continuation = signIn.ContinueWith(done =>
+                {
+                    release.Wait();
+                    return done.Result.AccessCode;
+                }, TaskContinuationOptions.ExecuteSynchronously);
+                Kit.QueueCode("NXAC-OFF-THE-LIBRARY");
+                Task login = Task.Run(() => Kit.Login());
+                bool loginReturned = login.Wait(Patience);
+                release.Set();
+                Assert.IsTrue(loginReturned, "the library's thread ran the continuation");
+                Assert.IsTrue(continuation.Wait(Patience));
+                Assert.AreEqual("NXAC-OFF-THE-LIBRARY", continuation.Result);
+            }
+        }
+
         static Task<SignInResult> Start(NxAccountClient client, string ending, CancellationToken token) =>
             ending == "timeout" ? client.SignInAsync("10086", "openid", null, TimeSpan.FromMilliseconds(50), token)
                                 : client.SignInAsync("10086", "openid", null, token);
