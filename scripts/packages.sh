@@ -21,8 +21,9 @@ declare -A nx_packages=(
     # Node.js with npm: Debian's, unless a Node.js that brings its own npm is installed.
     [node]="$(command -v npm >/dev/null 2>&1 || echo nodejs npm)"
     # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console
-    # runner and framework.
-    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil"
+    # runner and framework, and nuget, which packs the .nupkg and installs it
+    # from a local folder.
+    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil nuget"
     # The emulator's page in a real browser.
     [browser]="python3 chromium chromium-driver python3-selenium"
     # scripts/check-fresh-machine.sh: a fresh Debian root.

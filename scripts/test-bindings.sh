@@ -143,17 +143,109 @@ grep -q '^refused ValueError: app_id holds a NUL character at index 3' <<<"$refu
 grep -qx 'sign-in requests: 0' <<<"$refusals"
 
 echo "==== bindings: .NET ===="
-# The package built with Mono's compiler (bindings/dotnet/scripts/build.sh),
-# its NUnit tests against the library and the kit, then a new user's program
-# built against the package's layout as docs/binding-dotnet.md shows and run
-# against the kit's simulated service from NXTESTKIT_SCENARIO.
+# The package built with Mono's compiler and packed by nuget
+# (bindings/dotnet/scripts/build.sh: it carries the libraries of build/default
+# and build/mingw, and fails without either, as it must first be seen to), its
+# NUnit tests against the library and the kit, the .nupkg's layout, installed
+# from a local folder as a restore takes it, without the kit or the base
+# library; a new user's program built against the package's layout as
+# docs/binding-dotnet.md shows and run against the kit's simulated service from
+# NXTESTKIT_SCENARIO; and the guide's "Run your application against the kit"
+# as printed, in a folder outside the repository.
 (
     cd "$root"
     dotnet=bindings/dotnet
-    bash "$dotnet/scripts/build.sh" "$build"
-    # The tests reach the kit (qvscore_base, beside the library) by the loader's search.
-    LD_LIBRARY_PATH=$NXACCOUNT_TEST_LIB_DIR timeout --kill-after=10 300 \
+    windows_build=build/mingw
+    echo "---- the package build without its native libraries fails, naming each and its build ----"
+    mkdir -p "$work/no-builds"
+    if bash "$dotnet/scripts/build.sh" "$work/no-builds/default" "$work/no-builds/mingw" 2>"$work/no-builds/error.txt"; then
+        echo "test-bindings: build.sh packed a package without its native libraries" >&2
+        exit 1
+    fi
+    cat "$work/no-builds/error.txt"
+    grep -qF "$work/no-builds/default/bin/libNxAccountSdk.so.1 is missing: build it with cmake --workflow --preset default" \
+        "$work/no-builds/error.txt"
+    grep -qF "$work/no-builds/mingw/bin/NxAccountSdk.dll is missing: build it with cmake --workflow --preset mingw" \
+        "$work/no-builds/error.txt"
+
+    echo "---- the package ----"
+    # In scripts/test-all.sh both presets are built first; alone, without the
+    # MinGW-w64 build, the package cannot be whole, and a partial one is no test.
+    bash "$dotnet/scripts/build.sh" "$build" "$windows_build" || {
+        echo "test-bindings: the .NET package needs $build and $windows_build built (above);" \
+            "scripts/test-all.sh builds both before the bindings" >&2
+        exit 1
+    }
+    # From the repository's folder with a relative LD_LIBRARY_PATH, as a user
+    # may run it: the tests load the kit from NXACCOUNT_TEST_LIB_DIR themselves
+    # (the runner works in the tests' folder, where the relative path is wrong).
+    LD_LIBRARY_PATH=$build/bin timeout --kill-after=10 300 \
         nunit-console -nologo -noresult "$dotnet/build/NxAccount.Tests.dll"
+
+    version=$(sed -n 's/^#define NXACCOUNTSDK_VERSION_STRING "\([0-9.]*\)"$/\1/p' include/NxAccountSdk.h)
+    nupkg=$dotnet/build/NxAccount.$version.nupkg
+    echo "---- $nupkg: its files, and installed from a local source as a restore takes it ----"
+    listing=$(/usr/bin/python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$nupkg" | LC_ALL=C sort)
+    echo "$listing"
+    expected=$(printf '%s\n' '[Content_Types].xml' NxAccount.nuspec _rels/.rels lib/netstandard2.0/NxAccount.dll \
+        lib/netstandard2.0/NxAccount.xml runtimes/linux-x64/native/libNxAccountSdk.so.1 \
+        runtimes/win-x64/native/NxAccountSdk.dll | LC_ALL=C sort)
+    diff <(grep -v '^package/services/metadata/core-properties/[0-9a-f]*\.psmdcp$' <<<"$listing") <(echo "$expected") ||
+        { echo "test-bindings: $nupkg holds other files than the package's" >&2; exit 1; }
+    feed=$work/dotnet-feed
+    mkdir -p "$feed" "$work/dotnet-restore"
+    cp "$nupkg" "$feed/"
+    (cd "$work/dotnet-restore" && HOME=$work/dotnet-restore nuget install NxAccount -Source "$feed" \
+        -OutputDirectory packages -NonInteractive -Verbosity quiet)
+    installed=$work/dotnet-restore/packages/NxAccount.$version
+    cmp "$installed/NxAccount.$version.nupkg" "$nupkg"
+    cmp "$installed/lib/netstandard2.0/NxAccount.dll" "$dotnet/build/NxAccount.dll"
+    cmp "$installed/runtimes/linux-x64/native/libNxAccountSdk.so.1" "$build/bin/libNxAccountSdk.so.1"
+    cmp "$installed/runtimes/win-x64/native/NxAccountSdk.dll" "$windows_build/bin/NxAccountSdk.dll"
+
+    echo "---- no file of the package is the test kit or a base library ----"
+    doctor=$root/$build/bin/nxaccount-doctor
+    # The doctor's checks of each native folder: the base library, if the
+    # loader would find one, is not in the package, nor the kit anywhere.
+    verdicts() {  # the package's folder, the doctor's JSON on stdin
+        /usr/bin/python3 -c '
+import json, sys
+package, checks = sys.argv[1], {c["check"]: c for c in json.load(sys.stdin)["checks"]}
+base = checks["base-library"]
+inside = base["verdict"] == "ok" and base["detail"].startswith(package)
+kit = checks.get("test-kit", {}).get("verdict") == "problem"
+print("base library in the package: %s; test kit: %s" % ("yes" if inside else "no", "yes" if kit else "no"))' "$1"
+    }
+    for native in "$installed"/runtimes/*/native; do
+        # Exit status 1: no base library is found, as none must be in the package.
+        found=$({ "$doctor" "$native" --json || true; } | verdicts "$installed")
+        echo "${native#"$installed"/}: $found"
+        [ "$found" = "base library in the package: no; test kit: no" ]
+    done
+    # The same check sees the kit when it is there.
+    withkit=$work/dotnet-with-kit
+    cp -r "$installed" "$withkit"
+    cp "$build/bin/libqvscore_base.so" "$withkit/runtimes/linux-x64/native/"
+    found=$({ "$doctor" "$withkit/runtimes/linux-x64/native" --json || true; } | verdicts "$withkit")
+    if [ "$found" != "base library in the package: yes; test kit: yes" ]; then
+        echo "test-bindings: the doctor did not see the kit put into the package: $found" >&2
+        exit 1
+    fi
+    # The kit's mark (a section .nxkit, docs/doctor.md) in no file of the .nupkg.
+    has_kit_mark() { objdump -h "$1" 2>/dev/null | grep -q ' \.nxkit '; }
+    if ! has_kit_mark "$build/bin/libqvscore_base.so" || ! has_kit_mark "$windows_build/bin/qvscore_base.dll"; then
+        echo "test-bindings: the mark check does not see the kit's mark" >&2
+        exit 1
+    fi
+    unpacked=$work/dotnet-unpacked
+    /usr/bin/python3 -m zipfile -e "$nupkg" "$unpacked"
+    while IFS= read -r -d '' file; do
+        if has_kit_mark "$file" || [[ $(basename "$file") == *qvscore_base* ]]; then
+            echo "test-bindings: $nupkg carries ${file#"$unpacked"/}: the kit or a base library" >&2
+            exit 1
+        fi
+    done < <(find "$unpacked" -type f -print0)
+    echo "no file of $(basename "$nupkg") carries the kit's mark or is named qvscore_base"
 
     echo "---- a program built against the package, found in runtimes/linux-x64/native ----"
     app=$dotnet/build/consumer-app
@@ -168,8 +260,10 @@ echo "==== bindings: .NET ===="
     guide=docs/binding-dotnet.md
     compile=$(grep -m1 '^mcs -r:NxAccount.dll ' "$guide" | sed 's/ *#.*//')
     run=$(grep -m1 '^NXTESTKIT_SCENARIO=.* mono SignIn.exe$' "$guide")
-    [ -n "$compile" ] && [ -n "$run" ] ||
-        { echo "test-bindings: $guide no longer shows how to build and run SignIn.exe" >&2; exit 1; }
+    if [ -z "$compile" ] || [ -z "$run" ]; then
+        echo "test-bindings: $guide no longer shows how to build and run SignIn.exe" >&2
+        exit 1
+    fi
     (cd "$app" && bash -c "$compile")
     output=$(cd "$app" && env -u LD_LIBRARY_PATH timeout --kill-after=10 60 bash -c "$run")
     echo "$output"
@@ -188,4 +282,23 @@ echo "==== bindings: .NET ===="
     grep -qF "tried $bare/libNxAccountSdk.so.1 (" "$bare/error.txt"
     grep -qF "; $bare/runtimes/linux-x64/native/libNxAccountSdk.so.1 (" "$bare/error.txt"
     grep -qF "; libNxAccountSdk.so.1 (" "$bare/error.txt"
+
+    echo "---- the guide's \"Run your application against the kit\", as printed, outside the repository ----"
+    # Its two blocks: in the repository, then in the application's folder,
+    # ~/signin-app; HOME is a fresh folder, so ~ is outside the repository.
+    blocks=$(awk '/^## /{on = ($0 == "## Run your application against the kit")}
+                  on && /^```sh$/{n++; code = 1; next} /^```$/{code = 0} on && code {print n "\t" $0}' "$guide")
+    in_repo=$(sed -n 's/^1\t//p' <<<"$blocks")
+    in_app=$(sed -n 's/^2\t//p' <<<"$blocks")
+    if [ -z "$in_repo" ] || [ -z "$in_app" ] || grep -q '^3' <<<"$blocks"; then
+        echo "test-bindings: $guide no longer has its two blocks to run against the kit" >&2
+        exit 1
+    fi
+    export HOME=$work/dotnet-home
+    mkdir -p "$HOME"
+    env -u LD_LIBRARY_PATH bash -euo pipefail -c "$in_repo" >/dev/null
+    output=$(cd "$HOME/signin-app" && env -u LD_LIBRARY_PATH timeout --kill-after=10 120 bash -euo pipefail -c "$in_app")
+    echo "$output"
+    grep -qx 'access code NXAC... on the main thread: yes' <<<"$output"
+    [ ! -e "$HOME/signin-app/runtimes/linux-x64/native/libqvscore_base.so" ]
 )

@@ -13,9 +13,11 @@ namespace NxAccount
     /// <remarks>
     /// The library has one notify callback per process, so one client exists at a
     /// time. The callback copies its texts on the library's thread and returns at
-    /// once; sign-in outcomes and events are posted to the SynchronizationContext
-    /// that was current when the client was created (the UI thread of WinForms or
-    /// WPF, Unity's main thread), or to the thread pool when there was none.
+    /// once; events are posted to the SynchronizationContext that was current when
+    /// the client was created (the UI thread of WinForms or WPF, Unity's main
+    /// thread), or to the thread pool when there was none. A sign-in's task
+    /// completes without that context, so blocking it on the task cannot deadlock,
+    /// and an await on it resumes on the awaiting thread's context.
     /// </remarks>
     public sealed class NxAccountClient : IDisposable
     {
@@ -40,6 +42,7 @@ namespace NxAccount
         readonly Queue<RecentOutcome> _recent = new Queue<RecentOutcome>();
         long _seq;          // notifications dispatched so far
         int _signInCalls;   // sign-in exports running on pool threads
+        long _stops;        // Stop() and Dispose() calls so far
         bool _disposed;
 
         /// <summary>Loads the library from the usual places and initialises it (see <see cref="NxAccountOptions"/>).</summary>
@@ -181,6 +184,7 @@ namespace NxAccount
             {
                 waiting = new List<SignInWaiter>(_waiters);
                 _waiters.Clear();
+                ++_stops;
                 _recent.Clear();
             }
             foreach (SignInWaiter waiter in waiting) Fail(waiter, NxAccountException.Stopped());
@@ -259,9 +263,13 @@ namespace NxAccount
             try
             {
                 int code = (int)ResultCode.SDK_ERR_FAILED;
-                long before;
+                long before, stopsBefore;
                 var capture = new SignInCapture();
-                lock (_gate) before = _seq;
+                lock (_gate)
+                {
+                    before = _seq;
+                    stopsBefore = _stops;
+                }
                 t_capture = capture;
                 try
                 {
@@ -277,7 +285,7 @@ namespace NxAccount
                 else if (code != (int)ResultCode.SDK_PENDING)
                     Fail(waiter, NxAccountException.FromResult(code));
                 else
-                    Wait(waiter, before, timeout, cancellationToken);
+                    Wait(waiter, before, stopsBefore, timeout, cancellationToken);
             }
             catch (Exception error)
             {
@@ -294,7 +302,8 @@ namespace NxAccount
         }
 
         // The export returned 6: the outcome comes by notification.
-        void Wait(SignInWaiter waiter, long seqBefore, TimeSpan? timeout, CancellationToken cancellationToken)
+        void Wait(SignInWaiter waiter, long seqBefore, long stopsBefore, TimeSpan? timeout,
+                  CancellationToken cancellationToken)
         {
             if (timeout != null)
             {
@@ -311,7 +320,8 @@ namespace NxAccount
             bool stopped;
             lock (_gate)
             {
-                stopped = _disposed;
+                // A Stop() while the export ran found no waiter to end: this one ends as stopped too.
+                stopped = _disposed || _stops != stopsBefore;
                 if (!stopped && !waiter.IsSettled)
                 {
                     // The library keeps one pending sign-in: this one replaces any other.
@@ -444,16 +454,16 @@ namespace NxAccount
 
         void Cancel(SignInWaiter waiter, CancellationToken token) => Complete(waiter, tcs => tcs.TrySetCanceled(token));
 
-        // Once per waiter; the task completes on the captured context.
+        // Once per waiter, on the thread that settles it, never through the captured context: a UI
+        // thread blocked on the task (.Result, .Wait()) would never run a completion posted to it.
+        // The task runs its continuations asynchronously, so none runs here on the library's thread;
+        // an await resumes on the context by its own capture.
         void Complete(SignInWaiter waiter, Action<TaskCompletionSource<SignInResult>> complete)
         {
             lock (_gate) _waiters.Remove(waiter);
             if (!waiter.MarkSettled()) return;
-            Post(() =>
-            {
-                waiter.ReleaseWaits();
-                complete(waiter.Tcs);
-            });
+            waiter.ReleaseWaits();
+            complete(waiter.Tcs);
         }
 
         // -- the other exports -------------------------------------------------------

@@ -68,7 +68,9 @@ namespace NxAccount
 
         internal readonly SignInKind Kind;
         internal readonly string AppId, Scope, ExtendedParams;
-        internal readonly TaskCompletionSource<SignInResult> Tcs = new TaskCompletionSource<SignInResult>();
+        // No continuation runs inside TrySet*: not on the library's thread, not under a caller's lock.
+        internal readonly TaskCompletionSource<SignInResult> Tcs =
+            new TaskCompletionSource<SignInResult>(TaskCreationOptions.RunContinuationsAsynchronously);
         internal long SeqBefore;  // notifications numbered above it came after the export began
         internal long SeqAfter;   // ... above it, after it returned and this waiter was kept
         internal bool ReplacedOther;
@@ -88,7 +90,8 @@ namespace NxAccount
             Kind == other.Kind && AppId == other.AppId && Scope == other.Scope &&
             ExtendedParams == other.ExtendedParams;
 
-        // On the captured context, never on the library's thread.
+        // Before the task completes. A timeout or cancellation callback running meanwhile on another
+        // thread only finds the waiter settled, so the waits here are short.
         internal void ReleaseWaits()
         {
             CancelRegistration.Dispose();

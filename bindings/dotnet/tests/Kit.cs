@@ -9,9 +9,9 @@ namespace NxAccount.Tests
 {
     /// <summary>
     /// The test kit's C control interface (nx_testkit_c.h), and where the tests find
-    /// NxAccountSdk built against it: NXACCOUNT_TEST_LIB_DIR, default the repository's
-    /// build/default/bin. The kit is the qvscore_base that the library loaded, found
-    /// by the platform's search (the test script puts the folder on it).
+    /// NxAccountSdk built against it: NXACCOUNT_TEST_LIB_DIR (absolute), default the
+    /// repository's build/default/bin. The kit is the qvscore_base beside the library,
+    /// loaded from there before its first call, so no loader path is needed.
     /// </summary>
     static class Kit
     {
@@ -20,7 +20,6 @@ namespace NxAccount.Tests
         public const int MsgSignInPageClosed = 6684675;
         public const int MsgRealNameClosed = 6684685;
 
-        const string Name = "qvscore_base";
         static readonly Regex SignInExit = new Regex(@"^exit\((SignIn|AccountPickerSignIn|SilentSignIn):\d+\)$");
 
         public static string LibDir
@@ -28,6 +27,10 @@ namespace NxAccount.Tests
             get
             {
                 string dir = Environment.GetEnvironmentVariable("NXACCOUNT_TEST_LIB_DIR");
+                if (!string.IsNullOrEmpty(dir) && !Path.IsPathRooted(dir))
+                    throw new InvalidOperationException(
+                        "NXACCOUNT_TEST_LIB_DIR=" + dir + " is relative, and the test runner works in the tests' " +
+                        "folder: give the folder's absolute path");
                 if (!string.IsNullOrEmpty(dir)) return dir;
                 string here = Path.GetDirectoryName(typeof(Kit).Assembly.Location);
                 return Path.GetFullPath(Path.Combine(here, "..", "..", "..", "build", "default", "bin"));
@@ -41,21 +44,58 @@ namespace NxAccount.Tests
         public static string KitPath => Path.Combine(LibDir, IsWindows ? "qvscore_base.dll" : "libqvscore_base.so");
 
         // -- the C interface -------------------------------------------------
+        // Bound from the kit opened by its path, not by [DllImport]: that would find the kit
+        // through the loader's path, which the runner's change of folder breaks for a relative
+        // LD_LIBRARY_PATH.
 
-        [DllImport(Name)] static extern void nx_testkit_reset();
-        [DllImport(Name)] static extern int nx_testkit_load_service(byte[] serviceJson);
-        [DllImport(Name)] static extern int nx_testkit_queue_answer(int retCode, byte[] header, byte[] body);
-        [DllImport(Name)] static extern int nx_testkit_queue_ok(byte[] body);
-        [DllImport(Name)] static extern int nx_testkit_queue_no_answer();
-        [DllImport(Name)] static extern void nx_testkit_set_init_status(int status);
-        [DllImport(Name)] static extern int nx_testkit_deliver_broadcast(byte[] message);
-        [DllImport(Name)] static extern int nx_testkit_has_receiver();
-        [DllImport(Name)] static extern IntPtr nx_testkit_requests_json();
-        [DllImport(Name)] static extern IntPtr nx_testkit_logs_json();
-        [DllImport(Name)] static extern IntPtr nx_testkit_sign_in_state_body(int accountState);
-        [DllImport(Name)] static extern IntPtr nx_testkit_broadcast(int messageId, byte[] bodyJson);
-        [DllImport(Name)] static extern void nx_testkit_free(IntPtr text);
-        [DllImport(Name)] static extern IntPtr nx_testkit_last_error();
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate void VoidCall();
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate void IntArgCall(int value);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate void FreeCall(IntPtr text);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate int IntCall();
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate int TextCall(byte[] text);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate int AnswerCall(int retCode, byte[] header, byte[] body);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate IntPtr OwnedCall();
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate IntPtr OwnedOfIntCall(int value);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)] delegate IntPtr BroadcastCall(int messageId, byte[] bodyJson);
+
+        static readonly IntPtr s_kit = OpenKit();
+        static readonly VoidCall nx_testkit_reset = Bind<VoidCall>("nx_testkit_reset");
+        static readonly TextCall nx_testkit_load_service = Bind<TextCall>("nx_testkit_load_service");
+        static readonly AnswerCall nx_testkit_queue_answer = Bind<AnswerCall>("nx_testkit_queue_answer");
+        static readonly TextCall nx_testkit_queue_ok = Bind<TextCall>("nx_testkit_queue_ok");
+        static readonly IntCall nx_testkit_queue_no_answer = Bind<IntCall>("nx_testkit_queue_no_answer");
+        static readonly IntArgCall nx_testkit_set_init_status = Bind<IntArgCall>("nx_testkit_set_init_status");
+        static readonly TextCall nx_testkit_deliver_broadcast = Bind<TextCall>("nx_testkit_deliver_broadcast");
+        static readonly IntCall nx_testkit_has_receiver = Bind<IntCall>("nx_testkit_has_receiver");
+        static readonly OwnedCall nx_testkit_requests_json = Bind<OwnedCall>("nx_testkit_requests_json");
+        static readonly OwnedCall nx_testkit_logs_json = Bind<OwnedCall>("nx_testkit_logs_json");
+        static readonly OwnedOfIntCall nx_testkit_sign_in_state_body = Bind<OwnedOfIntCall>("nx_testkit_sign_in_state_body");
+        static readonly BroadcastCall nx_testkit_broadcast = Bind<BroadcastCall>("nx_testkit_broadcast");
+        static readonly FreeCall nx_testkit_free = Bind<FreeCall>("nx_testkit_free");
+        static readonly OwnedCall nx_testkit_last_error = Bind<OwnedCall>("nx_testkit_last_error");
+
+        static IntPtr OpenKit()
+        {
+            var tried = new List<string> { KitPath };
+            string opened;
+            try
+            {
+                return LibraryLoader.Open(tried, out opened);
+            }
+            catch (LibraryNotFoundException error)
+            {
+                throw new DllNotFoundException("the test kit " + KitPath + " does not load: build the default preset " +
+                                               "first (cmake --workflow --preset default), or set NXACCOUNT_TEST_LIB_DIR " +
+                                               "to the folder of the library and the kit", error);
+            }
+        }
+
+        static T Bind<T>(string name) where T : class
+        {
+            IntPtr function = LibraryLoader.Symbol(s_kit, name);
+            if (function == IntPtr.Zero) throw new EntryPointNotFoundException(KitPath + " lacks " + name);
+            return (T)(object)Marshal.GetDelegateForFunctionPointer(function, typeof(T));
+        }
 
         static string Owned(IntPtr text)
         {

@@ -143,10 +143,12 @@ namespace NxAccount.Tests
             return result.Task.Unwrap();
         }
 
+        // A thread that a failed test left blocked is left behind (it is a background thread), so
+        // that the failure is reported instead of hanging the run.
         public void Dispose()
         {
             _work.CompleteAdding();
-            _thread.Join();
+            _thread.Join(TimeSpan.FromSeconds(10));
         }
     }
 }
