@@ -24,14 +24,23 @@ function textArgument(call, name, value) {
   return checkSendable(call, name, value);
 }
 
-// JSON text as it is, or an object sent as JSON.
+// JSON text as it is, or an object sent as JSON. In an object NUL is sent
+// escaped and arrives; a lone surrogate would be an escape that the library
+// cannot read, so that it would drop the whole object.
 function jsonArgument(call, name, value) {
   if (value === undefined || value === null) return null;
   if (typeof value === 'string') return checkSendable(call, name, value);
   if (typeof value !== 'object') throw argumentError(`${call}: ${name} must be JSON text or an object`);
+  const checkMember = (key, member) => {
+    if (LONE_SURROGATE.test(key) || (typeof member === 'string' && LONE_SURROGATE.test(member))) {
+      throw argumentError(`${call}: ${name} holds a lone surrogate, which has no UTF-8 form`);
+    }
+    return member;
+  };
   try {
-    return JSON.stringify(value);
+    return JSON.stringify(value, checkMember);
   } catch (error) {  // a cycle, a BigInt
+    if (error.kind === 'argument') throw error;
     throw argumentError(`${call}: ${name} cannot be sent as JSON: ${error.message}`);
   }
 }

@@ -16,7 +16,8 @@ function loadAddon() {
   const found = candidates.find((file) => fs.existsSync(file));
   if (found === undefined) {
     throw new Error(`nxaccount: no addon for ${process.platform}-${process.arch}: neither ${candidates.join(' nor ')} ` +
-      'exists; reinstall the package, whose install step builds one from source when none is prebuilt');
+      'exists; reinstall the package, whose install step builds one from source when none is prebuilt ' +
+      '(npm 11 runs it only once allowed: npm install-scripts approve nxaccount)');
   }
   return require(found);
 }
