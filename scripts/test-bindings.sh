@@ -3,8 +3,14 @@
 # build/default, built already):
 # - Node (bindings/node): npm ci from the lock file (its install step builds
 #   the addon, here with the kit's test addon), the TypeScript check, node
-#   --test; and, where MinGW-w64 is installed, a Windows build of the addon
-#   (built only: no Windows Node.js runs here).
+#   --test; then the package made as docs/binding-node.md shows (prebuilds
+#   from build/default and build/mingw, the Windows addon cross-built and
+#   checked by its PE imports and exports, as no Windows Node.js runs here;
+#   npm pack), its tarball checked (node --test test/package/: no base
+#   library, no kit), and the guide's "Run your application against the
+#   kit" run as printed in new folders outside the repository with only
+#   node and npm on PATH. Without build/mingw the win32-x64 prebuild is
+#   left out, saying so; in CI (CI set) that is an error.
 # - Python (bindings/python): installed as docs/binding-python.md says, with
 #   pip into a fresh venv (offline: the build backend is in the package's
 #   folder), then pytest (Debian's, seen through the venv's system site
