@@ -6,9 +6,11 @@
 // MinGW-w64 runtime calls the same hook.
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+// delayimp.h uses the types of windows.h without including it.
+// clang-format off
 #include <windows.h>
-
 #include <delayimp.h>
+// clang-format on
 #include <string.h>
 
 static FARPROC WINAPI LoadHostProgram(unsigned int event, DelayLoadInfo* info) {
