@@ -83,3 +83,19 @@ test('without a fitting prebuild it says why it builds, what that needs, and wha
     assert.equal(result.built, false, label);
   }
 });
+
+test('npm pack refuses a package that would need a compiler to install, and names the step that fills it', TIMEOUT, (t) => {
+  const check = (dir) => spawnSync(process.execPath, [path.join(dir, 'scripts', 'check-package.js')], { encoding: 'utf8' });
+  const bare = packageCopy(t);
+  fs.cpSync(path.join(packageDir, 'scripts', 'check-package.js'), path.join(bare, 'scripts', 'check-package.js'));
+  const refused = check(bare);
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr, /not packing .*prebuilds\/linux-x64\/nxaccount\.node, prebuilds\/linux-x64\/libNxAccountSdk\.so\.1 missing; run bash bindings\/node\/scripts\/prebuild\.sh/);
+
+  const linuxOnly = packageCopy(t, { prebuilt: 'addon' });
+  fs.cpSync(path.join(packageDir, 'scripts', 'check-package.js'), path.join(linuxOnly, 'scripts', 'check-package.js'));
+  fs.writeFileSync(path.join(linuxOnly, 'prebuilds', platform, 'libNxAccountSdk.so.1'), '');
+  const packed = check(linuxOnly);
+  assert.equal(packed.status, 0, packed.stderr);
+  assert.match(packed.stderr, /packing without a win32-x64 prebuild/);
+});
