@@ -18,7 +18,7 @@ export interface SignInParams {
 export interface SignInOptions {
   /** Ends the wait on the application's side; the service keeps its page open. */
   signal?: AbortSignal;
-  /** Milliseconds to wait for an outcome by notification, then reject with a TimeoutError. */
+  /** Milliseconds (0 to 2147483647) to wait for an outcome by notification, then reject with a TimeoutError. */
   timeout?: number;
 }
 

@@ -4,12 +4,13 @@
 // settles whether the access code came at once (result 0) or later by
 // notification 1, and the library's other notifications are events.
 
-const { EventEmitter } = require('node:events');
 const path = require('node:path');
 const { NxAccountError, LibraryNotFoundError, argumentError } = require('./errors');
 const { libraryCandidates } = require('./find-library');
+const { EVENT_NAMES, NxAccountEvents } = require('./events');
+const { textArgument, jsonArgument, intArgument, objectArgument, signInOptions } = require('./arguments');
 
-const native = require(path.join(__dirname, '..', 'build', 'nxaccount.node'));
+const native = require('./native').loadAddon();
 
 const SDK_OK = 0;
 const SDK_ERR_INIT = 3;
@@ -23,21 +24,9 @@ const NOTIFY_SIGNED_IN = 1;
 const SIGN_IN_KINDS = { signIn: 0, accountPickerSignIn: 1, silentSignIn: 2 };
 // Notifications that end a waiting sign-in besides the access code.
 const SIGN_IN_FAILURES = new Set([-1, 2, 4, 5, 13]);
-// The other notifications, as events.
-const EVENT_NAMES = {
-  0: 'loginStatus3',
-  3: 'loginStatus0',
-  6: 'realNameAuth',
-  7: 'realNameClosed',
-  8: 'realNameStatus2',
-  9: 'oobeLoginStatus1',
-  10: 'passwordVerifyResult',
-  11: 'accountCenterClosed',
-  12: 'growUpResult',
-};
 const DOMAIN_BUFFER_SIZES = [256, 4096, 65536];
 
-const events = new EventEmitter();
+const events = new NxAccountEvents();
 const waiters = new Set();
 let libraryPath = null;
 
@@ -162,29 +151,12 @@ function load(options = {}) {
   return libraryPath;
 }
 
-// The library itself refuses a missing (null) text; a value of another type
-// is refused here, before any call.
-function textArgument(call, name, value) {
-  if (value === undefined || value === null) return null;
-  if (typeof value !== 'string') throw argumentError(`${call}: ${name} must be a string`);
-  return value;
-}
-
-// JSON text as it is, or an object sent as JSON.
-function jsonArgument(call, name, value) {
-  if (value === undefined || value === null) return null;
-  if (typeof value === 'string') return value;
-  if (typeof value !== 'object') throw argumentError(`${call}: ${name} must be JSON text or an object`);
-  return JSON.stringify(value);
-}
-
 function abortReason(signal) {
   return signal.reason ?? new DOMException('The sign-in was aborted', 'AbortError');
 }
 
-function signInRequest(kind, params) {
-  const call = Object.keys(SIGN_IN_KINDS)[kind];
-  if (params === null || typeof params !== 'object') throw argumentError(`${call}: params must be an object`);
+function signInRequest(call, kind, params) {
+  objectArgument(call, 'params', params);
   return {
     kind,
     appId: textArgument(call, 'appId', params.appId),
@@ -194,18 +166,21 @@ function signInRequest(kind, params) {
 }
 
 function startSignIn(kind, params = {}, options = {}) {
+  const call = Object.keys(SIGN_IN_KINDS)[kind];
   let request;
+  let signal;
+  let timeout;
   try {
-    request = signInRequest(kind, params);
+    request = signInRequest(call, kind, params);
+    ({ signal, timeout } = signInOptions(call, options));
   } catch (error) {
     return Promise.reject(error);
   }
   ensureLoaded();
-  const { signal, timeout } = options;
   if (signal?.aborted) return Promise.reject(abortReason(signal));
-  const call = native.signIn(kind, request.appId, request.scope, request.extendedParams);
-  if (call.result === SDK_OK) return Promise.resolve(signInResult(call.accessCode, call.accountInfo));
-  if (call.result !== SDK_PENDING) return Promise.reject(resultError(call.result));
+  const sent = native.signIn(kind, request.appId, request.scope, request.extendedParams);
+  if (sent.result === SDK_OK) return Promise.resolve(signInResult(sent.accessCode, sent.accountInfo));
+  if (sent.result !== SDK_PENDING) return Promise.reject(resultError(sent.result));
 
   // The library keeps one pending sign-in: this one replaces any other.
   let replacedOther = false;
@@ -219,7 +194,7 @@ function startSignIn(kind, params = {}, options = {}) {
   }
   return new Promise((resolve, reject) => {
     const waiter = {
-      ...request, seqBefore: call.seqBefore, seqAfter: call.seqAfter, replacedOther, resolve, reject,
+      ...request, seqBefore: sent.seqBefore, seqAfter: sent.seqAfter, replacedOther, resolve, reject,
     };
     let timer = null;
     const onAbort = () => settle(waiter, abortReason(signal));
@@ -275,17 +250,21 @@ function getOAuthDomain() {
 }
 
 function isSupportAccount(countryCode) {
+  const text = textArgument('isSupportAccount', 'countryCode', countryCode);
   ensureLoaded();
-  const result = native.isSupportAccount(textArgument('isSupportAccount', 'countryCode', countryCode));
+  const result = native.isSupportAccount(text);
   if (result === SDK_OK) return true;
   if (result === SDK_NOT_SUPPORTED) return false;
   throw resultError(result);
 }
 
-function withLibrary(call) {
+// check(...args) returns the arguments as sent, or throws before the
+// library is loaded or called.
+function withLibrary(call, check = () => []) {
   return (...args) => {
+    const checked = check(...args);
     ensureLoaded();
-    return call(...args);
+    return call(...checked);
   };
 }
 
@@ -302,20 +281,20 @@ module.exports = {
   accountPickerSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.accountPickerSignIn, params, options),
   silentSignIn: (params, options) => startSignIn(SIGN_IN_KINDS.silentSignIn, params, options),
   isAccountLoggedIn,
-  hasAccountChanged: withLibrary((userId) => native.hasAccountChanged(textArgument('hasAccountChanged', 'userId', userId))),
+  hasAccountChanged: withLibrary(native.hasAccountChanged,
+    (userId) => [textArgument('hasAccountChanged', 'userId', userId)]),
   getOAuthDomain,
   isSupportAccount,
-  openAccountCenter: withLibrary((exParam) => (exParam === undefined
-    ? native.openAccountCenter() : native.openAccountCenterEx(jsonArgument('openAccountCenter', 'exParam', exParam)))),
-  openRealNameInfo: withLibrary((appId, sourceApp) => native.openRealNameInfo(
-    textArgument('openRealNameInfo', 'appId', appId), textArgument('openRealNameInfo', 'sourceApp', sourceApp))),
-  openOOBELogin: withLibrary(() => native.openOOBELogin()),
-  verifyPassword: withLibrary((checkType) => {
-    if (!Number.isInteger(checkType)) throw argumentError('verifyPassword: checkType must be an integer');
-    return native.verifyPassword(checkType);
-  }),
-  openChildGrowUp: withLibrary(() => native.openChildGrowUp()),
-  setLogoutEnable: withLibrary((param) => native.setLogoutEnable(jsonArgument('setLogoutEnable', 'param', param))),
+  openAccountCenter: withLibrary((...exParam) => (exParam.length === 0
+    ? native.openAccountCenter() : native.openAccountCenterEx(...exParam)),
+  (exParam) => (exParam === undefined ? [] : [jsonArgument('openAccountCenter', 'exParam', exParam)])),
+  openRealNameInfo: withLibrary(native.openRealNameInfo, (appId, sourceApp) => [
+    textArgument('openRealNameInfo', 'appId', appId), textArgument('openRealNameInfo', 'sourceApp', sourceApp)]),
+  openOOBELogin: withLibrary(native.openOOBELogin),
+  verifyPassword: withLibrary(native.verifyPassword,
+    (checkType) => [intArgument('verifyPassword', 'checkType', checkType)]),
+  openChildGrowUp: withLibrary(native.openChildGrowUp),
+  setLogoutEnable: withLibrary(native.setLogoutEnable, (param) => [jsonArgument('setLogoutEnable', 'param', param)]),
   resultName: native.resultName,
   resultText: native.resultText,
   notifyName: native.notifyName,

@@ -1,18 +1,33 @@
 'use strict';
-// Finding the library: an explicit path, the platform's search, and the
-// error that names what was looked for. Each load runs in a process of its
-// own, since a process loads the library once.
+// Finding the library: an explicit path, the library the package carries,
+// the platform's search, and the error that names what was looked for. Each
+// load runs in a process of its own, since a process loads the library once,
+// and in a copy of the package (package.json, lib/ and the addon) that carries a library
+// only where a test puts one.
 
 const test = require('node:test');
 
 const TIMEOUT = { timeout: 15_000 };  // a hang fails the test instead of the run
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { libraryCandidates } = require('../lib/find-library');
 
 const libDir = path.resolve(process.env.NXACCOUNT_TEST_LIB_DIR ?? path.join(__dirname, '..', '..', '..', 'build', 'default', 'bin'));
-const packageDir = path.join(__dirname, '..');
+
+function packageCopy() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nxaccount-load-'));
+  fs.cpSync(path.join(__dirname, '..', 'lib'), path.join(dir, 'lib'), { recursive: true });
+  fs.copyFileSync(path.join(__dirname, '..', 'package.json'), path.join(dir, 'package.json'));
+  fs.mkdirSync(path.join(dir, 'build'));
+  fs.copyFileSync(path.join(__dirname, '..', 'build', 'nxaccount.node'), path.join(dir, 'build', 'nxaccount.node'));
+  return dir;
+}
+const packageDir = packageCopy();
+const carriedLibrary = path.join(packageDir, 'prebuilds', `linux-${process.arch}`, 'libNxAccountSdk.so.1');
+test.after(() => fs.rmSync(packageDir, { recursive: true, force: true }));
 
 // Runs `script` in a new node process with `nx` loaded and returns what it printed.
 function inChild(script, env = {}) {
@@ -37,7 +52,8 @@ test('a missing library fails with the paths that were tried', TIMEOUT, () => {
   assert.match(error.message, /load\(\{ libraryPath \}\)/, 'it says how to name the file');
 
   const bare = loadError({});
-  assert.deepEqual(bare.tried, ['libNxAccountSdk.so.1']);
+  assert.deepEqual(bare.tried, [carriedLibrary, 'libNxAccountSdk.so.1']);
+  assert.match(bare.message, /tried .*prebuilds\/linux-x64\/libNxAccountSdk\.so\.1 \(.*\); libNxAccountSdk\.so\.1 \(/);
 });
 
 test('a library that is not NxAccountSdk is named with the exports it lacks', TIMEOUT, () => {
@@ -52,13 +68,28 @@ test('without a path the dynamic loader\'s search finds it, loaded by the first 
   assert.deepEqual(loaded.trim().split('\n'), ['null', '0 libNxAccountSdk.so.1']);
 });
 
-test('on Windows: beside the package, then the application\'s folder, then the system search', TIMEOUT, () => {
+test('the library the package carries comes before the loader\'s search', TIMEOUT, (t) => {
+  fs.mkdirSync(path.dirname(carriedLibrary), { recursive: true });
+  fs.copyFileSync(path.join(libDir, 'libNxAccountSdk.so.1'), carriedLibrary);
+  t.after(() => fs.rmSync(path.join(packageDir, 'prebuilds'), { recursive: true }));
+  // Its base library (the kit here) through the loader's search, as the real one is found on the system.
+  const loaded = inChild('console.log(nx.getServiceStatus(), nx.libraryPath);', { LD_LIBRARY_PATH: libDir });
+  assert.equal(loaded.trim(), `0 ${carriedLibrary}`);
+});
+
+test('on Windows: the carried DLL, beside the package, the application\'s folder, the system search', TIMEOUT, () => {
   const candidates = libraryCandidates({
-    platform: 'win32', packageDir: 'C:\\app\\resources\\node_modules\\nxaccount', execPath: 'C:\\app\\Editor.exe',
+    platform: 'win32', arch: 'x64', packageDir: 'C:\\app\\resources\\node_modules\\nxaccount', execPath: 'C:\\app\\Editor.exe',
   });
   assert.deepEqual(candidates, [
+    'C:\\app\\resources\\node_modules\\nxaccount\\prebuilds\\win32-x64\\NxAccountSdk.dll',
     'C:\\app\\resources\\node_modules\\nxaccount\\NxAccountSdk.dll', 'C:\\app\\NxAccountSdk.dll', 'NxAccountSdk.dll',
   ]);
+  // In a packaged Electron application the carried DLL is loaded from app.asar.unpacked.
+  const packaged = libraryCandidates({
+    platform: 'win32', arch: 'x64', packageDir: 'C:\\app\\resources\\app.asar\\node_modules\\nxaccount', execPath: 'C:\\app\\Editor.exe',
+  });
+  assert.equal(packaged[0], 'C:\\app\\resources\\app.asar.unpacked\\node_modules\\nxaccount\\prebuilds\\win32-x64\\NxAccountSdk.dll');
   assert.deepEqual(libraryCandidates({ platform: 'win32', libraryPath: '/opt/x/NxAccountSdk.dll' }), ['/opt/x/NxAccountSdk.dll']);
 });
 

@@ -1,0 +1,59 @@
+'use strict';
+// The library's notifications other than a sign-in's outcome, as events. A
+// listener is checked when it is added: one for a name that is never
+// emitted, or one that is not a function, would otherwise fail silently or
+// only when a notification arrives.
+
+const { EventEmitter } = require('node:events');
+const { argumentError } = require('./errors');
+
+// Notification type -> event.
+const EVENT_NAMES = {
+  0: 'loginStatus3',
+  3: 'loginStatus0',
+  6: 'realNameAuth',
+  7: 'realNameClosed',
+  8: 'realNameStatus2',
+  9: 'oobeLoginStatus1',
+  10: 'passwordVerifyResult',
+  11: 'accountCenterClosed',
+  12: 'growUpResult',
+};
+// EventEmitter's own newListener and removeListener are emitted too.
+const KNOWN_EVENTS = new Set([...Object.values(EVENT_NAMES), 'loggedIn', 'notification', 'newListener', 'removeListener']);
+
+function checkListener(method, name, listener) {
+  if (!KNOWN_EVENTS.has(name)) {
+    throw argumentError(`events.${method}: no event ${String(name)}; the events are ${[...KNOWN_EVENTS].join(', ')}`);
+  }
+  if (typeof listener !== 'function') throw argumentError(`events.${method}: the listener must be a function`);
+}
+
+class NxAccountEvents extends EventEmitter {
+  on(name, listener) {
+    checkListener('on', name, listener);
+    return super.on(name, listener);
+  }
+
+  addListener(name, listener) {
+    checkListener('addListener', name, listener);
+    return super.addListener(name, listener);
+  }
+
+  once(name, listener) {
+    checkListener('once', name, listener);
+    return super.once(name, listener);
+  }
+
+  prependListener(name, listener) {
+    checkListener('prependListener', name, listener);
+    return super.prependListener(name, listener);
+  }
+
+  prependOnceListener(name, listener) {
+    checkListener('prependOnceListener', name, listener);
+    return super.prependOnceListener(name, listener);
+  }
+}
+
+module.exports = { EVENT_NAMES, NxAccountEvents };
