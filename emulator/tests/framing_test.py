@@ -13,7 +13,7 @@ import sys
 import time
 import unittest
 
-from harness import TIMEOUT, EmulatorCase, main
+from harness import TIMEOUT, EmulatorCase, main, wait_until
 
 EMULATOR = sys.argv[1]
 DEADLINE = 5.0  # docs/emulator.md: the header, and then the body, within 5 seconds
@@ -117,6 +117,9 @@ class Framing(EmulatorCase):
              request("POST", "/api/v1/service", own + "\0evil", json.dumps({"userId": SMUGGLED}).encode())),
             ("a control byte in the Host", 400,
              request("POST", "/api/v1/service", own + "\x01", json.dumps({"userId": SMUGGLED}).encode())),
+            ("a header over 16 KiB", 431,
+             request("POST", "/api/v1/service", own, inner, [("Content-Length", str(len(inner))),
+                                                             ("X-Pad", "p" * 17000)])),
             ("a space in the Host", 421,
              request("POST", "/api/v1/service", own + " evil", json.dumps({"userId": SMUGGLED}).encode())),
         ]
@@ -154,6 +157,21 @@ class Framing(EmulatorCase):
         self.assertEqual([200], answers(reply)[0], reply[:200])
         self.assertTrue(closed, "asked to close, it did not")
         self.assertEqual("x", self.emulator.state()["service"]["userId"])
+
+    def test_connections_over_the_limit_are_refused(self):
+        idle = [socket.create_connection(("127.0.0.1", self.emulator.port), timeout=TIMEOUT) for _ in range(256)]
+        try:
+            reply, closed = exchange(self.emulator.port, self.inner())
+            statuses, fields = answers(reply)
+            self.assertEqual([503], statuses, reply[:200])
+            self.assertEqual("close", fields.get("connection"))
+            self.assertTrue(closed)
+        finally:
+            for connection in idle:
+                connection.close()
+        # Their places come back as the emulator sees them closed.
+        wait_until(lambda: self.emulator.call("GET", "/api/v1/state")[0] == 200, what="a place again")
+        self.assertNotEqual(SMUGGLED, self.emulator.state()["service"]["userId"])
 
     def test_a_dripping_client_is_cut_at_the_deadline_and_holds_up_nobody(self):
         port = self.emulator.port
