@@ -97,6 +97,10 @@ class Framing(EmulatorCase):
             ("DELETE with a body", 400, request("DELETE", "/kit/v1/clients/999", own, inner)),
             ("GET with a chunked body", 400,
              chunked(b"GET /api/v1/state HTTP/1.1\r\nHost: %s\r\n" % own.encode(), [(b"0", b"")]) + inner),
+            # An error reply after a body read whole closes too, so the request after it never runs.
+            ("an unknown path, then a request", 404, request("POST", "/no/such/route", own, b"{}") + inner),
+            ("a body that is not JSON, then a request", 400,
+             request("POST", "/api/v1/actions/logIn", own, b"{not json") + inner),
             ("two Content-Lengths", 400, post + b"Content-Length: 2\r\nContent-Length: %d\r\n\r\n{}%s"
              % (2 + len(inner), inner)),
             ("the same Content-Length twice", 400, post + b"Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}"
