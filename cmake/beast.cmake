@@ -1,6 +1,7 @@
 # Boost.Beast (header-only: Debian's libboost-dev; for MSVC, vcpkg's
-# boost-beast): the kit's HTTP client for nxaccount-emulator. A cross build
-# takes the host's Boost headers alone.
+# boost-beast): the project's one HTTP library, the kit's HTTP client and
+# nxaccount-emulator's HTTP server. A cross build takes the host's Boost
+# headers alone.
 include(${CMAKE_CURRENT_LIST_DIR}/host_headers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/missing_package.cmake)
 add_library(nx_beast INTERFACE)
@@ -8,7 +9,7 @@ if(CMAKE_CROSSCOMPILING)
   nx_host_headers(nx_beast boost)
 else()
   find_package(Boost 1.70 QUIET)
-  nx_require_package(Boost_FOUND libboost-dev "Boost.Beast is the test kit's HTTP client, which reaches nxaccount-emulator")
+  nx_require_package(Boost_FOUND libboost-dev "Boost.Beast is the test kit's HTTP client and nxaccount-emulator's HTTP server")
   target_link_libraries(nx_beast INTERFACE Boost::headers)
 endif()
 target_compile_definitions(nx_beast INTERFACE BOOST_ASIO_NO_DEPRECATED)

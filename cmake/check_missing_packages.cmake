@@ -1,29 +1,20 @@
 # A configure that lacks a package names the Debian package and what it is
 # for: the project configured once per missing package, each hidden from
-# CMake (CMAKE_DISABLE_FIND_PACKAGE_<name>, or pkg-config's search emptied).
+# CMake (CMAKE_DISABLE_FIND_PACKAGE_<name>).
 #   cmake -DSOURCE=<source folder> -DWORK=<scratch folder> -P check_missing_packages.cmake
 cmake_minimum_required(VERSION 3.25)
 set(cases
-  "Boost|-DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON|libboost-dev is missing: Boost.Beast is the test kit's HTTP client"
+  "Boost|-DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON|libboost-dev is missing: Boost.Beast is the test kit's HTTP client and nxaccount-emulator's HTTP server"
   "nlohmann_json|-DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON|nlohmann-json3-dev is missing: nlohmann/json"
-  "GTest|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|libgtest-dev is missing: GoogleTest runs the unit tests"
-  "PkgConfig|-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON|pkg-config is missing: pkg-config finds cpp-httplib"
-  "cpp-httplib|-DNX_CHECK_EMPTY_PKG_CONFIG=ON|libcpp-httplib-dev is missing: cpp-httplib is nxaccount-emulator's HTTP server")
-file(MAKE_DIRECTORY ${WORK}/empty-pkgconfig)
+  "GTest|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|libgtest-dev is missing: GoogleTest runs the unit tests")
 set(failures "")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 option)
   list(GET case 2 expected)
-  set(env "")
-  if(option STREQUAL "-DNX_CHECK_EMPTY_PKG_CONFIG=ON")
-    set(env PKG_CONFIG_LIBDIR=${WORK}/empty-pkgconfig PKG_CONFIG_PATH=)
-    set(option "")
-  endif()
   file(REMOVE_RECURSE ${WORK}/${name})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env}
-      ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/${name} -DNXACCOUNT_BUILD_TESTS=ON ${option}
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/${name} -DNXACCOUNT_BUILD_TESTS=ON ${option}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   string(REGEX REPLACE "[ \n]+" " " said "${errors}")
   if(result EQUAL 0)

@@ -6,9 +6,10 @@
 # every list.
 # shellcheck disable=SC2034  # read by the scripts that source this file
 declare -A nx_packages=(
-    # cmake --preset default: the library, the kit (Boost.Beast for its HTTP
-    # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo.
-    [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev libcpp-httplib-dev"
+    # cmake --preset default: the library, the kit and nxaccount-emulator
+    # (Boost.Beast: the kit's HTTP client, the emulator's server), the unit
+    # tests, the demo; pkg-config for README's pkg-config commands.
+    [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev"
     [fuzz]="clang libclang-rt-14-dev"
     # The mingw preset: the cross compiler, Wine for its tests, a virtual
     # display with xdotool for the Win32 sample's window, and for

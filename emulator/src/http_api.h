@@ -4,26 +4,19 @@
 #define NX_EMULATOR_HTTP_API_H
 
 #include <cstddef>
+#include <memory>
 
 #include "emulator.h"
-
-namespace httplib {
-class Server;
-}
+#include "http_server.h"
 
 namespace nxemulator {
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr int kMaxEventStreams = 16;
 
-// Lets no other program listen on the port beside this server (the server
-// would otherwise share it, and requests would split between the two).
-// Before the server binds.
-void ListenAlone(httplib::Server& server);
-
-// Sets up the routes and the safety checks of a server that listens on
-// 127.0.0.1:port; the emulator must outlive the server.
-void ServeEmulator(httplib::Server& server, Emulator& emulator, int port);
+// The routes and the safety checks of a server that listens on
+// 127.0.0.1:port; the emulator must outlive the service.
+std::unique_ptr<HttpService> EmulatorService(Emulator& emulator, int port);
 
 }  // namespace nxemulator
 

@@ -1,12 +1,12 @@
 // nxaccount-emulator: the simulated account service as a local service on
 // 127.0.0.1, for many application processes at once, with a web page to play
 // the user and a REST API for scripts (docs/emulator.md).
-#include <httplib.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -48,11 +48,11 @@ bool ReadOptions(int argc, char** argv, Options& options) {
 }
 
 // SIGINT and SIGTERM stop the server; they are taken by a thread of their own.
-void StopOnSignal(httplib::Server& server, const sigset_t& signals) {
+void StopOnSignal(nxemulator::HttpServer& server, const sigset_t& signals) {
     std::thread([&server, signals] {
         int taken = 0;
         sigwait(&signals, &taken);
-        server.stop();
+        server.Stop();
     }).detach();
 }
 
@@ -83,24 +83,20 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     nxemulator::Emulator emulator(state);
-    httplib::Server server;
-    nxemulator::ListenAlone(server);
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port("127.0.0.1");
-    } else if (!server.bind_to_port("127.0.0.1", port)) {
-        port = -1;
-    }
+    nxemulator::HttpLimits limits;
+    limits.body = nxemulator::kMaxBodyBytes;
+    nxemulator::HttpServer server(limits);
+    const int port = server.Listen(options.port);
     if (port <= 0) {
         std::cerr << "nxaccount-emulator: cannot listen on 127.0.0.1:" << options.port
                   << " (another program listens there, or it is not allowed)\n";
         return 1;
     }
-    nxemulator::ServeEmulator(server, emulator, port);
+    const std::unique_ptr<nxemulator::HttpService> service = nxemulator::EmulatorService(emulator, port);
     StopOnSignal(server, signals);
     std::cout << "nxaccount-emulator: http://127.0.0.1:" << port << "/ (not the real account service)\n"
               << "  point an application at it with NXTESTKIT_EMULATOR=127.0.0.1:" << port << std::endl;
-    const bool listened = server.listen_after_bind();
-    emulator.Stop();
-    return listened ? 0 : 1;
+    server.Run(*service);
+    emulator.Stop();  // before the server goes, so that no handler of its waits any longer
+    return 0;
 }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "nx_testkit_c.h"
+#include "nx_testkit.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
 #endif
+    // The kit keeps every log line and request for a test in this process to
+    // read back; this program reads none, and over a soak they would pile up.
+    nxtestkit::SetKeepLogs(false);
+    nxtestkit::SetRecordRequests(false);
     RegisterNotifyFunction(OnNotify);
     const int init = Init();
     if (init != SDK_OK) {

@@ -139,6 +139,38 @@ class Limits(EmulatorCase):
         finally:
             connection.close()
 
+    def open_stream(self):
+        """(connection, its reply) of a request for the event stream."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.emulator.port, timeout=TIMEOUT)
+        self.addCleanup(connection.close)
+        connection.request("GET", "/api/v1/events")
+        return connection, connection.getresponse()
+
+    def test_sixteen_event_streams_at_once_and_a_seventeenth_when_one_closes(self):
+        streams = [self.open_stream() for _ in range(16)]
+        for _, stream in streams:
+            self.assertEqual(200, stream.status)
+            self.assertEqual("event: state\n", stream.readline().decode())
+        _, refused = self.open_stream()
+        self.assertEqual(503, refused.status)
+        self.assertEqual("close", refused.getheader("Connection"))
+        self.assertEqual("too many pages are open", json.loads(refused.read())["error"])
+        # A stream that its page closed gives its place back once the emulator sees it gone,
+        # at the latest when it next writes to it: a change of state makes it write.
+        for closing in streams[0]:
+            closing.close()
+
+        def seventeenth():
+            self.emulator.call("POST", "/api/v1/service", {"userId": "nudge"})
+            connection, stream = self.open_stream()
+            if stream.status == 200:
+                return True
+            stream.close()
+            connection.close()
+            return False
+
+        wait_until(seventeenth, what="a place for another stream")
+
     def test_a_second_emulator_on_a_port_in_use_does_not_start(self):
         second = start_process([EMULATOR, "--port", str(self.emulator.port)], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
