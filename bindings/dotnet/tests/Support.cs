@@ -64,6 +64,32 @@ namespace NxAccount.Tests
             }
         }
 
+        /// <summary>The client's resolved exports, which a test may wrap: they are the process's
+        /// one set, so a test puts back what it replaced.</summary>
+        internal static NativeExports ExportsOf(NxAccountClient client) =>
+            (NativeExports)PrivateField(client, "_lib").GetValue(client);
+
+        /// <summary>Waits until only <paramref name="count"/> sign-ins are still on their pool threads:
+        /// the others have returned from their export and kept or settled their task.</summary>
+        protected static void WaitForSignInCallsRunning(NxAccountClient client, int count)
+        {
+            var running = PrivateField(client, "_signInCalls");
+            var clock = Stopwatch.StartNew();
+            while ((int)running.GetValue(client) > count)
+            {
+                if (clock.Elapsed > Patience) Assert.Fail("the sign-ins did not leave their pool threads");
+                Thread.Sleep(2);
+            }
+        }
+
+        static System.Reflection.FieldInfo PrivateField(NxAccountClient client, string name)
+        {
+            var field = typeof(NxAccountClient).GetField(
+                name, System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic);
+            if (field == null) throw new MissingFieldException(nameof(NxAccountClient), name);
+            return field;
+        }
+
         /// <summary>A sign-in that the library keeps for later, started and returned from its export.</summary>
         protected Task<SignInResult> PendingSignIn(string appId = "10086", string scope = "openid")
         {
