@@ -221,6 +221,26 @@ namespace NxAccount.Tests
         }
 
         [Test]
+        public async Task ASignInThatDisposeEndedStaysPendingInTheLibraryForTheNextClient()
+        {
+            // What a test that ends while its sign-in waits leaves to the next one: the next
+            // client's login resumes it, and its code reaches Notification, not a LoggedIn.
+            Task<SignInResult> signIn = PendingSignIn("10086", "openid");
+            Client.Dispose();
+            Assert.AreEqual(NxAccountErrorKind.Stopped, (await Failure<NxAccountException>(signIn)).Kind);
+            Client = new NxAccountClient(new NxAccountOptions { LibraryPath = Kit.LibraryPath });
+            Kit.QueueCode("NXAC-KEPT");
+            NotificationEventArgs late = NextOf<NotificationEventArgs>(handler =>
+            {
+                Client.Notification += (sender, e) => handler(e);
+                Kit.Login();
+            });
+            Assert.AreEqual(NotifyType.NOTIFY_SIGNED_IN, late.Type);
+            Assert.AreEqual("NXAC-KEPT", late.Data);
+            Assert.AreEqual("10086", Kit.SignInRequests().Last().Body["appId"], "the library resent the kept one");
+        }
+
+        [Test]
         public async Task DisposeWhileASignInWaitsEndsItWithStopped()
         {
             Task<SignInResult> signIn = PendingSignIn();

@@ -27,6 +27,18 @@ namespace NxAccount.Tests
         public void DisposeClient()
         {
             Client.Dispose();
+            ForgetTheLibrarysSignIn();
+        }
+
+        /// <summary>The library keeps a pending sign-in even across Uninit (one that a test's timeout,
+        /// cancellation, Stop or Dispose ended, or a failed check left waiting): a closed page ends
+        /// it, so that the next test's login finds nothing pending. On a kit reset, which a test's
+        /// refused start would otherwise refuse here too.</summary>
+        internal static void ForgetTheLibrarysSignIn()
+        {
+            Kit.Reset();
+            using (new NxAccountClient(new NxAccountOptions { LibraryPath = Kit.LibraryPath }))
+                Kit.Deliver(Kit.MsgSignInPageClosed, "{}");
         }
 
         /// <summary>The task's result, or a failure when it takes longer than a test may wait.</summary>
