@@ -39,8 +39,10 @@ namespace NxAccount
         readonly SynchronizationContext _context;
         readonly object _gate = new object();
         readonly List<SignInWaiter> _waiters = new List<SignInWaiter>();
+        readonly List<SignInWaiter> _inExport = new List<SignInWaiter>();  // not kept or settled yet
         readonly Queue<RecentOutcome> _recent = new Queue<RecentOutcome>();
         long _seq;          // notifications dispatched so far
+        long _signInOrder;  // sign-in exports begun so far
         int _signInCalls;   // sign-in exports running on pool threads
         long _stops;        // Stop() and Dispose() calls so far
         bool _disposed;
@@ -269,6 +271,8 @@ namespace NxAccount
                 {
                     before = _seq;
                     stopsBefore = _stops;
+                    waiter.Order = ++_signInOrder;
+                    _inExport.Add(waiter);
                 }
                 t_capture = capture;
                 try
@@ -295,6 +299,7 @@ namespace NxAccount
             {
                 lock (_gate)
                 {
+                    _inExport.Remove(waiter);
                     --_signInCalls;
                     Monitor.PulseAll(_gate);
                 }
@@ -317,16 +322,22 @@ namespace NxAccount
 
             var superseded = new List<SignInWaiter>();
             SignInOutcome early = null;
-            bool stopped;
+            bool stopped, outrun = false;
             lock (_gate)
             {
+                _inExport.Remove(waiter);
                 // A Stop() while the export ran found no waiter to end: this one ends as stopped too.
                 stopped = _disposed || _stops != stopsBefore;
-                if (!stopped && !waiter.IsSettled)
+                outrun = !stopped && waiter.Outrun;
+                if (!stopped && !outrun && !waiter.IsSettled)
                 {
-                    // The library keeps one pending sign-in: this one replaces any other.
+                    // The library keeps one pending sign-in, the one whose export began last: this
+                    // one replaces any other kept here, and any other still on its way here, whose
+                    // thread may come after this one's.
                     superseded = _waiters.FindAll(other => !other.SameRequest(waiter));
                     _waiters.RemoveAll(other => !other.SameRequest(waiter));
+                    foreach (SignInWaiter other in _inExport)
+                        if (other.Order < waiter.Order && !other.SameRequest(waiter)) other.Outrun = true;
                     waiter.SeqBefore = seqBefore;
                     waiter.SeqAfter = _seq;
                     waiter.ReplacedOther = superseded.Count > 0;
@@ -341,6 +352,7 @@ namespace NxAccount
                 }
             }
             if (stopped) Fail(waiter, NxAccountException.Stopped());
+            if (outrun) Fail(waiter, NxAccountException.Superseded());
             foreach (SignInWaiter other in superseded) Fail(other, NxAccountException.Superseded());
             if (early != null) Settle(waiter, early);
         }

@@ -71,6 +71,8 @@ namespace NxAccount
         // No continuation runs inside TrySet*: not on the library's thread, not under a caller's lock.
         internal readonly TaskCompletionSource<SignInResult> Tcs =
             new TaskCompletionSource<SignInResult>(TaskCreationOptions.RunContinuationsAsynchronously);
+        internal long Order;      // the order its export began in: the library keeps the latest
+        internal bool Outrun;     // a later one with other parameters has kept its waiter already
         internal long SeqBefore;  // notifications numbered above it came after the export began
         internal long SeqAfter;   // ... above it, after it returned and this waiter was kept
         internal bool ReplacedOther;

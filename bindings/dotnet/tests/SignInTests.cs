@@ -1,5 +1,6 @@
 using System;
 using System.Linq;
+using System.Text;
 using System.Threading;
 using System.Threading.Tasks;
 using NUnit.Framework;
@@ -176,6 +177,67 @@ namespace NxAccount.Tests
             Kit.Login();
             Assert.AreEqual("NXAC-SECOND", (await Within(second)).AccessCode);
             Assert.AreEqual("20017", Kit.SignInRequests().Last().Body["appId"], "the library resumed the later one");
+        }
+
+        [Test]
+        public async Task TheLaterSignInSupersedesEvenWhenTheEarlierOnesThreadWaitsAfterIt()
+        {
+            // The earlier export has returned, and its pool thread is held before it keeps
+            // its waiter until the later sign-in has kept its own, as a loaded machine may
+            // schedule them: the library keeps the later one, and so must the client.
+            NativeExports exports = ExportsOf(Client);
+            NativeExports.ThreeTexts signIn = exports.SignIn;
+            using (var returned = new ManualResetEventSlim())
+            using (var goOn = new ManualResetEventSlim())
+            {
+                exports.SignIn = (appId, scope, extendedParams) =>
+                {
+                    int code = signIn(appId, scope, extendedParams);
+                    if (Encoding.UTF8.GetString(appId) != "10086\0") return code;
+                    returned.Set();
+                    goOn.Wait(Patience);
+                    return code;
+                };
+                try
+                {
+                    Kit.QueueSignInState(1);
+                    Task<SignInResult> first = Client.SignInAsync("10086", "openid");
+                    Assert.IsTrue(returned.Wait(Patience), "the earlier export did not return");
+                    Task<SignInResult> second = PendingSignIn("20017", "openid profile");
+                    WaitForSignInCallsRunning(Client, 1);
+                    goOn.Set();
+                    NxAccountException error = await Failure<NxAccountException>(first);
+                    Assert.AreEqual(NxAccountErrorKind.Superseded, error.Kind);
+                    Kit.QueueCode("NXAC-SECOND");
+                    Kit.Login();
+                    Assert.AreEqual("NXAC-SECOND", (await Within(second)).AccessCode);
+                }
+                finally
+                {
+                    goOn.Set();
+                    exports.SignIn = signIn;
+                }
+            }
+        }
+
+        [Test]
+        public async Task ASignInThatDisposeEndedStaysPendingInTheLibraryForTheNextClient()
+        {
+            // What a test that ends while its sign-in waits leaves to the next one: the next
+            // client's login resumes it, and its code reaches Notification, not a LoggedIn.
+            Task<SignInResult> signIn = PendingSignIn("10086", "openid");
+            Client.Dispose();
+            Assert.AreEqual(NxAccountErrorKind.Stopped, (await Failure<NxAccountException>(signIn)).Kind);
+            Client = new NxAccountClient(new NxAccountOptions { LibraryPath = Kit.LibraryPath });
+            Kit.QueueCode("NXAC-KEPT");
+            NotificationEventArgs late = NextOf<NotificationEventArgs>(handler =>
+            {
+                Client.Notification += (sender, e) => handler(e);
+                Kit.Login();
+            });
+            Assert.AreEqual(NotifyType.NOTIFY_SIGNED_IN, late.Type);
+            Assert.AreEqual("NXAC-KEPT", late.Data);
+            Assert.AreEqual("10086", Kit.SignInRequests().Last().Body["appId"], "the library resent the kept one");
         }
 
         [Test]

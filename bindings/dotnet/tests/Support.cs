@@ -27,6 +27,18 @@ namespace NxAccount.Tests
         public void DisposeClient()
         {
             Client.Dispose();
+            ForgetTheLibrarysSignIn();
+        }
+
+        /// <summary>The library keeps a pending sign-in even across Uninit (one that a test's timeout,
+        /// cancellation, Stop or Dispose ended, or a failed check left waiting): a closed page ends
+        /// it, so that the next test's login finds nothing pending. On a kit reset, which a test's
+        /// refused start would otherwise refuse here too.</summary>
+        internal static void ForgetTheLibrarysSignIn()
+        {
+            Kit.Reset();
+            using (new NxAccountClient(new NxAccountOptions { LibraryPath = Kit.LibraryPath }))
+                Kit.Deliver(Kit.MsgSignInPageClosed, "{}");
         }
 
         /// <summary>The task's result, or a failure when it takes longer than a test may wait.</summary>
@@ -62,6 +74,32 @@ namespace NxAccount.Tests
                 if (clock.Elapsed > Patience) Assert.Fail("the sign-in export did not return");
                 Thread.Sleep(2);
             }
+        }
+
+        /// <summary>The client's resolved exports, which a test may wrap: they are the process's
+        /// one set, so a test puts back what it replaced.</summary>
+        internal static NativeExports ExportsOf(NxAccountClient client) =>
+            (NativeExports)PrivateField(client, "_lib").GetValue(client);
+
+        /// <summary>Waits until only <paramref name="count"/> sign-ins are still on their pool threads:
+        /// the others have returned from their export and kept or settled their task.</summary>
+        protected static void WaitForSignInCallsRunning(NxAccountClient client, int count)
+        {
+            var running = PrivateField(client, "_signInCalls");
+            var clock = Stopwatch.StartNew();
+            while ((int)running.GetValue(client) > count)
+            {
+                if (clock.Elapsed > Patience) Assert.Fail("the sign-ins did not leave their pool threads");
+                Thread.Sleep(2);
+            }
+        }
+
+        static System.Reflection.FieldInfo PrivateField(NxAccountClient client, string name)
+        {
+            var field = typeof(NxAccountClient).GetField(
+                name, System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic);
+            if (field == null) throw new MissingFieldException(nameof(NxAccountClient), name);
+            return field;
         }
 
         /// <summary>A sign-in that the library keeps for later, started and returned from its export.</summary>

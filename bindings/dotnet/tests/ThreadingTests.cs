@@ -16,6 +16,9 @@ namespace NxAccount.Tests
         [SetUp]
         public void ResetKit() => Kit.Reset();
 
+        [TearDown]
+        public void ForgetTheLibrarysSignIn() => ClientFixture.ForgetTheLibrarysSignIn();
+
         [Test]
         public void OutcomesAndEventsArriveOnTheCapturedContextWhileTheLibrarysThreadGoesOn()
         {
@@ -42,11 +45,19 @@ namespace NxAccount.Tests
                         Assert.AreEqual("NXAC-ON-CONTEXT", result.AccessCode);
                         return Thread.CurrentThread.ManagedThreadId;
                     });
-                    while (Kit.SignInExits() < 1) Thread.Sleep(2);
-
                     // The context's thread is busy: the kit's broadcasts, notify callback
                     // included, end all the same, and the outcome waits for the thread.
-                    context.Post(_ => release.Wait(), null);
+                    // Held only from when it runs, after the code posted before it has reached
+                    // its await: a thread that lost the CPU before that await would find the
+                    // task completed by the login below and go on at once, ahead of the hold.
+                    var held = new ManualResetEventSlim();
+                    context.Post(_ =>
+                    {
+                        held.Set();
+                        release.Wait();
+                    }, null);
+                    Assert.IsTrue(held.Wait(Patience), "the context's thread did not come to the hold");
+                    while (Kit.SignInExits() < 1) Thread.Sleep(2);
                     Kit.QueueCode("NXAC-ON-CONTEXT");
                     Kit.Login();
                     Kit.Deliver(Kit.MsgLoginStatus, "{\"status\":3}");
