@@ -183,9 +183,14 @@ private:
         const ByteView dir = At(directories_[0][0], 40);
         if (dir.size() < 40) return Bad("the export directory is outside the file");
         bool ok = true;
+        const uint64_t functions = dir.U(20, 4, ok);
         const uint64_t count = dir.U(24, 4, ok);
         const uint64_t names = dir.U(32, 4, ok);
-        if (count > kMaxNames) return Bad("more than " + std::to_string(kMaxNames) + " exported names");
+        if (count > kMaxNames || functions > kMaxNames)
+            return Bad("more than " + std::to_string(kMaxNames) + " exported names");
+        // GetProcAddress reads the addresses and the ordinals of the names.
+        if (!Mapped(dir.U(28, 4, ok), functions * 4) || !Mapped(dir.U(36, 4, ok), count * 2))
+            return Bad("the export directory's table of addresses or ordinals is outside the file");
         const ByteView table = At(names, count * 4);
         if (table.size() < count * 4) return Bad("the export directory's table of names is outside the file");
         for (uint64_t i = 0; i < count; ++i) {

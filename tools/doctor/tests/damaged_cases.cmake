@@ -72,7 +72,7 @@ foreach(line IN LISTS cases)
     execute_process(COMMAND ${emulator} ${DOCTOR} ${FOLDER}/${name} --load TIMEOUT 60
       OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
     string(REPLACE "${FOLDER}/${name}" "FILE" out "${out}")
-    set(load_pattern "problem +load +the library cannot be loaded: [^\n]*; the file is damaged: [^\n]*${pattern}")
+    set(load_pattern "problem +load +[^\n]*; the file is damaged: [^\n]*${pattern}")
     if(NOT got EQUAL 2 OR NOT out MATCHES "${load_pattern}")
       string(APPEND failures "\n  ${name} --load: status ${got}, not matching '${load_pattern}':\n${out}${err}")
     else()

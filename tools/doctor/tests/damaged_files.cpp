@@ -161,6 +161,12 @@ void PeExports(const Pe& pe, CaseWriter& cases) {
     Bytes table = pe.bytes;
     Put(table, dir + 32, 4, kFarAway);
     cases.Add("pe-export-names-outside.dll", table, 2, "export");
+    for (const uint64_t field : {28, 36}) {  // the addresses, the ordinals
+        Bytes far = pe.bytes;
+        Put(far, dir + field, 4, kFarAway);
+        cases.Add("pe-export-" + std::string(field == 28 ? "addresses" : "ordinals") + "-outside.dll", far, 2,
+                  "export directory's table of addresses or ordinals");
+    }
     Bytes name = pe.bytes;
     Put(name, pe.Offset(Get(pe.bytes, dir + 32, 4)), 4, kFarAway);
     cases.Add("pe-exported-name-outside.dll", name, 2, "export.*outside the file");
@@ -281,9 +287,12 @@ void ElfCuts(const Elf& elf, CaseWriter& cases) {
         if (s.type != 8 && s.size != 0 && s.offset != 0) starts.push_back(s.offset);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // Cut where the second loadable segment begins, the loader maps pages
+    // past the file's end and the process touching them ends (SIGBUS).
+    const uint64_t second = Get(elf.bytes, elf.FirstLoad() + 56 + 8, 8);
     for (uint64_t at : starts) {
         Bytes cut(elf.bytes.begin(), elf.bytes.begin() + static_cast<long>(at));
-        cases.Add("elf-cut-at-" + std::to_string(at) + ".so", cut, 2, "outside the file");
+        cases.Add("elf-cut-at-" + std::to_string(at) + ".so", cut, 2, "outside the file", at == second);
     }
 }
 
