@@ -54,6 +54,7 @@ bool PePointsOutside(const Input& in) {
     const uint64_t count = in.Get(coff + 2, 2);
     const uint64_t headers = in.Get(optional + 60, 4);
     const uint64_t directories = optional + (in.Get(optional, 2) == 0x20b ? 112 : 96);
+    const uint64_t directory_count = in.Get(directories - 4, 4);  // only these are valid
     struct Mapped {
         uint64_t va, span, raw, raw_size;
     };
@@ -64,7 +65,8 @@ bool PePointsOutside(const Input& in) {
         if (s.raw_size != 0 && !in.Has(s.raw, s.raw_size)) return true;
         sections.push_back(s);
     }
-    for (int index : {0, 1, 2}) {
+    for (uint64_t index : {0, 1, 2}) {
+        if (index >= directory_count) break;
         const uint64_t rva = in.Get(directories + index * 8, 4);
         const uint64_t size = in.Get(directories + index * 8 + 4, 4);
         if (rva == 0 || size == 0) continue;

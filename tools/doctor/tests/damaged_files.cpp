@@ -131,7 +131,13 @@ void PeDirectories(const Pe& pe, CaseWriter& cases) {
         int index;
         const char* name;
         const char* pattern;
-    } kDirectories[] = {{0, "export", "export"}, {1, "import", "import"}, {2, "resource", "resource"}};
+    } kDirectories[] = {{0, "export", "export"},
+                        {1, "import", "import"},
+                        {2, "resource", "resource"},
+                        {3, "exception", "the exception directory .* is outside the file"},
+                        {5, "relocation", "the relocation directory .* is outside the file"},
+                        {9, "tls", "the TLS directory .* is outside the file"},
+                        {12, "import-address", "the import address directory .* is outside the file"}};
     for (const auto& d : kDirectories) {
         if (pe.Directory(d.index) == 0) continue;
         Bytes far = pe.bytes;
@@ -310,6 +316,13 @@ void ElfProgramHeaders(const Elf& elf, CaseWriter& cases) {
     Bytes longer = elf.bytes;
     Put(longer, load + 32, 8, elf.bytes.size() * 2);
     cases.Add("elf-load-too-long.so", longer, 2, "segment .*outside the file");
+    for (uint64_t i = 0; i < elf.phnum; ++i) {
+        const uint64_t at = elf.phoff + i * 56;
+        if (Get(elf.bytes, at, 4) != 2) continue;  // PT_DYNAMIC
+        Bytes dynamic = elf.bytes;
+        Put(dynamic, at + 8, 8, elf.bytes.size() + 0x1000);
+        cases.Add("elf-dynamic-segment-outside.so", dynamic, 2, "dynamic segment .*outside the file");
+    }
 }
 
 void ElfDynamic(const Elf& elf, CaseWriter& cases) {
