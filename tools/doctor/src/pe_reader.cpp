@@ -230,21 +230,21 @@ private:
         const unsigned thunk = wide_ ? 8 : 4;
         const uint64_t by_ordinal = uint64_t{1} << (thunk * 8 - 1);
         const ByteView thunks = Rest(rva);
-        const std::string of = " of " + dll.file.substr(0, 64);
-        if (thunks.size() < thunk) return Bad("the table of names imported" + of + " is outside the file");
+        const std::string from = " from " + dll.file.substr(0, 64);
+        if (thunks.size() < thunk) return Bad("the table of names imported" + from + " is outside the file");
         for (uint64_t at = 0;; at += thunk) {
             bool ok = true;
             const uint64_t entry = thunks.U(at, thunk, ok);
-            if (!ok) return Bad("the table of names imported" + of + " runs past its section");
+            if (!ok) return Bad("the table of names imported" + from + " runs past its section");
             if (entry == 0) return true;
             if (at / thunk == kMaxNames)
-                return Bad("more than " + std::to_string(kMaxNames) + " names imported" + of);
+                return Bad("more than " + std::to_string(kMaxNames) + " names imported" + from);
             if (!budget_.Spend(thunk)) return Bad(OverBudget("its import tables", file_.size()));
             std::string symbol;
             if (entry & by_ordinal)
                 symbol = "#" + std::to_string(entry & 0xffff);
             else if (!TableName((entry & 0x7fffffff) + 2, symbol,
-                                "imported name " + std::to_string(at / thunk) + of))
+                                "imported name " + std::to_string(at / thunk) + from))
                 return false;
             dll.names.push_back(symbol);
         }
