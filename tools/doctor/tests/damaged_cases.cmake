@@ -4,7 +4,8 @@
 # be at most 1 MiB, as text and as JSON.
 #   cmake -DDOCTOR=<exe> -DMAKER=<exe> [-DEMULATOR=<a,b>] -DLIBRARY=<file>
 #         [-DCODEVIEW=<PE file with a CodeView record>] -DFOLDER=<dir>
-#         [-DSANITIZED=ON] -P damaged_cases.cmake
+#         [-DSANITIZED=ON] [-DCASES=<regex>] [-DSKIP=<regex>] -P damaged_cases.cmake
+# CASES and SKIP choose the cases by their file names.
 string(REPLACE "," ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
@@ -32,9 +33,14 @@ if(count LESS 10)
   message(FATAL_ERROR "${MAKER} wrote only ${count} cases")
 endif()
 set(failures "")
+set(ran 0)
 foreach(line IN LISTS cases)
   string(REPLACE "\t" ";" fields "${line}")
   list(GET fields 0 name)
+  if((CASES AND NOT name MATCHES "${CASES}") OR (SKIP AND name MATCHES "${SKIP}"))
+    continue()
+  endif()
+  math(EXPR ran "${ran} + 1")
   list(GET fields 1 status)
   list(GET fields 2 pattern)
   list(LENGTH fields columns)
@@ -81,6 +87,9 @@ foreach(line IN LISTS cases)
     endif()
   endif()
 endforeach()
+if(ran EQUAL 0)
+  message(FATAL_ERROR "no case's name matches '${CASES}' without '${SKIP}'")
+endif()
 if(failures)
   message(FATAL_ERROR "damaged files the doctor misjudged:${failures}")
 endif()
