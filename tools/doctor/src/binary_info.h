@@ -47,6 +47,9 @@ struct BinaryInfo {
     std::optional<DebugLink> debug_link;
     std::string build_id;  // hex, ELF only
     std::optional<PdbReference> pdb;
+    // PE: why the debug directory or its CodeView record cannot be read;
+    // the loader never reads them, so the file is not refused for it.
+    std::string debug_record_damage;
     bool has_debug_sections = false;
     std::vector<std::string> sections;
     std::string kit_mark;  // content of the test kit's mark section, when there is one

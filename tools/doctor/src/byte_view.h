@@ -47,6 +47,15 @@ public:
         return true;
     }
 
+    // Whether a NUL-terminated text starts at `offset`: false when it
+    // starts outside the bytes or runs past their end.
+    bool HasText(uint64_t offset) const {
+        if (offset >= size_) return false;
+        for (size_t at = static_cast<size_t>(offset); at < size_; ++at)
+            if (data_[at] == 0) return true;
+        return false;
+    }
+
     ByteView Slice(uint64_t offset, uint64_t length) const {
         if (!Has(offset, length)) return ByteView(data_, 0);
         return ByteView(data_ + offset, static_cast<size_t>(length));
@@ -55,6 +64,29 @@ public:
 private:
     const uint8_t* data_;
     size_t size_;
+};
+
+// What a reader may take out of a file: a small multiple of its size. Each
+// entry visited and each name copied is paid for, so that tables pointing
+// many times at the same bytes cannot make the reading outgrow the file.
+class ReadBudget {
+public:
+    explicit ReadBudget(uint64_t file_size) : left_(8 * file_size + (uint64_t{1} << 20)) {}
+
+    // False, for good, once the file's share is spent.
+    bool Spend(uint64_t cost) {
+        if (cost > left_) {
+            left_ = 0;
+            return false;
+        }
+        left_ -= cost;
+        return true;
+    }
+    // A copied name: its bytes and the string holding them.
+    bool SpendName(const std::string& name) { return Spend(name.size() + sizeof(std::string)); }
+
+private:
+    uint64_t left_;
 };
 
 // Reads a .gnu_debuglink section: the file name, padded to 4 bytes, then its CRC.

@@ -31,9 +31,18 @@ namespace {
 constexpr int kLoadTimeoutSeconds = 30;
 const char* const kHeaderVersion = NXACCOUNTSDK_VERSION_STRING;
 
+// A list in the report: its first items, each cut to a line's length, then
+// how many more there are; a file naming thousands keeps its report short.
+constexpr size_t kListedItems = 16;
+constexpr size_t kListedItemBytes = 200;
+
 std::string Join(const std::vector<std::string>& items, const char* separator = ", ") {
     std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+    for (size_t i = 0; i < items.size() && i < kListedItems; ++i) {
+        if (i > 0) text += separator;
+        text += items[i].size() <= kListedItemBytes ? items[i] : items[i].substr(0, kListedItemBytes) + "...";
+    }
+    if (items.size() > kListedItems) text += " ... " + std::to_string(items.size() - kListedItems) + " more";
     return text;
 }
 
@@ -113,7 +122,13 @@ public:
         report_.library = library_path_.string();
         std::string error;
         const auto library = ReadBinaryFile(library_path_.string(), error);
-        if (!library) return Fail(library_path_.string() + ": " + error);
+        if (!library) {
+            // Asked to, the doctor lets the loader try it too: its words
+            // beside the reason the file was refused.
+            damage_ = error;
+            if (options_.load) CheckLoad();
+            return Fail(library_path_.string() + ": " + error);
+        }
         library_ = *library;
         report_.needed = library_.needed;
         windows_ = library_.format == Format::kPe;
@@ -258,10 +273,12 @@ private:
             }
             others.push_back(file);
         }
-        std::string detail = Join(library_.needed);
+        std::string detail = library_.needed.empty() ? "needs no library at all" : Join(library_.needed);
         if (!runtime.empty()) detail += "; C runtime: " + runtime;
         if (base_name_.empty()) {
-            Add("imports", Verdict::kProblem, detail + "; no base library among them",
+            Add("imports", Verdict::kProblem,
+                library_.needed.empty() ? detail + ", not even the base library"
+                                        : detail + "; no base library among them",
                 "this library was not linked against qvscore_base: ship the library the build made");
         } else if (!others.empty()) {
             Add("imports", Verdict::kProblem,
@@ -381,8 +398,8 @@ private:
                     (base_is_msvc ? "msvc" : "mingw") + " preset)");
             return;
         }
-        std::vector<std::string> readable;
-        for (const std::string& name : missing) readable.push_back(Demangled(name));
+        std::vector<std::string> readable = missing;
+        for (size_t i = 0; i < readable.size() && i < kListedItems; ++i) readable[i] = Demangled(missing[i]);
         Add("base-names", Verdict::kProblem, base + " lacks " + Join(readable, "; "),
             "ship the vendor's " + base_name_ + " of the version this library was built against");
     }
@@ -422,6 +439,12 @@ private:
     // (CodeView record) beside it, or the debug file of its link beside it,
     // in .debug/ there or below /usr/lib/debug; else any inside it.
     void CheckDebugInformation() {
+        if (!library_.debug_record_damage.empty()) {
+            Add("debug-info", Verdict::kWarning, "the library's " + library_.debug_record_damage,
+                "ship the library as the build made it: a crash report cannot be matched with its debug "
+                "information");
+            return;
+        }
         if (library_.pdb) {
             // The path is the linking machine's, in its own form: its last part.
             const std::string& path = library_.pdb->path;
@@ -486,6 +509,24 @@ private:
             "build with the project's presets, which keep the debug information in a file of its own");
     }
 
+    // What the static checks found that the loader would fail on, for the
+    // explanation of a failed load; empty when they found nothing.
+    std::string StaticCause() const {
+        if (!damage_.empty()) return "the file is damaged: " + damage_;
+        static const std::pair<const char*, const char*> kCauses[] = {
+            {"library", "it is not a library"},
+            {"architecture", "its files are of different architectures"},
+            {"base-library", "the base library is missing or unreadable"},
+            {"base-names", "the base library lacks names it imports"},
+            {"exports", "it lacks some of the library's exports"},
+            {"imports", "it needs a library beyond the base library and the system"}};
+        for (const auto& [check, cause] : kCauses) {
+            for (const Finding& finding : report_.findings)
+                if (finding.check == check && finding.verdict == Verdict::kProblem) return cause;
+        }
+        return std::string();
+    }
+
     void CheckLoad() {
         const ChildResult child =
             RunSelf({"--load-child", fs::absolute(library_path_).string()}, kLoadTimeoutSeconds);
@@ -500,20 +541,26 @@ private:
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const size_t equals = line.find('=');
             if (line.rfind("nxdoctor.", 0) == 0 && equals != std::string::npos)
-                values[line.substr(9, equals - 9)] = line.substr(equals + 1);
+                values[line.substr(9, equals - 9)] = line.substr(equals + 1, kListedItemBytes * 2);
         }
+        const std::string cause = StaticCause();
+        const std::string because = cause.empty() ? std::string() : "; " + cause;
+        const std::string advice =
+            cause.empty() ? "the loader's words say why; the checks above found nothing it refuses"
+                          : "fix the problem above: the loader refuses the library while it remains";
         if (child.timed_out) {
             Add("load", Verdict::kProblem,
-                "GetServiceStatus did not return within " + std::to_string(kLoadTimeoutSeconds) + " s",
-                "check that the account service runs on this machine");
+                "GetServiceStatus did not return within " + std::to_string(kLoadTimeoutSeconds) + " s" +
+                    because,
+                cause.empty() ? "check that the account service runs on this machine" : advice);
         } else if (values.count("load-error")) {
-            Add("load", Verdict::kProblem, "the library cannot be loaded: " + values["load-error"],
-                "fix the problems above: the loader refuses the library while one remains");
+            Add("load", Verdict::kProblem, "the library cannot be loaded: " + values["load-error"] + because,
+                advice);
         } else if (!values.count("status")) {
             Add("load", Verdict::kProblem,
-                "the process loading the library ended with status " + std::to_string(child.exit_code) +
-                    " before GetServiceStatus returned",
-                "fix the problems above; a missing base library ends a program this way");
+                "the process loading the library " + child.ending + " before GetServiceStatus returned" +
+                    because,
+                advice);
         } else {
             const std::string text = "GetServiceStatus returned " + values["status"] + ": " + values["text"];
             if (values["status"] == "0")
@@ -533,6 +580,7 @@ private:
     fs::path base_path_;
     BinaryInfo base_;
     std::vector<std::string> skipped_;
+    std::string damage_;  // why the reader refused the library
 };
 
 }  // namespace

@@ -19,6 +19,10 @@ constexpr uint32_t kShtVerneed = 0x6ffffffe;
 constexpr uint32_t kShtVersym = 0x6fffffff;
 constexpr uint64_t kMaxSections = 65535;
 constexpr uint64_t kMaxSymbols = 1u << 20;
+constexpr uint64_t kMaxNeeded = 4096;
+constexpr uint64_t kMaxVersionNeeds = 4096;
+constexpr uint32_t kPtLoad = 1;
+constexpr uint32_t kPtDynamic = 2;
 
 struct Section {
     std::string name;
@@ -37,7 +41,7 @@ std::string MachineName(uint64_t machine) {
 
 class ElfReader {
 public:
-    ElfReader(const ByteView& file, std::string& error) : file_(file), error_(error) {}
+    ElfReader(const ByteView& file, std::string& error) : file_(file), error_(error), budget_(file.size()) {}
 
     std::optional<BinaryInfo> Read() {
         if (file_.size() < 52) return Fail("too short for an ELF header");
@@ -55,6 +59,9 @@ public:
         const uint64_t shnum = file_.U(wide_ ? 60 : 48, 2, ok);
         const uint64_t shstrndx = file_.U(wide_ ? 62 : 50, 2, ok);
         if (!ok) return Fail("truncated ELF header");
+        // A program or a library is mapped by its program headers; an object
+        // file has none.
+        if ((type == 2 || type == 3) && !ReadProgramHeaders()) return std::nullopt;
         if (shnum == 0 || shoff == 0) return Fail("no section headers");
         if (shnum > kMaxSections || shentsize < (wide_ ? 64u : 40u) || !file_.Has(shoff, shnum * shentsize))
             return Fail("section headers outside the file");
@@ -71,6 +78,36 @@ private:
         return false;
     }
 
+    std::string Outside(const std::string& what, uint64_t offset, uint64_t size) const {
+        return what + " (" + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+               ") outside the file (of " + std::to_string(file_.size()) + " bytes)";
+    }
+
+    // The loader maps every loadable segment from the file, and reads the
+    // dynamic one.
+    bool ReadProgramHeaders() {
+        bool ok = true;
+        const uint64_t phoff = file_.U(wide_ ? 32 : 28, wide_ ? 8 : 4, ok);
+        const uint64_t phentsize = file_.U(wide_ ? 54 : 42, 2, ok);
+        const uint64_t phnum = file_.U(wide_ ? 56 : 44, 2, ok);
+        if (!ok) return Bad("truncated ELF header");
+        if (phnum == 0) return Bad("no program headers: the loader has nothing to map");
+        if (phentsize < (wide_ ? 56u : 32u) || !file_.Has(phoff, phnum * phentsize))
+            return Bad(Outside("the program headers", phoff, phnum * phentsize));
+        for (uint64_t i = 0; i < phnum; ++i) {
+            const uint64_t at = phoff + i * phentsize;
+            const uint64_t type = file_.U(at, 4, ok);
+            const uint64_t offset = file_.U(at + (wide_ ? 8 : 4), wide_ ? 8 : 4, ok);
+            const uint64_t size = file_.U(at + (wide_ ? 32 : 16), wide_ ? 8 : 4, ok);
+            if (type != kPtLoad && type != kPtDynamic) continue;
+            if (!file_.Has(offset, size))
+                return Bad(Outside(
+                    std::string(type == kPtLoad ? "loadable" : "dynamic") + " segment " + std::to_string(i),
+                    offset, size));
+        }
+        return true;
+    }
+
     bool ReadSections(uint64_t shoff, uint64_t shentsize, uint64_t shnum, uint64_t shstrndx) {
         const unsigned word = wide_ ? 8 : 4;
         for (uint64_t i = 0; i < shnum; ++i) {
@@ -84,14 +121,18 @@ private:
             s.entsize = file_.U(at + (wide_ ? 56 : 36), word, ok);
             name_offsets_.push_back(file_.U(at, 4, ok));
             if (!ok) return Bad("truncated section header");
-            if (s.type != kShtNobits && s.type != 0 && !file_.Has(s.offset, s.size))
-                return Bad("section " + std::to_string(i) + " outside the file");
             sections_.push_back(s);
         }
         if (shstrndx < sections_.size()) {
             const ByteView names = Contents(sections_[shstrndx]);
             for (size_t i = 0; i < sections_.size(); ++i)
                 names.Text(name_offsets_[i], sections_[i].name, 256);
+        }
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            const Section& s = sections_[i];
+            if (s.type != kShtNobits && s.type != 0 && !file_.Has(s.offset, s.size))
+                return Bad(Outside("section " + std::to_string(i) + (s.name.empty() ? "" : " " + s.name),
+                                   s.offset, s.size));
         }
         for (const Section& s : sections_) {
             if (s.name.empty()) continue;
@@ -127,6 +168,9 @@ private:
                 std::string text;
                 if (tag != 1 && tag != 14 && tag != 15 && tag != 29) continue;
                 if (!strings.Text(value, text)) return Bad("dynamic entry names no string");
+                if (!budget_.SpendName(text)) return Bad(OverBudget("its dynamic entries", file_.size()));
+                if (tag == 1 && info_.needed.size() == kMaxNeeded)
+                    return Bad("more than " + std::to_string(kMaxNeeded) + " needed libraries");
                 if (tag == 1) info_.needed.push_back(text);
                 if (tag == 14) info_.soname = text;
                 if (tag == 15) rpath_ = text;
@@ -147,31 +191,37 @@ private:
         return true;
     }
 
-    // Version index -> the file its verneed entry names.
-    std::map<uint64_t, std::string> NeededVersions(const Section& verneed) const {
-        std::map<uint64_t, std::string> files;
+    // Version index -> the file its verneed entry names. Every entry, its
+    // file's name and its auxiliary entries lie in the section.
+    bool NeededVersions(const Section& verneed, std::map<uint64_t, std::string>& files) {
         const Section* strtab = Linked(verneed);
-        if (!strtab) return files;
+        if (!strtab) return Bad("version needs without their strings");
         const ByteView strings = Contents(*strtab);
         const ByteView data = Contents(verneed);
         uint64_t at = 0;
-        for (int entries = 0; entries < 1024 && data.Has(at, 16); ++entries) {
+        for (uint64_t entries = 0; data.size() > 0; ++entries) {
             bool ok = true;
+            if (entries == kMaxVersionNeeds || !data.Has(at, 16))
+                return Bad("the version needs run outside their section");
             const uint64_t count = data.U(at + 2, 2, ok);
             std::string file;
-            strings.Text(data.U(at + 4, 4, ok), file);
+            if (!strings.Text(data.U(at + 4, 4, ok), file))
+                return Bad("a version need names a file outside its strings");
+            if (!budget_.SpendName(file)) return Bad(OverBudget("its version needs", file_.size()));
             uint64_t aux = at + data.U(at + 8, 4, ok);
-            for (uint64_t i = 0; ok && i < count && data.Has(aux, 16); ++i) {
+            for (uint64_t i = 0; i < count; ++i) {
+                if (!data.Has(aux, 16)) return Bad("a version need's versions are outside their section");
+                if (!budget_.Spend(16)) return Bad(OverBudget("its version needs", file_.size()));
                 files[data.U(aux + 6, 2, ok) & 0x7fff] = file;
                 const uint64_t next = data.U(aux + 12, 4, ok);
                 if (next == 0) break;
                 aux += next;
             }
             const uint64_t next = data.U(at + 12, 4, ok);
-            if (!ok || next == 0) break;
+            if (next == 0) return true;
             at += next;
         }
-        return files;
+        return true;
     }
 
     bool ReadSymbols() {
@@ -189,8 +239,8 @@ private:
         const ByteView strings = Contents(*strtab);
         const ByteView symbols = Contents(*dynsym);
         const ByteView versions = versym ? Contents(*versym) : ByteView(file_.data(), 0);
-        const std::map<uint64_t, std::string> files =
-            verneed ? NeededVersions(*verneed) : std::map<uint64_t, std::string>{};
+        std::map<uint64_t, std::string> files;
+        if (verneed && !NeededVersions(*verneed, files)) return false;
         const uint64_t entsize = wide_ ? 24 : 16;
         const uint64_t count = symbols.size() / entsize;
         if (count > kMaxSymbols) return Bad("too many dynamic symbols");
@@ -202,8 +252,12 @@ private:
             const uint64_t info = symbols.U(at + (wide_ ? 4 : 12), 1, ok);
             const uint64_t shndx = symbols.U(at + (wide_ ? 6 : 14), 2, ok);
             const uint64_t value = symbols.U(at + (wide_ ? 8 : 4), wide_ ? 8 : 4, ok);
+            if (!ok) return Bad("truncated dynamic symbol " + std::to_string(i));
+            if (!strings.HasText(name_offset))
+                return Bad("dynamic symbol " + std::to_string(i) + "'s name is outside its strings");
+            if (!budget_.Spend(entsize)) return Bad(OverBudget("its dynamic symbols", file_.size()));
             std::string name;
-            if (!ok || !strings.Text(name_offset, name, 1024) || name.empty()) continue;
+            if (!strings.Text(name_offset, name, 16384) || name.empty()) continue;
             const unsigned bind = static_cast<unsigned>(info >> 4);
             if (bind != 1 && bind != 2 && bind != 10) continue;  // global, weak, unique
             uint64_t version = 1;
@@ -216,10 +270,12 @@ private:
                 if (name == "_init" || name == "_fini" || name == "__bss_start" || name == "_edata" ||
                     name == "_end")
                     continue;
+                if (!budget_.SpendName(name)) return Bad(OverBudget("its dynamic symbols", file_.size()));
                 info_.exports.push_back(name);
                 continue;
             }
             if (bind == 2) continue;  // a weak reference may stay unresolved
+            if (!budget_.SpendName(name)) return Bad(OverBudget("its dynamic symbols", file_.size()));
             const auto file = files.find(version);
             if (file == files.end()) {
                 info_.unversioned.push_back(name);
@@ -267,6 +323,7 @@ private:
 
     const ByteView& file_;
     std::string& error_;
+    ReadBudget budget_;
     bool wide_ = false;
     BinaryInfo info_;
     std::vector<Section> sections_;

@@ -22,8 +22,22 @@ const char kUsage[] =
     "  --json         the report as JSON\n"
     "exit status: 0 nothing is a problem, 1 something is, 2 it could not check\n";
 
+// A script that asked for JSON reads the refusal of its arguments as JSON too.
+int UsageError(const std::string& why, bool json) {
+    std::fprintf(stderr, "nxaccount-doctor: %s\n%s", why.c_str(), kUsage);
+    if (json) {
+        nxdoctor::Report report;
+        report.error = why;
+        const std::string out = nxdoctor::ReportJson(report);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    return 2;
+}
+
 int Run(int argc, char** argv) {
     nxdoctor::Options options;
+    bool json_asked = false;
+    for (int i = 1; i < argc; ++i) json_asked = json_asked || std::strcmp(argv[i], "--json") == 0;
     bool path_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -44,8 +58,8 @@ int Run(int argc, char** argv) {
             options.path = arg;
             path_given = true;
         } else {
-            std::fprintf(stderr, "nxaccount-doctor: unknown argument %s\n%s", arg.c_str(), kUsage);
-            return 2;
+            return UsageError((arg == "--program" ? "--program needs a FILE" : "unknown argument " + arg),
+                              json_asked);
         }
     }
     const nxdoctor::Report report = nxdoctor::Examine(options);

@@ -20,6 +20,7 @@ struct ChildResult {
     bool started = false;
     bool timed_out = false;
     int exit_code = 0;
+    std::string ending;  // how it ended: "exited with status 3", "was ended by signal 7 (Bus error)"
     std::string output;  // its standard output and standard error
 };
 

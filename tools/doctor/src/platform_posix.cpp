@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "platform.h"
 
@@ -82,6 +83,13 @@ ChildResult RunSelf(const std::vector<std::string>& args, int timeout_seconds) {
     int status = 0;
     waitpid(child, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        const char* name = strsignal(WTERMSIG(status));
+        result.ending = "was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                        (name ? name : "unknown") + ")";
+    } else {
+        result.ending = "exited with status " + std::to_string(result.exit_code);
+    }
     return result;
 }
 

@@ -8,6 +8,9 @@
 #endif
 #include <windows.h>
 
+#include <cstdio>
+#include <cwctype>
+#include <iterator>
 #include <string>
 
 #include "platform.h"
@@ -50,15 +53,41 @@ std::wstring Quoted(const std::wstring& arg) {
     return out + L"\"";
 }
 
+// The system's text of an error code, on one line.
+std::string SystemMessage(DWORD code) {
+    wchar_t buffer[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        code, 0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    std::string text = Utf8(std::wstring(buffer, length));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? "no text for it" : text;
+}
+
+// Windows searches a folder once, however often PATH repeats it.
+bool SameFolder(std::wstring a, std::wstring b) {
+    for (std::wstring* text : {&a, &b}) {
+        while (!text->empty() && (text->back() == L'\\' || text->back() == L'/')) text->pop_back();
+        for (wchar_t& c : *text) c = static_cast<wchar_t>(std::towlower(c));
+    }
+    return a == b;
+}
+
 }  // namespace
 
 std::vector<std::string> WindowsSearchFolders() {
-    std::vector<std::string> folders;
+    std::vector<std::wstring> wide;
+    const auto add = [&wide](const std::wstring& folder) {
+        if (folder.empty()) return;
+        for (const std::wstring& known : wide)
+            if (SameFolder(known, folder)) return;
+        wide.push_back(folder);
+    };
     wchar_t buffer[MAX_PATH];
     UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) folders.push_back(Utf8(std::wstring(buffer, length)));
+    if (length > 0 && length < MAX_PATH) add(std::wstring(buffer, length));
     length = GetWindowsDirectoryW(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) folders.push_back(Utf8(std::wstring(buffer, length)));
+    if (length > 0 && length < MAX_PATH) add(std::wstring(buffer, length));
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (size > 0) {
         std::wstring path(size, L'\0');
@@ -66,12 +95,13 @@ std::vector<std::string> WindowsSearchFolders() {
         size_t start = 0;
         while (start <= path.size()) {
             const size_t end = path.find(L';', start);
-            const std::wstring entry = path.substr(start, end - start);
-            if (!entry.empty()) folders.push_back(Utf8(entry));
+            add(path.substr(start, end - start));
             if (end == std::wstring::npos) break;
             start = end + 1;
         }
     }
+    std::vector<std::string> folders;
+    for (const std::wstring& folder : wide) folders.push_back(Utf8(folder));
     return folders;
 }
 
@@ -119,6 +149,9 @@ ChildResult RunSelf(const std::vector<std::string>& args, int timeout_seconds) {
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exit_code = static_cast<int>(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, code > 0xffff ? "0x%08lx" : "%lu", static_cast<unsigned long>(code));
+    result.ending = std::string("exited with status ") + hex;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(read_end);
@@ -132,11 +165,12 @@ LibraryCalls LoadForCheck(const std::string& library, std::string& error) {
     // The library's own folder first, as for a program beside it.
     HMODULE module = LoadLibraryExW(Wide(library).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
+        // The loader's own words; what the static checks found explains them.
         const DWORD code = GetLastError();
-        error = "Windows error " + std::to_string(code);
-        if (code == ERROR_MOD_NOT_FOUND) error += " (a DLL it needs is missing)";
-        if (code == ERROR_BAD_EXE_FORMAT) error += " (a DLL of another architecture)";
-        if (code == ERROR_PROC_NOT_FOUND) error += " (a DLL it needs lacks a name it imports)";
+        error = "Windows error " + std::to_string(code) + ": " + SystemMessage(code);
+        const size_t insert = error.find("%1");
+        if (insert != std::string::npos)
+            error.replace(insert, 2, library.substr(library.find_last_of("/\\") + 1));
         return calls;
     }
     calls.get_service_status =

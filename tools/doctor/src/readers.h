@@ -22,6 +22,12 @@ inline std::nullopt_t ReadFailure(std::string& error, const std::string& why) {
     return std::nullopt;
 }
 
+// Why a file whose tables claim more than its bytes hold is refused.
+inline std::string OverBudget(const char* table, uint64_t file_size) {
+    return std::string(table) + " name more than a file of " + std::to_string(file_size) +
+           " bytes can hold (the reading stopped there)";
+}
+
 // The sections both formats may carry under one name: .gnu_debuglink and
 // the test kit's mark. True when `name` is one of them.
 bool ReadNamedSection(const std::string& name, const ByteView& data, BinaryInfo& info);

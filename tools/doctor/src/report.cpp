@@ -1,5 +1,6 @@
 // The report as text for people (one line a check, what to do below it)
 // and as JSON for release scripts.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "doctor.h"
@@ -27,6 +28,8 @@ int ExitStatus(const Report& report) {
 
 namespace {
 
+constexpr size_t kJsonNeeded = 64;
+
 const char* Outcome(const Report& report) {
     switch (ExitStatus(report)) {
         case 0:
@@ -45,7 +48,7 @@ const char* Outcome(const Report& report) {
 
 std::string ReportText(const Report& report) {
     std::string text = "nxaccount-doctor: " + (report.library.empty() ? report.path : report.library) + "\n";
-    if (!report.error.empty()) return text + "could not check: " + report.error + "\n";
+    if (!report.error.empty()) text += "could not check: " + report.error + "\n";
     for (const Finding& finding : report.findings) {
         std::string verdict = VerdictName(finding.verdict);
         std::string check = finding.check;
@@ -54,6 +57,7 @@ std::string ReportText(const Report& report) {
         text += verdict + check + finding.detail + "\n";
         if (!finding.advice.empty()) text += std::string(23, ' ') + "-> " + finding.advice + "\n";
     }
+    if (!report.error.empty()) return text;
     return text + "result: " + Outcome(report) + "\n";
 }
 
@@ -65,9 +69,14 @@ std::string ReportJson(const Report& report) {
                           {"detail", finding.detail},
                           {"advice", finding.advice}});
     }
+    // The first of the libraries needed, however many a file names.
+    const size_t listed = std::min(report.needed.size(), kJsonNeeded);
+    const std::vector<std::string> needed(report.needed.begin(),
+                                          report.needed.begin() + static_cast<long>(listed));
     nlohmann::ordered_json out = {{"path", report.path},       {"library", report.library},
                                   {"result", Outcome(report)}, {"status", ExitStatus(report)},
-                                  {"needed", report.needed},   {"checks", checks}};
+                                  {"needed", needed},          {"checks", checks}};
+    if (listed < report.needed.size()) out["needed_left_off"] = report.needed.size() - listed;
     if (!report.error.empty()) out["error"] = report.error;
     // Paths need not be UTF-8: replace what is not, rather than fail.
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
