@@ -110,6 +110,7 @@ NXTESTKIT_API void SetResponder(std::function<Response(const Request&)> responde
 // no lock. Change it only while no request runs; Reset() clears it.
 NXTESTKIT_API void SetStandingResponse(std::optional<Response> response);
 
+// The requests sent since Reset(), oldest first; the newest 65,536 are kept.
 NXTESTKIT_API std::vector<Request> SentRequests();
 // Whether requests are recorded for SentRequests(); on by default and after
 // Reset(). Off, a request costs the kit neither a copy nor its lock for the
@@ -138,6 +139,8 @@ NXTESTKIT_API int RegisterCount();  // RegistBroadcastCallBack calls
 NXTESTKIT_API int LogInitCount();   // initQvsLog calls
 NXTESTKIT_API bool HasReceiver();   // a receiver is registered and delivery is on
 
+// The library's log lines since Reset() or ClearLogs(), oldest first; the
+// newest 65,536 are kept.
 NXTESTKIT_API std::vector<LogLine> Logs();
 NXTESTKIT_API void ClearLogs();
 // Quiet mode: log lines are still received but not kept.

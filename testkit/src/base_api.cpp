@@ -76,7 +76,8 @@ void KeepLog(LogLevel level, std::string&& tag, std::string&& text) noexcept {
         KitState& state = State();
         if (!state.switches.keepLogs) return;
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.script.logs.push_back({level, std::move(tag), std::move(text)});
+        nxtestkit::detail::KeepNewest(state.script.logs,
+                                      nxtestkit::LogLine{level, std::move(tag), std::move(text)});
     } catch (...) {
     }
 }
@@ -94,7 +95,7 @@ int SendRequest(const char* header, const char* body, BaseSDKCallBack* callback)
         KitState& state = State();
         if (state.switches.recordRequests) {
             std::lock_guard<std::mutex> lock(state.mutex);
-            state.script.requests.push_back(request);
+            nxtestkit::detail::KeepNewest(state.script.requests, Request{request});
         }
         const bool observing = state.switches.observing;
         if (observing) nxtestkit::detail::Observe({Traffic::Kind::Request, request.header, request.body});

@@ -76,7 +76,9 @@ void SetStandingResponse(std::optional<Response> response) {
 }
 
 std::vector<Request> SentRequests() {
-    return Locked([](KitState& state) { return state.script.requests; });
+    return Locked([](KitState& state) {
+        return std::vector<Request>(state.script.requests.begin(), state.script.requests.end());
+    });
 }
 
 void SetClientId(std::string clientId) {
@@ -112,7 +114,9 @@ bool HasReceiver() {
 }
 
 std::vector<LogLine> Logs() {
-    return Locked([](KitState& state) { return state.script.logs; });
+    return Locked([](KitState& state) {
+        return std::vector<LogLine>(state.script.logs.begin(), state.script.logs.end());
+    });
 }
 
 void ClearLogs() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,16 @@ namespace nxtestkit::detail {
 inline constexpr const char* kDefaultClientId = "100200300";
 // Posted broadcasts delivered at once, at most; the others wait their turn.
 inline constexpr int kPostingThreads = 8;
+// Requests and log lines kept for a test to read, each: a program run against
+// the kit for hours (an application of the emulator) keeps the newest only,
+// so its memory stays flat.
+inline constexpr std::size_t kKeptRecords = 65536;
+
+template <typename Record>
+void KeepNewest(std::deque<Record>& records, Record&& record) {
+    if (records.size() >= kKeptRecords) records.pop_front();
+    records.push_back(std::move(record));
+}
 
 // Everything Reset() puts back to its initial value.
 struct Script {
@@ -28,8 +39,8 @@ struct Script {
     std::function<Response(const Request&)> responder;
     std::function<void(const Traffic&)> observer;
     std::function<void(StartStep)> startHook;
-    std::vector<Request> requests;
-    std::vector<LogLine> logs;
+    std::deque<Request> requests;
+    std::deque<LogLine> logs;
     std::string clientId = kDefaultClientId;
     int initStatus = 0;
     int initCount = 0;

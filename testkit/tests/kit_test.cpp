@@ -242,6 +242,23 @@ TEST_F(KitTest, RecordsNoRequestWhileRecordingIsOffButStillAnswers) {
     EXPECT_EQ(SentRequestPairs(), (RequestPairs{{"{}", "after reset"}}));
 }
 
+TEST_F(KitTest, KeepsTheNewestRequestsAndLogLinesOnly) {
+    constexpr int kKept = 65536;
+    for (int i = 0; i < kKept + 3; ++i) {
+        const std::string n = std::to_string(i);
+        SendRequest("{}", n.c_str(), nullptr);
+        QVSLOGI("T", n);
+    }
+    const std::vector<Request> requests = nxtestkit::SentRequests();
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(kKept));
+    EXPECT_EQ(requests.front().body, "3");
+    EXPECT_EQ(requests.back().body, std::to_string(kKept + 2));
+    const std::vector<nxtestkit::LogLine> logs = nxtestkit::Logs();
+    ASSERT_EQ(logs.size(), static_cast<std::size_t>(kKept));
+    EXPECT_EQ(logs.front().text, "3");
+    EXPECT_EQ(logs.back().text, std::to_string(kKept + 2));
+}
+
 TEST_F(KitTest, StandingResponseAnswersEveryRequestUntilClearedOrReset) {
     nxtestkit::QueueResponse(Response::Ok("queued"));
     nxtestkit::SetResponder([](const Request&) { return Response::Ok("responder"); });
