@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The external commands that shell scripts run, one "script command" a line.
+
+    script_commands.py SCRIPT...
+
+A command is a word in command position (the start of a line or a pipeline,
+after ;, &&, ||, (, $( or <(, after an assignment or a prefix such as exec,
+env or timeout) that is not a shell keyword, a builtin, a function of the
+script or a path. Commands that the script itself asks for with `command -v`
+are optional and left out, and so are the commands inside an
+`if command -v NAME` block: the script runs them only where they are.
+Commands named by a variable are not seen, nor those of an array unless the
+array itself is run ("${name[@]}").
+Single-quoted programs (awk, sed) and bash -c strings are not followed.
+"""
+import re
+import shlex
+import sys
+
+KEYWORDS = set("if then else elif fi for while until do done case esac in function select time ! { } [[ ]]".split())
+BUILTINS = set("""
+    . : [ alias bg bind break builtin caller cd command compgen complete continue declare dirs disown
+    echo enable eval exec exit export false fc fg getopts hash help history jobs kill let local logout
+    mapfile popd printf pushd pwd read readarray readonly return set shift shopt source suspend test
+    times trap true type typeset ulimit umask unalias unset wait
+""".split())
+# Commands that run the command after their own options.
+PREFIXES = {"exec", "env", "timeout", "nice", "taskset", "xargs", "command"}
+PUNCTUATION = set(";&|()<>\n")
+SEPARATORS = {"{", "}"}
+ASSIGNMENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=")
+FUNCTION = re.compile(r"^\s*(?:function\s+)?([A-Za-z_][A-Za-z0-9_-]*)\s*\(\)", re.M)
+OPTIONAL = re.compile(r"command -v ([A-Za-z0-9_.+-]+)")
+
+
+def substitutions(text):
+    """Yields the bodies of $( ... ) and <( ... ) in text, nested ones too, and
+    the text with each replaced by a plain word."""
+    out, bodies, i = [], [], 0
+    while i < len(text):
+        if text.startswith("$((", i) or text.startswith("((", i):
+            j = text.find("))", i)  # arithmetic, with no commands inside
+            out.append("ARITHMETIC")
+            i = j + 2
+        elif text[i] in "$<" and text.startswith("(", i + 1):
+            depth, j, quote = 1, i + 2, None
+            while j < len(text) and depth:
+                c = text[j]
+                if quote:
+                    quote = None if c == quote else quote
+                elif c in "'\"":
+                    quote = c
+                elif c == "(":
+                    depth += 1
+                elif c == ")":
+                    depth -= 1
+                j += 1
+            body = text[i + 2:j - 1]
+            inner, nested = substitutions(body)
+            bodies.append(inner)
+            bodies.extend(nested)
+            out.append("SUBSTITUTION")
+            i = j
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out), bodies
+
+
+def skip_prefix_options(tokens, i, prefix):
+    """The index of the command that a prefix command runs."""
+    while i < len(tokens) and tokens[i] not in SEPARATORS and not set(tokens[i]) <= PUNCTUATION:
+        word = tokens[i]
+        if prefix == "command" and word == "-v":
+            # A lookup, not a run: on to the next separator.
+            while i < len(tokens) and not set(tokens[i]) <= PUNCTUATION:
+                i += 1
+            return i
+        if word.startswith("-"):
+            # Options with a value of their own word.
+            if prefix == "env" and word == "-u" or prefix == "timeout" and word in ("-k", "-s"):
+                i += 1
+            i += 1
+        elif prefix == "env" and ASSIGNMENT.match(word):
+            i += 1
+        elif prefix == "timeout" and re.match(r"^[0-9.]+[smhd]?$", word):
+            i += 1
+        elif prefix == "taskset" and re.match(r"^[0-9,-]+$", word):
+            i += 1
+        else:
+            break
+    return i
+
+
+def without_comments(text):
+    """text without its comments: from a # that begins a word, outside quotes."""
+    out, quote, i = [], None, 0
+    while i < len(text):
+        c = text[i]
+        if quote:
+            if c == "\\" and quote == '"':
+                out.append(text[i:i + 2])
+                i += 2
+                continue
+            quote = None if c == quote else quote
+        elif c == "\\":
+            out.append(text[i:i + 2])
+            i += 2
+            continue
+        elif c in "'\"":
+            quote = c
+        elif c == "#" and (i == 0 or text[i - 1] in " \t\n;(|&"):
+            while i < len(text) and text[i] != "\n":
+                i += 1
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def commands_of(text, functions):
+    lexer = shlex.shlex(text, posix=True, punctuation_chars="".join(PUNCTUATION))
+    lexer.whitespace = " \t\r"
+    lexer.commenters = ""
+    lexer.wordchars += "$[]{}@%:,=+-/.*?~^!#"
+    tokens = list(lexer)
+    found, at_start, in_case_pattern, arrays = [], True, False, {}
+    guards = []  # the open ifs, True where one asks `command -v`
+    i = 0
+    while i < len(tokens):
+        word = tokens[i]
+        if word == "case":
+            in_case_pattern = False
+            # case WORD in: the patterns follow, each ending at ')'.
+            while i < len(tokens) and tokens[i] != "in":
+                i += 1
+            in_case_pattern = True
+            i += 1
+            continue
+        if in_case_pattern:
+            if word == "esac":
+                in_case_pattern = False
+                at_start = True
+            elif ")" in word:
+                in_case_pattern = False
+                at_start = True
+            i += 1
+            continue
+        if word.strip("\n") == ";;":
+            in_case_pattern = True
+            i += 1
+            continue
+        if word and set(word) <= PUNCTUATION:
+            if set(word) <= set("<>&") and set(word) & set("<>"):
+                i += 2  # a redirection and its target
+            else:
+                at_start = True  # separators, merged as the lexer reads them
+                i += 1
+            continue
+        if word in SEPARATORS:
+            at_start = True
+            i += 1
+            continue
+        if ASSIGNMENT.match(word) and word.endswith("=") and tokens[i + 1:i + 2] and tokens[i + 1].strip("\n") == "(":
+            # An array's words: a command only where the array is run.
+            name, i = word.rstrip("+=").split("[")[0], i + 2
+            if tokens[i] and not set(tokens[i]) <= PUNCTUATION:
+                arrays.setdefault(name, tokens[i])
+            while i < len(tokens) and ")" not in tokens[i]:
+                i += 1
+            i += 1
+            continue
+        if not at_start:
+            i += 1
+            continue
+        if word in ("for", "select", "[["):
+            # A loop's variable and words (or its arithmetic), or a test's operands.
+            end = "]]" if word == "[[" else "do"
+            while i < len(tokens) and tokens[i] != end:
+                i += 1
+            i += 1
+            continue
+        if word == "if":
+            guards.append(tokens[i + 1:i + 3] == ["command", "-v"])
+        elif word == "fi" and guards:
+            guards.pop()
+        if word in KEYWORDS:
+            i += 1
+            continue
+        run_array = re.match(r"^\$\{([A-Za-z_][A-Za-z0-9_]*)\[@\]\}$", word)
+        if at_start and run_array and run_array.group(1) in arrays:
+            word = arrays[run_array.group(1)]
+            if word in PREFIXES:
+                i = skip_prefix_options(tokens, i + 1, word)
+                continue
+        if ASSIGNMENT.match(word):
+            i += 1
+            continue
+        if word in PREFIXES:
+            i = skip_prefix_options(tokens, i + 1, word)
+            continue
+        at_start = False
+        if word in BUILTINS or word in functions or "/" in word or word.startswith("$") or word == "SUBSTITUTION":
+            i += 1
+            continue
+        if word.isdigit() or word.startswith("-") or not re.match(r"^[A-Za-z0-9_.+-]+$", word):
+            i += 1
+            continue
+        if not any(guards):
+            found.append(word)
+        i += 1
+    return found
+
+
+def script_commands(path):
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    text = without_comments(text).replace("\\\n", " ")
+    functions = set(FUNCTION.findall(text))
+    optional = set(OPTIONAL.findall(text))
+    main, bodies = substitutions(text)
+    found = []
+    for part in [main] + bodies:
+        found.extend(commands_of(part, functions))
+    return sorted(set(found) - optional)
+
+
+def main(paths):
+    for path in paths:
+        for command in script_commands(path):
+            print(path, command)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
