@@ -59,23 +59,29 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
     [ -s "$file" ] && sources+=("$file")
 done
 start=$SECONDS
+# Where the check is, with the time since it began.
+say() {
+    printf -- '-- [%4d s] %s\n' $((SECONDS - start)) "$*"
+}
 echo "==== fresh machine ($mode): a Debian 12 root in $target ===="
+say "making the root with mmdebstrap (Debian's essential packages and apt)"
 mmdebstrap --quiet --variant=apt bookworm "$target" "${sources[@]}" >"$log" 2>&1 ||
     { cat "$log"; echo "check-fresh-machine: mmdebstrap failed" >&2; exit 1; }
+say "root made; cloning the committed tree into /root/NxAccountSdk"
 
 cp /etc/hosts /etc/resolv.conf "$target/etc/"
 mkdir -p "$target/etc/ssl/certs" "$target/usr/local/share/ca-certificates"
 cp /etc/ssl/certs/ca-certificates.crt "$target/etc/ssl/certs/"
 cp -r /usr/local/share/ca-certificates/. "$target/usr/local/share/ca-certificates/"
 git clone --quiet --no-hardlinks "$root" "$target/root/NxAccountSdk"
-echo "-- $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
+say "cloned $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
 
 mount_in -t proc proc "$target/proc"
 mount_in --bind /dev "$target/dev"
 mount_in --bind /dev/pts "$target/dev/pts"
 mount_in -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
 
-echo "-- as root inside: $command"
+say "as root inside: $command (its output in $log; its steps follow)"
 # A clean environment, as a login on that machine would have; the job count
 # and the fuzzing time carry over.
 env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb
@@ -83,9 +89,13 @@ env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bi
 for name in CMAKE_BUILD_PARALLEL_LEVEL NX_FUZZ_SECONDS; do
     [ -n "${!name:-}" ] && env+=("$name=${!name}")
 done
-status=0
-chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /root/NxAccountSdk && $command" >>"$log" 2>&1 ||
-    status=$?
+# The command's step lines ("==== ...") shown as they come, with the time.
+{
+    inside=0
+    chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /root/NxAccountSdk && $command" 2>&1 || inside=$?
+    echo "$inside" >"$work/status"
+} | tee -a "$log" | { grep --line-buffered '^==== ' || true; } | while IFS= read -r line; do say "$line"; done
+status=$(cat "$work/status")
 elapsed=$((SECONDS - start))
 
 # The demo's access code, masked but for its first four characters, and its verdict.

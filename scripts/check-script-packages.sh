@@ -20,6 +20,7 @@ bash scripts/install-deps.sh fresh python
 declare -A run_under=(
     [scripts/install-deps.sh]=""        # installs the purposes; needs only apt
     [scripts/packages.sh]=""
+    [scripts/steps.sh]=""               # functions of the scripts that source it
     [.ci/run]=""                        # runs test-all.sh, which installs its own
     [scripts/wine-run.sh]="mingw"       # the mingw preset's tests
     [examples/win32/window_test.sh]="mingw"

@@ -7,8 +7,9 @@
 # shellcheck disable=SC2034  # read by the scripts that source this file
 declare -A nx_packages=(
     # cmake --preset default: the library, the kit (Boost.Beast for its HTTP
-    # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo.
-    [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev libcpp-httplib-dev"
+    # client), nxaccount-emulator (cpp-httplib), the unit tests, the demo;
+    # Ninja, the presets' generator (make for projects configured without one).
+    [build]="cmake ninja-build make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev libcpp-httplib-dev"
     [fuzz]="clang libclang-rt-14-dev"
     # The mingw preset: the cross compiler, Wine for its tests, a virtual
     # display with xdotool for the Win32 sample's window, and for
@@ -21,10 +22,12 @@ declare -A nx_packages=(
     # Node.js with npm: Debian's, unless a Node.js that brings its own npm is installed.
     [node]="$(command -v npm >/dev/null 2>&1 || echo nodejs npm)"
     # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console
-    # runner and framework.
-    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil"
+    # runner and framework; python3 for its build script.
+    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil python3"
     # The emulator's page in a real browser.
     [browser]="python3 chromium chromium-driver python3-selenium"
-    # scripts/check-fresh-machine.sh: a fresh Debian root.
-    [fresh]="mmdebstrap"
+    # scripts/check-fresh-machine.sh: a fresh Debian root, git to clone the
+    # tree into it and mount for its /proc and /dev (a machine that got the
+    # project as an archive may have neither).
+    [fresh]="mmdebstrap git mount"
 )

@@ -13,6 +13,7 @@ Commands named by a variable are not seen, nor those of an array unless the
 array itself is run ("${name[@]}").
 Single-quoted programs (awk, sed) and bash -c strings are not followed.
 """
+import os
 import re
 import shlex
 import sys
@@ -27,9 +28,13 @@ BUILTINS = set("""
 # Commands that run the command after their own options.
 PREFIXES = {"exec", "env", "timeout", "nice", "taskset", "xargs", "command"}
 PUNCTUATION = set(";&|()<>\n")
+# Functions of scripts/steps.sh that run their arguments after so many words.
+RUNNERS = {"step": 1}
 SEPARATORS = {"{", "}"}
 ASSIGNMENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=")
 FUNCTION = re.compile(r"^\s*(?:function\s+)?([A-Za-z_][A-Za-z0-9_-]*)\s*\(\)", re.M)
+# A file of the script's folder that it sources, whose functions it calls.
+SOURCED = re.compile(r'^\s*(?:source|\.)\s+"?(?:\$\(dirname "\$0"\)/|scripts/)([\w.-]+)"?', re.M)
 OPTIONAL = re.compile(r"command -v ([A-Za-z0-9_.+-]+)")
 
 
@@ -196,6 +201,9 @@ def commands_of(text, functions):
         if ASSIGNMENT.match(word):
             i += 1
             continue
+        if word in RUNNERS and word in functions:
+            i += 1 + RUNNERS[word]
+            continue
         if word in PREFIXES:
             i = skip_prefix_options(tokens, i + 1, word)
             continue
@@ -217,6 +225,9 @@ def script_commands(path):
         text = file.read()
     text = without_comments(text).replace("\\\n", " ")
     functions = set(FUNCTION.findall(text))
+    for sourced in SOURCED.findall(text):
+        with open(os.path.join(os.path.dirname(path), sourced), encoding="utf-8") as file:
+            functions |= set(FUNCTION.findall(file.read()))
     optional = set(OPTIONAL.findall(text))
     main, bodies = substitutions(text)
     found = []

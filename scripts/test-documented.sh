@@ -7,6 +7,7 @@
 #   serves its page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build
 
 fail() {
     echo "test-documented: $*" >&2
