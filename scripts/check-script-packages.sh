@@ -13,7 +13,6 @@
 #   check-script-packages.sh [SCRIPT...]     (default: every script of the project)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 bash scripts/install-deps.sh fresh python
 
 # Helpers without an install-deps line, and the purposes of what runs them.
@@ -33,6 +32,10 @@ if [ ${#scripts[@]} -eq 0 ]; then
     mapfile -t scripts < <(git ls-files '*.sh' .ci/run 2>/dev/null ||
         find scripts fuzz bindings examples .ci -path '*/node_modules' -prune -o \( -name '*.sh' -o -path .ci/run \) -type f -print)
 fi
+
+# The reader of the scripts first, on its cases.
+python3 scripts/test_script_commands.py 2>&1 | tail -n 1 | grep -qx OK ||
+    { python3 scripts/test_script_commands.py; echo "check-script-packages: scripts/script_commands.py fails its cases" >&2; exit 1; }
 
 work=$(mktemp -d "${NX_FRESH_TMPDIR:-/var/tmp}/nxaccount-packages.XXXXXX")
 trap 'rm -rf --one-file-system "$work"' EXIT
@@ -60,12 +63,12 @@ packages_of() {  # packages_of <purpose>...
 # the other spelling of a merged /usr (dpkg's database keeps the one the
 # package ships).
 package_of() {  # package_of <command>
-    local path candidate
+    local path found candidate
     # The system's folders only: a command of /usr/local or of a user's tool
     # manager is not what a package gives.
     path=$(PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v "$1") || return 1
-    for candidate in "$path" "$(readlink -f "$path")"; do
-        for candidate in "$candidate" "${candidate#/usr}" "/usr$candidate"; do
+    for found in "$path" "$(readlink -f "$path")"; do
+        for candidate in "$found" "${found#/usr}" "/usr$found"; do
             dpkg-query -S "$candidate" 2>/dev/null | sed -n 's/^\([^:,]*\)\(:[a-z0-9]*\)\?: .*/\1/p' | head -n 1 | grep . &&
                 return 0
         done

@@ -6,7 +6,7 @@
 # what the emulator prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=steps.sh
+# shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 
 {

@@ -6,7 +6,7 @@
 # only program built and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=steps.sh
+# shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 
 step "packages: build" bash scripts/install-deps.sh build

@@ -9,7 +9,7 @@
 # them. A line per step says how long it took, and the end lists them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=steps.sh
+# shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 
 # The purposes of the steps below (run-bench.sh's bench and plot are not among them).

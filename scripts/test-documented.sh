@@ -92,8 +92,11 @@ mkdir -p "$here/dist"
 ln -s "$root/build" "$here/build"
 cp build/mingw/bin/NxAccountSdk.dll build/mingw/bin/qvscore_base.dll "$here/dist/"
 cp build/mingw/bin/getting-started.exe "$here/dist/app.exe"
-cmake -S tests/consumer/vendor -B "$work/vendor" -G Ninja "-DNX_BASE_LINK_DIR=$root/src/base_link" >"$work/vendor.log" 2>&1 &&
-    cmake --build "$work/vendor" >>"$work/vendor.log" 2>&1 || { cat "$work/vendor.log" >&2; fail "the stand-in vendor library did not build"; }
+if ! { cmake -S tests/consumer/vendor -B "$work/vendor" -G Ninja "-DNX_BASE_LINK_DIR=$root/src/base_link" &&
+        cmake --build "$work/vendor"; } >"$work/vendor.log" 2>&1; then
+    cat "$work/vendor.log" >&2
+    fail "the stand-in vendor library did not build"
+fi
 export PATH=$prefix/bin:$PATH PKG_CONFIG_PATH=$prefix/lib/pkgconfig QVSCORE_BASE_DIR=$work/vendor/out
 
 # The program a guide's line compiles, by its file name.
