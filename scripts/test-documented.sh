@@ -154,7 +154,8 @@ while IFS=: read -r file _ line; do
     echo "-- $file: $line"
     program=$(grep -Eo -- ' -o [^ ]+' <<<"$line" | head -n 1 | cut -c5-)
     [ -n "$program" ] || fail "$file: '$line' names no program (-o)"
-    for name in $(grep -Eo '[A-Za-z_]+\.(c|cpp)( |$)' <<<"$line"); do
+    mapfile -t names < <(grep -Eo '[A-Za-z_]+\.(cpp|c)\b' <<<"$line")
+    for name in "${names[@]}"; do
         [ -n "${sources[$name]+set}" ] || fail "$file: no program stands for $name (sources in test-documented.sh)"
         cp "$(dirname "${sources[$name]}")"/* "$here/" 2>/dev/null || true
         cp "${sources[$name]}" "$here/$name"
