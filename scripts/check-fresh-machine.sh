@@ -121,4 +121,6 @@ if [ "$status" -ne 0 ]; then
     echo "check-fresh-machine: '$command' failed (status $status) after $elapsed s on a fresh Debian 12" >&2
     exit 1
 fi
+# The times of the steps inside, as test-all.sh lists them at its end.
+sed -n '/^==== all passed; the steps took: ====$/,$p' "$log" | tail -n +2
 echo "==== fresh machine ($mode): '$command' passed in $elapsed s on $(nproc) cores ===="
