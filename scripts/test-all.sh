@@ -24,14 +24,10 @@ step "consumer" bash scripts/test-consumer.sh default mingw
 step "bindings" bash scripts/test-bindings.sh build/default
 step "documented commands" bash scripts/test-documented.sh
 # The README's first command as root on a fresh Debian 12 (scripts/check-fresh-machine.sh
-# --full, by hand before a release, runs this whole script there).
-if [ -n "${NXACCOUNT_FRESH_ROOT:-}" ]; then
-    echo "==== fresh machine: not checked again inside the fresh root that runs this ===="
-    echo "==== script packages: not checked inside the fresh root (it makes one of its own) ===="
-else
-    step "fresh machine" bash scripts/check-fresh-machine.sh
-    step "script packages" bash scripts/check-script-packages.sh
-fi
+# --full, by hand before a release, runs this whole script there, this step
+# included, in a root of its own inside that one).
+step "fresh machine" bash scripts/check-fresh-machine.sh
+step "script packages" bash scripts/check-script-packages.sh
 step "fuzz: ${NX_FUZZ_SECONDS:-180} s in all, shared among the targets" bash fuzz/run.sh build/fuzz "${NX_FUZZ_SECONDS:-180}"
 echo "==== all passed; the steps took: ===="
 step_times
