@@ -83,7 +83,7 @@ cp /etc/hosts /etc/resolv.conf "$target/etc/"
 mkdir -p "$target/etc/ssl/certs" "$target/usr/local/share/ca-certificates"
 cp /etc/ssl/certs/ca-certificates.crt "$target/etc/ssl/certs/"
 cp -r /usr/local/share/ca-certificates/. "$target/usr/local/share/ca-certificates/"
-if git -C "$root" rev-parse --verify --quiet HEAD >/dev/null; then
+if git -C "$root" rev-parse --verify --quiet HEAD >/dev/null 2>&1; then
     git clone --quiet --no-hardlinks "$root" "$target/root/NxAccountSdk"
     say "cloned the committed tree into /root/NxAccountSdk: $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
 else
