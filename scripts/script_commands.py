@@ -74,11 +74,11 @@ def substitutions(text):
 
 def skip_prefix_options(tokens, i, prefix):
     """The index of the command that a prefix command runs."""
-    while i < len(tokens) and tokens[i] not in SEPARATORS and not set(tokens[i]) <= PUNCTUATION:
+    while i < len(tokens) and tokens[i] not in SEPARATORS and not is_punctuation(tokens[i]):
         word = tokens[i]
         if prefix == "command" and word == "-v":
             # A lookup, not a run: on to the next separator.
-            while i < len(tokens) and not set(tokens[i]) <= PUNCTUATION:
+            while i < len(tokens) and not is_punctuation(tokens[i]):
                 i += 1
             return i
         if word.startswith("-"):
@@ -123,101 +123,104 @@ def without_comments(text):
     return "".join(out)
 
 
-def commands_of(text, functions):
-    lexer = shlex.shlex(text, posix=True, punctuation_chars="".join(PUNCTUATION))
-    lexer.whitespace = " \t\r"
-    lexer.commenters = ""
-    lexer.wordchars += "$[]{}@%:,=+-/.*?~^!#"
-    tokens = list(lexer)
-    found, at_start, in_case_pattern, arrays = [], True, False, {}
-    guards = []  # the open ifs, True where one asks `command -v`
-    i = 0
-    while i < len(tokens):
-        word = tokens[i]
-        if word == "case":
-            in_case_pattern = False
-            # case WORD in: the patterns follow, each ending at ')'.
-            while i < len(tokens) and tokens[i] != "in":
-                i += 1
-            in_case_pattern = True
-            i += 1
-            continue
-        if in_case_pattern:
-            if word == "esac":
-                in_case_pattern = False
-                at_start = True
-            elif ")" in word:
-                in_case_pattern = False
-                at_start = True
-            i += 1
-            continue
-        if word.strip("\n") == ";;":
-            in_case_pattern = True
-            i += 1
-            continue
-        if word and set(word) <= PUNCTUATION:
-            if set(word) <= set("<>&") and set(word) & set("<>"):
-                i += 2  # a redirection and its target
-            else:
-                at_start = True  # separators, merged as the lexer reads them
-                i += 1
-            continue
-        if word in SEPARATORS:
-            at_start = True
-            i += 1
-            continue
-        if ASSIGNMENT.match(word) and word.endswith("=") and tokens[i + 1:i + 2] and tokens[i + 1].strip("\n") == "(":
-            # An array's words: a command only where the array is run.
-            name, i = word.rstrip("+=").split("[")[0], i + 2
-            if tokens[i] and not set(tokens[i]) <= PUNCTUATION:
-                arrays.setdefault(name, tokens[i])
-            while i < len(tokens) and ")" not in tokens[i]:
-                i += 1
-            i += 1
-            continue
-        if not at_start:
-            i += 1
-            continue
-        if word in ("for", "select", "[["):
-            # A loop's variable and words (or its arithmetic), or a test's operands.
-            end = "]]" if word == "[[" else "do"
-            while i < len(tokens) and tokens[i] != end:
-                i += 1
-            i += 1
-            continue
-        if word == "if":
-            guards.append(tokens[i + 1:i + 3] == ["command", "-v"])
-        elif word == "fi" and guards:
-            guards.pop()
-        if word in KEYWORDS:
-            i += 1
-            continue
-        run_array = re.match(r"^\$\{([A-Za-z_][A-Za-z0-9_]*)\[@\]\}$", word)
-        if at_start and run_array and run_array.group(1) in arrays:
-            word = arrays[run_array.group(1)]
-            if word in PREFIXES:
-                i = skip_prefix_options(tokens, i + 1, word)
-                continue
-        if ASSIGNMENT.match(word):
-            i += 1
-            continue
-        if word in RUNNERS and word in functions:
-            i += 1 + RUNNERS[word]
-            continue
-        if word in PREFIXES:
-            i = skip_prefix_options(tokens, i + 1, word)
-            continue
-        at_start = False
-        if word in BUILTINS or word in functions or "/" in word or word.startswith("$") or word == "SUBSTITUTION":
-            i += 1
-            continue
-        if word.isdigit() or word.startswith("-") or not re.match(r"^[A-Za-z0-9_.+-]+$", word):
-            i += 1
-            continue
-        if not any(guards):
-            found.append(word)
+def is_punctuation(word):
+    return bool(word) and set(word) <= PUNCTUATION
+
+
+def skip_to(tokens, i, end):
+    """The index after the next token end, from i."""
+    while i < len(tokens) and tokens[i] != end:
         i += 1
-    return found
+    return i + 1
+
+
+class Reader:
+    """Walks a script's tokens, keeping whether the next word is in command
+    position."""
+
+    def __init__(self, text, functions):
+        lexer = shlex.shlex(text, posix=True, punctuation_chars="".join(PUNCTUATION))
+        lexer.whitespace = " \t\r"
+        lexer.commenters = ""
+        lexer.wordchars += "$[]{}@%:,=+-/.*?~^!#"
+        self.tokens = list(lexer)
+        self.functions = functions
+        self.found, self.arrays = [], {}
+        self.guards = []  # the open ifs, True where one asks `command -v`
+        self.at_start = True
+
+    def commands(self):
+        i = 0
+        while i < len(self.tokens):
+            i = self.step(i)
+        return self.found
+
+    def step(self, i):
+        """Reads the construct at i; returns the index after it."""
+        word, tokens = self.tokens[i], self.tokens
+        if word == "case":
+            return self.case_patterns(skip_to(tokens, i, "in"))
+        if word.strip("\n") == ";;":
+            return self.case_patterns(i + 1)
+        if is_punctuation(word):
+            if set(word) <= set("<>&") and set(word) & set("<>"):
+                return i + 2  # a redirection and its target
+            self.at_start = True  # separators, merged as the lexer reads them
+            return i + 1
+        if word in SEPARATORS:
+            self.at_start = True
+            return i + 1
+        if ASSIGNMENT.match(word) and word.endswith("=") and tokens[i + 1:i + 2] and tokens[i + 1].strip("\n") == "(":
+            return self.array(word, i + 2)
+        if not self.at_start:
+            return i + 1
+        return self.command_position(word, i)
+
+    def case_patterns(self, i):
+        """Skips a case's pattern, up to its ')' (or the esac)."""
+        while i < len(self.tokens) and self.tokens[i] != "esac" and ")" not in self.tokens[i]:
+            i += 1
+        self.at_start = True
+        return i + 1
+
+    def array(self, assignment, i):
+        """An array's words: a command only where the array is run."""
+        name = assignment.rstrip("+=").split("[")[0]
+        if i < len(self.tokens) and not is_punctuation(self.tokens[i]):
+            self.arrays.setdefault(name, self.tokens[i])
+        while i < len(self.tokens) and ")" not in self.tokens[i]:
+            i += 1
+        return i + 1
+
+    def command_position(self, word, i):
+        tokens = self.tokens
+        if word == "[[":
+            return skip_to(tokens, i, "]]")  # a test's operands
+        if word in ("for", "select"):
+            return skip_to(tokens, i, "do")  # a loop's variable and words, or its arithmetic
+        if word == "if":
+            self.guards.append(tokens[i + 1:i + 3] == ["command", "-v"])
+        elif word == "fi" and self.guards:
+            self.guards.pop()
+        if word in KEYWORDS or ASSIGNMENT.match(word):
+            return i + 1
+        run_array = re.match(r"^\$\{([A-Za-z_][A-Za-z0-9_]*)\[@\]\}$", word)
+        if run_array and run_array.group(1) in self.arrays:
+            word = self.arrays[run_array.group(1)]
+        if word in RUNNERS and word in self.functions:
+            return i + 1 + RUNNERS[word]
+        if word in PREFIXES:
+            return skip_prefix_options(tokens, i + 1, word)
+        self.at_start = False
+        if self.is_command(word) and not any(self.guards):
+            self.found.append(word)
+        return i + 1
+
+    def is_command(self, word):
+        if word in BUILTINS or word in self.functions or "/" in word or word.startswith("$"):
+            return False
+        return word not in ("SUBSTITUTION", "ARITHMETIC") and not word.isdigit() and not word.startswith("-") \
+            and bool(re.match(r"^[A-Za-z0-9_.+-]+$", word))
 
 
 def script_commands(path):
@@ -232,7 +235,7 @@ def script_commands(path):
     main, bodies = substitutions(text)
     found = []
     for part in [main] + bodies:
-        found.extend(commands_of(part, functions))
+        found.extend(Reader(part, functions).commands())
     return sorted(set(found) - optional)
 
 
