@@ -34,6 +34,7 @@ if [ ${#scripts[@]} -eq 0 ]; then
 fi
 
 # The reader of the scripts first, on its cases.
+export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ beside the scripts
 python3 scripts/test_script_commands.py 2>&1 | tail -n 1 | grep -qx OK ||
     { python3 scripts/test_script_commands.py; echo "check-script-packages: scripts/script_commands.py fails its cases" >&2; exit 1; }
 
