@@ -2,13 +2,18 @@
 # Runs the README's first command (bash scripts/run-example.sh), or with
 # --full its second (bash scripts/test-all.sh), as root on a fresh Debian 12:
 # a root made by mmdebstrap (--variant=apt bookworm) from this machine's apt
-# sources, with a clean clone of the committed HEAD in /root/NxAccountSdk.
+# sources, with a clean clone of the committed HEAD in /root/NxAccountSdk
+# (where the tree is no git repository, as unpacked from an archive, a copy
+# of it without build/). test-all.sh runs this check too, so with --full it
+# runs again inside that root, in a root of its own.
 #   check-fresh-machine.sh [--full]
 # The root gets this machine's /etc/hosts (localhost for chromedriver),
 # resolver and trust store (npm behind a proxy that re-signs TLS), and
 # /proc and /dev mounted. The first command must end with the demo's access
-# code. On a failure the check prints the first error of the command inside;
-# the whole output stays in build/fresh-machine-<mode>.log. The root is
+# code. Each step of the command ("==== " lines) is shown as it comes, with
+# the time since the check began. On a failure the check prints the first
+# error of the command inside; the whole output stays in
+# build/fresh-machine-<mode>.log. The root is
 # unmounted and removed afterwards, a failure or Ctrl-C included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,12 +39,17 @@ mounts=()
 
 cleanup() {
     local pid mount i
-    # Whatever the command left running in the root (a browser, a wineserver).
+    # Whatever the command left running in the root or in a root inside it
+    # (a browser, a wineserver, the check of test-all.sh inside).
     for pid in /proc/[0-9]*; do
-        if [ "$(readlink "$pid/root" 2>/dev/null)" = "$target" ]; then
-            kill -KILL "${pid#/proc/}" 2>/dev/null || true
-        fi
+        case $(readlink "$pid/root" 2>/dev/null) in
+            "$target" | "$target"/*) kill -KILL "${pid#/proc/}" 2>/dev/null || true ;;
+        esac
     done
+    # A check inside the root unmounts its own; whatever it left, first.
+    while read -r mount; do
+        umount "$mount" 2>/dev/null || umount --lazy "$mount" 2>/dev/null || true
+    done < <(awk -v inner="$target/var/" 'index($2, inner) == 1 { print $2 }' /proc/mounts | sort -r)
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         mount=${mounts[$i]}
         umount "$mount" 2>/dev/null || umount --lazy "$mount" || echo "check-fresh-machine: $mount stays mounted" >&2
@@ -59,33 +69,49 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
     [ -s "$file" ] && sources+=("$file")
 done
 start=$SECONDS
+# Where the check is, with the time since it began.
+say() {
+    printf -- '-- [%4d s] %s\n' $((SECONDS - start)) "$*"
+}
 echo "==== fresh machine ($mode): a Debian 12 root in $target ===="
+say "making the root with mmdebstrap (Debian's essential packages and apt)"
 mmdebstrap --quiet --variant=apt bookworm "$target" "${sources[@]}" >"$log" 2>&1 ||
     { cat "$log"; echo "check-fresh-machine: mmdebstrap failed" >&2; exit 1; }
+say "root made"
 
 cp /etc/hosts /etc/resolv.conf "$target/etc/"
 mkdir -p "$target/etc/ssl/certs" "$target/usr/local/share/ca-certificates"
 cp /etc/ssl/certs/ca-certificates.crt "$target/etc/ssl/certs/"
 cp -r /usr/local/share/ca-certificates/. "$target/usr/local/share/ca-certificates/"
-git clone --quiet --no-hardlinks "$root" "$target/root/NxAccountSdk"
-echo "-- $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
+if git -C "$root" rev-parse --verify --quiet HEAD >/dev/null 2>&1; then
+    git clone --quiet --no-hardlinks "$root" "$target/root/NxAccountSdk"
+    say "cloned the committed tree into /root/NxAccountSdk: $(git -C "$target/root/NxAccountSdk" log -1 --format='%h %s')"
+else
+    # A tree unpacked from an archive: as it is, without what builds made.
+    mkdir -p "$target/root/NxAccountSdk"
+    tar -C "$root" --exclude=./build --exclude=node_modules -cf - . | tar -C "$target/root/NxAccountSdk" -xf -
+    say "copied the tree (no git repository here) into /root/NxAccountSdk"
+fi
 
 mount_in -t proc proc "$target/proc"
 mount_in --bind /dev "$target/dev"
 mount_in --bind /dev/pts "$target/dev/pts"
 mount_in -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
 
-echo "-- as root inside: $command"
+say "as root inside: $command (its output in $log; its steps follow)"
 # A clean environment, as a login on that machine would have; the job count
 # and the fuzzing time carry over.
-env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb
-     NXACCOUNT_FRESH_ROOT=1)
+env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb)
 for name in CMAKE_BUILD_PARALLEL_LEVEL NX_FUZZ_SECONDS; do
     [ -n "${!name:-}" ] && env+=("$name=${!name}")
 done
-status=0
-chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /root/NxAccountSdk && $command" >>"$log" 2>&1 ||
-    status=$?
+# The command's step lines ("==== ...") shown as they come, with the time.
+{
+    inside=0
+    chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /root/NxAccountSdk && $command" 2>&1 || inside=$?
+    echo "$inside" >"$work/status"
+} | tee -a "$log" | { grep --line-buffered '^==== ' || true; } | while IFS= read -r line; do say "$line"; done
+status=$(cat "$work/status")
 elapsed=$((SECONDS - start))
 
 # The demo's access code, masked but for its first four characters, and its verdict.
@@ -111,4 +137,6 @@ if [ "$status" -ne 0 ]; then
     echo "check-fresh-machine: '$command' failed (status $status) after $elapsed s on a fresh Debian 12" >&2
     exit 1
 fi
+# The times of the steps inside, as test-all.sh lists them at its end.
+sed -n '/^==== all passed; the steps took: ====$/,$p' "$log" | tail -n +2
 echo "==== fresh machine ($mode): '$command' passed in $elapsed s on $(nproc) cores ===="

@@ -8,8 +8,9 @@
 declare -A nx_packages=(
     # cmake --preset default: the library, the kit and nxaccount-emulator
     # (Boost.Beast: the kit's HTTP client, the emulator's server), the unit
-    # tests, the demo; pkg-config for README's pkg-config commands.
-    [build]="cmake make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev"
+    # tests, the demo; pkg-config for README's pkg-config commands; Ninja, the
+    # presets' generator (make for projects configured without one).
+    [build]="cmake ninja-build make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev"
     [fuzz]="clang libclang-rt-14-dev"
     # The mingw preset: the cross compiler, Wine for its tests, a virtual
     # display with xdotool for the Win32 sample's window, and for
@@ -22,11 +23,13 @@ declare -A nx_packages=(
     # Node.js with npm: Debian's, unless a Node.js that brings its own npm is installed.
     [node]="$(command -v npm >/dev/null 2>&1 || echo nodejs npm)"
     # The .NET binding: Mono's C# compiler and runtime, NUnit 2.6's console
-    # runner and framework, and nuget, which packs the .nupkg and installs it
-    # from a local folder.
-    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil nuget"
+    # runner and framework, nuget, which packs the .nupkg and installs it
+    # from a local folder, and python3 for the build script.
+    [dotnet]="mono-mcs mono-runtime nunit-console libnunit-framework2.6.3-cil nuget python3"
     # The emulator's page in a real browser.
     [browser]="python3 chromium chromium-driver python3-selenium"
-    # scripts/check-fresh-machine.sh: a fresh Debian root.
-    [fresh]="mmdebstrap"
+    # scripts/check-fresh-machine.sh: a fresh Debian root, git to clone the
+    # tree into it and mount for its /proc and /dev (a machine that got the
+    # project as an archive may have neither).
+    [fresh]="mmdebstrap git mount"
 )

@@ -8,9 +8,12 @@
 # Speed targets are checked here, never in the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
 
-bash scripts/install-deps.sh build bench
-cmake --workflow --preset bench
+step "packages: build bench" bash scripts/install-deps.sh build bench
+mapfile -t fresh < <(fresh_flag bench)
+step "preset bench" cmake --workflow --preset bench "${fresh[@]}"
 
 results=build/bench/results.json
 kept=build/bench/results-kept-memory.json

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds nxaccount-emulator (preset default) and starts it; it prints the
 # address of its page and how to point an application at it. Arguments go to
-# the emulator: --port PORT, --scenario FILE.json. Ctrl-C stops it.
+# the emulator: --port PORT, --scenario FILE.json. Ctrl-C stops it. The
+# build's progress goes to standard error, so that standard output holds
+# what the emulator prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
 
-bash scripts/install-deps.sh build
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --preset default >/dev/null
-cmake --build --preset default --target nxaccount-emulator >/dev/null
+{
+    step "packages: build" bash scripts/install-deps.sh build
+    mapfile -t fresh < <(fresh_flag default)
+    step "configure: preset default" cmake --preset default "${fresh[@]}"
+    step "build: nxaccount-emulator" cmake --build --preset default --target nxaccount-emulator
+} >&2
 exec build/default/bin/nxaccount-emulator "$@"

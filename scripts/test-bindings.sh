@@ -25,7 +25,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh python node dotnet
+# build: cmake and g++ for the Node addon, which npm ci builds.
+bash scripts/install-deps.sh build python node dotnet
 build=${1:-build/default}
 export NXACCOUNT_TEST_LIB_DIR=$root/$build/bin
 if [ ! -e "$NXACCOUNT_TEST_LIB_DIR/libNxAccountSdk.so.1" ]; then

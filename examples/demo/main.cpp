@@ -93,10 +93,14 @@ fs::path ProgramFolder(const char* argv0) {
 
 fs::path ScenarioFolder(const char* argv0) { return ProgramFolder(argv0) / "scenarios"; }
 
-// A name of a shipped scenario, or the path of a scenario file.
-fs::path ScenarioPath(const std::string& scenario, const char* argv0) {
+// A name of a shipped scenario rather than the path of a scenario file.
+bool IsShippedName(const std::string& scenario) {
     const fs::path given = fs::u8path(scenario);
-    if (given.has_parent_path() || given.extension() == ".json") return given;
+    return !given.has_parent_path() && given.extension() != ".json";
+}
+
+fs::path ScenarioPath(const std::string& scenario, const char* argv0) {
+    if (!IsShippedName(scenario)) return fs::u8path(scenario);
     return ScenarioFolder(argv0) / fs::u8path(scenario + ".json");
 }
 
@@ -169,7 +173,12 @@ int main(int argc, char** argv) {
     const nxtestkit::ScenarioLoad load =
         nxtestkit::LoadScenarioFile(ScenarioPath(options.scenario, argv[0]).u8string());
     if (!load.scenario) {
-        std::fprintf(stderr, "nxaccount-demo: %s\n", load.error.c_str());
+        if (IsShippedName(options.scenario)) {
+            std::fprintf(stderr, "nxaccount-demo: no scenario \"%s\" (%s); --list shows the scenarios\n",
+                         options.scenario.c_str(), load.error.c_str());
+        } else {
+            std::fprintf(stderr, "nxaccount-demo: %s\n", load.error.c_str());
+        }
         return kUnusable;
     }
     return PlayScenario(*load.scenario, options.trace);
