@@ -42,10 +42,10 @@ headers=$package/node_modules/node-api-headers
 build_addon() {
     local platform=$1
     shift
-    cmake -S "$package" -B "$work/$platform" -DCMAKE_BUILD_TYPE=Release \
+    cmake --fresh -S "$package" -B "$work/$platform" -DCMAKE_BUILD_TYPE=Release \
         -DNODE_API_HEADERS_DIR="$headers/include" -DNODE_ADDON_API_DIR="$package/node_modules/node-addon-api" \
-        -DNXACCOUNT_INCLUDE_DIR="$repo/include" "$@" >/dev/null
-    cmake --build "$work/$platform" --target nxaccount >/dev/null
+        -DNXACCOUNT_INCLUDE_DIR="$repo/include" -G Ninja "$@"
+    cmake --build "$work/$platform" --target nxaccount
 }
 
 rm -rf "$package/prebuilds"
