@@ -25,6 +25,7 @@ declare -A run_under=(
     [examples/win32/window_test.sh]="mingw"
     [fuzz/run.sh]="fuzz"                # test-all.sh after the fuzz preset
     [bindings/dotnet/scripts/build.sh]="dotnet"  # test-bindings.sh
+    [bindings/node/scripts/prebuild.sh]="build node mingw"  # test-bindings.sh, after the mingw preset
 )
 
 scripts=("$@")

@@ -243,27 +243,7 @@ grep -qx 'access code NXAC... for Demo User' <<<"$output"
 echo "---- the installed wheel refuses an app id that is not text or holds NUL, and sends nothing ----"
 kit_dir=$app/nxaccount-kit/lib/nxaccount-testkit
 refusals=$(cd "$app" && env LD_LIBRARY_PATH="$kit_dir" NXACCOUNT_TEST_LIB_DIR="$kit_dir" \
-    timeout --kill-after=10 60 .venv/bin/python - "$root/bindings/python/tests" <<'EOF'
-import asyncio
-import sys
-
-sys.path.append(sys.argv[1])  # the tests' kit.py: the kit's control interface
-import nxaccount
-from kit import Kit
-
-sdk = nxaccount.load()
-kit = Kit()
-kit.service()
-assert sdk.init() == 0
-for app_id in (5, "100\x0086"):
-    try:
-        asyncio.run(sdk.sign_in(app_id, "openid"))
-        print("sent", repr(app_id))
-    except (TypeError, ValueError) as error:
-        print(f"refused {type(error).__name__}: {error}")
-print("sign-in requests:", len(kit.sign_in_requests()))
-EOF
-)
+    timeout --kill-after=10 60 .venv/bin/python "$root/bindings/python/tests/installed_refusals.py")
 echo "$refusals"
 grep -qx 'refused TypeError: app_id must be str or None, not int' <<<"$refusals"
 grep -q '^refused ValueError: app_id holds a NUL character at index 3' <<<"$refusals"
