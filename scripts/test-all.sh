@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# The browser tests' packages were installed above: missing, they fail here instead of being skipped.
+export NXACCOUNT_REQUIRE_BROWSER=1
 
 for preset in default asan tsan mingw fuzz; do
     echo "==== $preset ===="

@@ -4,7 +4,8 @@ and the timeline shows that the application was told.
 
 usage: browser_test.py EMULATOR APP SCREENSHOT.png
 Chromium and chromedriver are taken from PATH, or from NX_CHROMIUM and
-NX_CHROMEDRIVER."""
+NX_CHROMEDRIVER; without them, or without Selenium, the test is skipped
+(browser_packages.py)."""
 
 import os
 import shutil
@@ -12,6 +13,11 @@ import sys
 import tempfile
 import unittest
 
+import browser_packages
+
+browser_packages.require("emulator-browser")
+
+# Imported once they are known to be there.
 from selenium import webdriver
 from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
@@ -30,13 +36,6 @@ IN_WINDOW = ("const r = document.querySelector(`#timeline li[data-seq='${argumen
 # Scrolls the timeline to its top; true once the page's scroll handler has seen it there. Repeated
 # until then: an event that comes before the handler runs scrolls a following timeline back down.
 SCROLLED_UP = "arguments[0].scrollTop = 0; return arguments[0].dataset.following === 'false';"
-
-
-def program(setting, *names):
-    found = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
-    if not found:
-        raise unittest.SkipTest("no %s (set %s)" % (names[0], setting))
-    return found
 
 
 def waiting(browser):
@@ -62,15 +61,15 @@ def pressed(element):
 
 def start_chromium(profile):
     options = webdriver.ChromeOptions()
-    options.binary_location = program("NX_CHROMIUM", "chromium", "chromium-browser")
+    options.binary_location = browser_packages.program("NX_CHROMIUM", "chromium", "chromium-browser")
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--window-size=1280,1000", "--user-data-dir=" + profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(executable_path=program("NX_CHROMEDRIVER", "chromedriver")),
-                            options=options)
+    driver = browser_packages.program("NX_CHROMEDRIVER", "chromedriver")
+    return webdriver.Chrome(service=Service(executable_path=driver), options=options)
 
 
 class Page(unittest.TestCase):
