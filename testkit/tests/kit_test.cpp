@@ -602,7 +602,11 @@ TEST_F(KitTest, ReceiverMayUninitFromInsideItsCallBack) {
 TEST_F(KitTest, ResetAfterPostedBroadcastsReturnsEveryTimeWithAllDelivered) {
     constexpr int kRounds = 200;
     std::atomic<int> received{0};
-    Register([&received](const char*) { ++received; });
+    // Every other one sleeps, as a receiver that waits for something would: the
+    // posting threads then also use the test program's own thread runtime.
+    Register([&received](const char*) {
+        if (++received % 2 == 0) std::this_thread::sleep_for(1ms);
+    });
     for (int round = 0; round < kRounds; ++round) {
         received = 0;
         const int posts = 1 + round % 12;  // fewer and more than are delivered at once
