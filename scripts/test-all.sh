@@ -14,6 +14,8 @@ source scripts/steps.sh
 
 # The purposes of the steps below (run-bench.sh's bench and plot are not among them).
 step "packages" bash scripts/install-deps.sh build browser fuzz mingw python node dotnet fresh
+# The browser tests' packages were installed above: missing, they fail here instead of being skipped.
+export NXACCOUNT_REQUIRE_BROWSER=1
 
 for preset in default asan tsan mingw fuzz; do
     mapfile -t fresh < <(fresh_flag "$preset")

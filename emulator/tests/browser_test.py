@@ -4,7 +4,8 @@ and the timeline shows that the application was told.
 
 usage: browser_test.py EMULATOR APP SCREENSHOT.png
 Chromium and chromedriver are taken from PATH, or from NX_CHROMIUM and
-NX_CHROMEDRIVER."""
+NX_CHROMEDRIVER; without them, or without Selenium, the test is skipped
+(browser_packages.py)."""
 
 import os
 import shutil
@@ -12,12 +13,18 @@ import sys
 import tempfile
 import unittest
 
+import browser_packages
+
+browser_packages.require("emulator-browser")
+
+# Imported once they are known to be there.
 from selenium import webdriver
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from harness import App, Emulator, main
+from harness import TIMEOUT, App, Emulator, main
 
 EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -26,26 +33,43 @@ EMULATOR, APP, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
 AT_END = "const e = arguments[0]; return e.scrollTop + e.clientHeight >= e.scrollHeight - 2;"
 IN_WINDOW = ("const r = document.querySelector(`#timeline li[data-seq='${arguments[0]}']`).getBoundingClientRect();"
              "return r.top >= 0 && r.bottom <= window.innerHeight;")
+# Scrolls the timeline to its top; true once the page's scroll handler has seen it there. Repeated
+# until then: an event that comes before the handler runs scrolls a following timeline back down.
+SCROLLED_UP = "arguments[0].scrollTop = 0; return arguments[0].dataset.following === 'false';"
 
 
-def program(setting, *names):
-    found = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
-    if not found:
-        raise unittest.SkipTest("no %s (set %s)" % (names[0], setting))
-    return found
+def waiting(browser):
+    """A wait that looks again when an element it read was replaced: the page builds its
+    table and summary anew on every state event, which may come between finding an element
+    and reading it."""
+    return WebDriverWait(browser, TIMEOUT,
+                         ignored_exceptions=(NoSuchElementException, StaleElementReferenceException))
+
+
+def text_holding(wait, path, words):
+    """The text of the element at the XPath once it holds the words."""
+    def read(browser):
+        text = browser.find_element(By.XPATH, path).text
+        return text if words in text else None
+    return wait.until(read)
+
+
+def pressed(element):
+    element.send_keys("\n")  # by keyboard, as a person without a mouse would
+    return True
 
 
 def start_chromium(profile):
     options = webdriver.ChromeOptions()
-    options.binary_location = program("NX_CHROMIUM", "chromium", "chromium-browser")
+    options.binary_location = browser_packages.program("NX_CHROMIUM", "chromium", "chromium-browser")
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--window-size=1280,1000", "--user-data-dir=" + profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(executable_path=program("NX_CHROMEDRIVER", "chromedriver")),
-                            options=options)
+    driver = browser_packages.program("NX_CHROMEDRIVER", "chromedriver")
+    return webdriver.Chrome(service=Service(executable_path=driver), options=options)
 
 
 class Page(unittest.TestCase):
@@ -62,15 +86,14 @@ class Page(unittest.TestCase):
     def test_log_in_on_the_page_signs_the_running_application_in(self):
         self.assertEqual(6, self.app.call("signIn 10086"))
         self.browser.get("http://%s/" % self.emulator.address)
-        wait = WebDriverWait(self.browser, 15)
-        row = wait.until(lambda b: b.find_element(
-            By.XPATH, "//tr[td[1][starts-with(normalize-space(), '%d')]]" % self.app.process_id))
-        wait.until(lambda b: "sign-in pending" in row.text)
-        self.assertIn("10086", row.text)
+        wait = waiting(self.browser)
+        row = "//tr[td[1][starts-with(normalize-space(), '%d')]]" % self.app.process_id
+        self.assertIn("10086", text_holding(wait, row, "sign-in pending"))
 
-        button = row.find_element(By.CSS_SELECTOR, "button[data-action='logIn']")
-        self.assertEqual("Log in (process %d)" % self.app.process_id, button.get_attribute("aria-label"))
-        button.send_keys("\n")  # by keyboard, as a person without a mouse would
+        button = row + "//button[@data-action='logIn']"
+        self.assertEqual("Log in (process %d)" % self.app.process_id,
+                         wait.until(lambda b: b.find_element(By.XPATH, button).get_attribute("aria-label")))
+        wait.until(lambda b: pressed(b.find_element(By.XPATH, button)))
         kind, code, _ = self.app.notification()
         self.assertEqual(1, kind)
         self.assertTrue(code.startswith("NXAC"))
@@ -97,8 +120,7 @@ class Page(unittest.TestCase):
         marker = self.browser.find_element(By.ID, "new-events")
         self.assertFalse(marker.is_displayed())
         # ...and stays where the user scrolled to, with a marker that brings the new ones.
-        self.browser.execute_script("arguments[0].scrollTop = 0;", timeline)
-        wait.until(lambda b: timeline.get_attribute("data-following") == "false")  # the page saw the scroll
+        wait.until(lambda b: b.execute_script(SCROLLED_UP, timeline))
         for _ in range(5):
             self.emulator.act("logOut", {"sessionId": 7})
         newest = self.emulator.timeline()[-1]["seq"]

@@ -10,7 +10,10 @@ import sys
 import tempfile
 import unittest
 
+import browser_packages
 from harness import RUN_MARK, main, marked_processes
+
+browser_packages.require("emulator-cleanup", driver=False)  # its chromedriver is one that cannot start
 
 BROWSER_TEST, EMULATOR, APP = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -25,7 +28,8 @@ class Cleanup(unittest.TestCase):
         left = marked_processes(mark)
         for pid, _ in left:
             os.kill(pid, 9)
-        self.assertNotEqual(0, run.returncode, "the browser test cannot pass without a browser")
+        self.assertNotIn(run.returncode, (0, browser_packages.SKIPPED),
+                         "the browser test cannot pass without a browser, nor be skipped with one\n" + run.stdout)
         self.assertEqual([], left, "processes of the failed run still running")
         self.assertNotIn("left running after the tests", run.stderr)
 

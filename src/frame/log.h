@@ -10,23 +10,19 @@
 #include <string_view>
 #include <type_traits>
 
+#include "frame/log_bound.h"
+
 namespace nx {
 
 enum class LogLevel { Info, Warning, Error };
 
-// The most of a value from outside that one line shows, in bytes as written.
-constexpr std::size_t kMaxLoggedValue = 256;
 // The most pieces of one message.
 constexpr std::size_t kMaxLogPieces = 6;
 
 // A value received from outside (a broadcast, an answer, an argument), as a
-// piece of a LogText. It is written with every byte below 0x20 and 0x7F as
-// "\xNN" (two hex digits) and every other byte as it is. A value longer than
-// kMaxLoggedValue bytes as written shows that many of them at most, never
-// ending inside an escape or a UTF-8 sequence, followed by "... (N bytes)"
-// with N its own length. So no sender can add a line to the log or make one
-// of any length. It refers to its text: use it within the statement that
-// writes the line.
+// piece of a LogText, written as frame/log_bound.h says: so no sender can
+// add a line to the log or make one of any length. It refers to its text:
+// use it within the statement that writes the line.
 class LogValue {
 public:
     explicit LogValue(std::string_view text) : text_(text), size_(text.size()) {}

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/log_bound.h"
 #include "platform.h"
 
 namespace nxtestkit::detail {
@@ -26,49 +27,12 @@ Log& TheLog() {
     return *log;
 }
 
-// A value from outside as a line shows it, by the rules of the library's own
-// log lines (nx::LogValue), so that a reader meets one form: every byte
-// below 0x20 and 0x7F as "\xNN", at most kMaxTracedValue bytes as written,
-// and a longer value cut there (never inside an escape or a UTF-8 sequence)
-// and followed by "... (N bytes)". Those rules live in the library's log
-// code, which the kit does not link: they are written again here.
-constexpr std::size_t kMaxTracedValue = 256;
-
-bool NeedsEscape(char byte) {
-    const unsigned char value = static_cast<unsigned char>(byte);
-    return value < 0x20 || value == 0x7F;
-}
-
+// A value from outside as the library's own log lines show it.
 std::string Traced(std::string_view value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    std::size_t at = 0;
-    for (; at < value.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(value[at]);
-        const std::size_t width = NeedsEscape(value[at]) ? 4 : 1;
-        if (out.size() + width > kMaxTracedValue) break;
-        if (width == 1) {
-            out += value[at];
-        } else {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    if (at == value.size()) return out;
-    // Cut: a UTF-8 sequence that the cut would split goes whole (its bytes
-    // were written one each, never escaped).
-    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
-        const unsigned char byte = static_cast<unsigned char>(value[at - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const std::size_t length = (byte & 0xE0) == 0xC0   ? 2
-                                   : (byte & 0xF0) == 0xE0 ? 3
-                                   : (byte & 0xF8) == 0xF0 ? 4
-                                                           : 1;
-        if (length > back) out.resize(out.size() - back);
-        break;
-    }
-    return out + "... (" + std::to_string(value.size()) + " bytes)";
+    const nx::log_bound::ValueLayout layout = nx::log_bound::LayOut(value, value.size());
+    std::string out(layout.LineSize(), '\0');
+    nx::log_bound::PutValue(out.data(), value, layout);
+    return out;
 }
 
 // Masked first: a cut could split a code from its name.

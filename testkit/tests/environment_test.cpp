@@ -135,9 +135,11 @@ TEST(EnvironmentTrace, EachValueIsBoundedAndEscapedAndEveryCodeMasked) {
     RegistBroadcastCallBack(&receiver);
     const std::string huge(1 << 20, 'h');
     const std::string withBreak = "line\nbreak\x7f";
+    const std::string splitAtCut = std::string(255, 'u') + "\xc3\xa9";  // the cut would split "é"
     const std::string broadcast = R"({"header":{},"body":{"accessCode":87654321,"pad":")" + huge + "\"}}";
     ASSERT_TRUE(nxtestkit::DeliverBroadcast(broadcast));
     ASSERT_TRUE(nxtestkit::DeliverBroadcast(withBreak));
+    ASSERT_TRUE(nxtestkit::DeliverBroadcast(splitAtCut));
     SendRequest(("{\"pad\":\"" + huge + "\"}").c_str(), R"({"messageId":524332,"accessCode":true})",
                 &answered);
     RegistBroadcastCallBack(nullptr);
@@ -155,6 +157,7 @@ TEST(EnvironmentTrace, EachValueIsBoundedAndEscapedAndEveryCodeMasked) {
                                           std::to_string(masked) + " bytes\\)$"))
         << "the masked text, cut, with its length";
     EXPECT_TRUE(AnyLineMatches(lines, R"(broadcast line\\x0abreak\\x7f$)"));
+    EXPECT_TRUE(AnyLineMatches(lines, R"(broadcast u{255}\.\.\. \(257 bytes\)$)")) << "never half a sequence";
     EXPECT_TRUE(AnyLineMatches(lines, R"(request header \{"pad":"h+\.\.\. \()" +
                                           std::to_string(huge.size() + 10) +
                                           R"( bytes\) body .*"accessCode":"true")"));

@@ -613,6 +613,27 @@ TEST_F(KitTest, ReceiverMayUninitFromInsideItsCallBack) {
     }
 }
 
+// Posted broadcasts, then Reset, over and over: the posting threads end at
+// every moment relative to the wait, so a wake-up the wait misses or a thread
+// it does not join shows as a Reset that does not return.
+TEST_F(KitTest, ResetAfterPostedBroadcastsReturnsEveryTimeWithAllDelivered) {
+    constexpr int kRounds = 200;
+    std::atomic<int> received{0};
+    // Every other one sleeps, as a receiver that waits for something would: the
+    // posting threads then also use the test program's own thread runtime.
+    Register([&received](const char*) {
+        if (++received % 2 == 0) std::this_thread::sleep_for(1ms);
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        received = 0;
+        const int posts = 1 + round % 12;  // fewer and more than are delivered at once
+        for (int i = 0; i < posts; ++i) nxtestkit::PostBroadcast("round");
+        ASSERT_TRUE(Finishes([] { nxtestkit::Reset(); })) << "round " << round;
+        ASSERT_EQ(posts, received.load()) << "round " << round;
+        ASSERT_TRUE(Finishes([] { nxtestkit::DeliverBroadcast("delivered"); })) << "round " << round;
+    }
+}
+
 TEST(MaskAccessCodes, HidesEveryAccessCodeAndLeavesOtherTextAlone) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"accessCode":"NXAC5D2E","errorCode":0})", R"({"accessCode":"NXAC****","errorCode":0})"},
