@@ -17,6 +17,10 @@ import tempfile
 import threading
 import unittest
 
+import browser_packages
+
+browser_packages.require("emulator-browser-spray")
+
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import WebDriverWait
@@ -41,13 +45,6 @@ window.spray = async (address, inner, paddings) => {
   return settled;
 };
 </script>"""
-
-
-def program(setting, *names):
-    found = os.environ.get(setting) or next(filter(None, map(shutil.which, names)), None)
-    if not found:
-        raise unittest.SkipTest("no %s (set %s)" % (names[0], setting))
-    return found
 
 
 class Elsewhere(http.server.BaseHTTPRequestHandler):
@@ -76,7 +73,7 @@ class Spray(unittest.TestCase):
         profile = tempfile.mkdtemp(prefix="nx-emulator-chromium-")
         self.addCleanup(shutil.rmtree, profile, ignore_errors=True)
         options = webdriver.ChromeOptions()
-        options.binary_location = program("NX_CHROMIUM", "chromium", "chromium-browser")
+        options.binary_location = browser_packages.program("NX_CHROMIUM", "chromium", "chromium-browser")
         for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--host-resolver-rules=MAP %s 127.0.0.1" % REBOUND, "--user-data-dir=" + profile):
@@ -84,7 +81,7 @@ class Spray(unittest.TestCase):
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         self.browser = webdriver.Chrome(
-            service=Service(executable_path=program("NX_CHROMEDRIVER", "chromedriver")), options=options)
+            service=Service(executable_path=browser_packages.program("NX_CHROMEDRIVER", "chromedriver")), options=options)
         self.addCleanup(self.browser.quit)
         self.browser.set_script_timeout(120)
 

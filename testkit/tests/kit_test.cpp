@@ -28,7 +28,16 @@ using nxtestkit::Request;
 using nxtestkit::Response;
 using Text = std::optional<std::string>;
 
+// A hang guard, not a time the kit must meet. Under Wine on two loaded cores a
+// whole test process has been seen to stop starting and ending threads for
+// about two minutes and then go on, every thread with it; a guard shorter
+// than that reports Wine's stall as the kit's deadlock. A real deadlock still
+// fails, within CTest's 300 s.
+#ifdef _WIN32
+constexpr auto kTimeout = 240s;
+#else
 constexpr auto kTimeout = 30s;
+#endif
 
 Text TextOf(const char* text) { return text != nullptr ? Text(text) : std::nullopt; }
 
