@@ -29,31 +29,13 @@ function checkListener(method, name, listener) {
   if (typeof listener !== 'function') throw argumentError(`events.${method}: the listener must be a function`);
 }
 
-class NxAccountEvents extends EventEmitter {
-  on(name, listener) {
-    checkListener('on', name, listener);
-    return super.on(name, listener);
-  }
-
-  addListener(name, listener) {
-    checkListener('addListener', name, listener);
-    return super.addListener(name, listener);
-  }
-
-  once(name, listener) {
-    checkListener('once', name, listener);
-    return super.once(name, listener);
-  }
-
-  prependListener(name, listener) {
-    checkListener('prependListener', name, listener);
-    return super.prependListener(name, listener);
-  }
-
-  prependOnceListener(name, listener) {
-    checkListener('prependOnceListener', name, listener);
-    return super.prependOnceListener(name, listener);
-  }
+// Each of EventEmitter's ways of adding a listener, checked first.
+class NxAccountEvents extends EventEmitter {}
+for (const method of ['on', 'addListener', 'once', 'prependListener', 'prependOnceListener']) {
+  NxAccountEvents.prototype[method] = function addChecked(name, listener) {
+    checkListener(method, name, listener);
+    return EventEmitter.prototype[method].call(this, name, listener);
+  };
 }
 
 module.exports = { EVENT_NAMES, NxAccountEvents };
