@@ -550,7 +550,9 @@ TEST_F(KitTest, PostingManyBroadcastsWithoutWaitingKeepsThreadsAndMappingsBounde
     while (ProcessCount("Threads:") > threadsBefore && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(threadsBefore, ProcessCount("Threads:")) << "every posting thread is joined by the wait";
+    // At most: the guard's thread of the test before may still have been
+    // ending when the count was taken.
+    EXPECT_LE(ProcessCount("Threads:"), threadsBefore) << "every posting thread is joined by the wait";
 }
 #endif
 
