@@ -28,28 +28,36 @@ using nxtestkit::Request;
 using nxtestkit::Response;
 using Text = std::optional<std::string>;
 
-// A hang guard, not a time the kit must meet. Under Wine on two loaded cores a
-// whole test process has been seen to stop starting and ending threads for
-// about two minutes and then go on, every thread with it; a guard shorter
-// than that reports Wine's stall as the kit's deadlock. A real deadlock still
-// fails, within CTest's 300 s.
-#ifdef _WIN32
-constexpr auto kTimeout = 240s;
-#else
+// A hang guard, not a time the kit must meet: a deadlock fails the test
+// instead of hanging it.
 constexpr auto kTimeout = 30s;
-#endif
 
 Text TextOf(const char* text) { return text != nullptr ? Text(text) : std::nullopt; }
+
+// Runs the body on a thread that is detached before the body starts. MinGW's
+// winpthreads must never be asked to detach a thread that has already ended:
+// its record goes back to the pool while the ending thread still uses it,
+// and the next thread started gets it wiped, so its body never runs (under
+// Wine on loaded cores, about once in a few hundred runs of this suite).
+void RunDetached(std::function<void()> body) {
+    std::promise<void> detached;
+    std::thread thread([body = std::move(body), mayStart = detached.get_future()] {
+        mayStart.wait();
+        body();
+    });
+    thread.detach();
+    detached.set_value();
+}
 
 // Runs an action on a detached thread; false when it has not returned within
 // the timeout, so that a deadlock fails the test instead of hanging it.
 bool Finishes(std::function<void()> action) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::thread([action = std::move(action), done] {
+    RunDetached([action = std::move(action), done] {
         action();
         done->set_value();
-    }).detach();
+    });
     return finished.wait_for(kTimeout) == std::future_status::ready;
 }
 
@@ -542,7 +550,9 @@ TEST_F(KitTest, PostingManyBroadcastsWithoutWaitingKeepsThreadsAndMappingsBounde
     while (ProcessCount("Threads:") > threadsBefore && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(threadsBefore, ProcessCount("Threads:")) << "every posting thread is joined by the wait";
+    // At most: the guard's thread of the test before may still have been
+    // ending when the count was taken.
+    EXPECT_LE(ProcessCount("Threads:"), threadsBefore) << "every posting thread is joined by the wait";
 }
 #endif
 
@@ -586,10 +596,10 @@ TEST_F(KitTest, UninitWaitsForABroadcastInFlightAndDeliversNothingAfterwards) {
 
     auto uninitDone = std::make_shared<std::promise<void>>();
     std::future<void> uninit = uninitDone->get_future();
-    std::thread([uninitDone] {
+    RunDetached([uninitDone] {
         BaseSDKUnInit();
         uninitDone->set_value();
-    }).detach();
+    });
     EXPECT_EQ(std::future_status::timeout, uninit.wait_for(50ms));
     release.set_value();
     ASSERT_EQ(std::future_status::ready, uninit.wait_for(kTimeout));
