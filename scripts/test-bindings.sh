@@ -25,6 +25,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+# kit_block GUIDE N: the Nth sh block of the guide's section "Run your
+# application against the kit", the commands a new user types.
+kit_block() {
+    awk -v want="$2" '/^## / { on = ($0 == "## Run your application against the kit") }
+        on && /^```sh$/ { n++; code = (n == want); next } /^```$/ { code = 0 } code' "$1"
+}
 # build: cmake and g++ for the Node addon, which npm ci builds.
 bash scripts/install-deps.sh build python node dotnet
 build=${1:-build/default}
@@ -228,10 +235,7 @@ echo "---- an application outside the repository, against the kit, as $python_gu
 app=$work/app
 mkdir "$app"
 cp bindings/python/examples/sign_in.py "$app/"
-run_against_kit=$(awk '/^## Run your application against the kit$/ { section = 1; next }
-    section && /^```sh$/ { inside = 1; next }
-    inside && /^```$/ { exit }
-    inside' "$python_guide")
+run_against_kit=$(kit_block "$python_guide" 1)
 grep -q 'sign_in.py$' <<<"$run_against_kit" ||
     { echo "test-bindings: $python_guide no longer shows how to run sign_in.py against the kit" >&2; exit 1; }
 output=$(cd "$app" && env -u LD_LIBRARY_PATH NXACCOUNT="$root" timeout --kill-after=10 300 \
@@ -393,11 +397,9 @@ print("base library in the package: %s; test kit: %s" % ("yes" if inside else "n
     echo "---- the guide's \"Run your application against the kit\", as printed, outside the repository ----"
     # Its two blocks: in the repository, then in the application's folder,
     # ~/signin-app; HOME is a fresh folder, so ~ is outside the repository.
-    blocks=$(awk '/^## /{on = ($0 == "## Run your application against the kit")}
-                  on && /^```sh$/{n++; code = 1; next} /^```$/{code = 0} on && code {print n "\t" $0}' "$guide")
-    in_repo=$(sed -n 's/^1\t//p' <<<"$blocks")
-    in_app=$(sed -n 's/^2\t//p' <<<"$blocks")
-    if [ -z "$in_repo" ] || [ -z "$in_app" ] || grep -q '^3' <<<"$blocks"; then
+    in_repo=$(kit_block "$guide" 1)
+    in_app=$(kit_block "$guide" 2)
+    if [ -z "$in_repo" ] || [ -z "$in_app" ] || [ -n "$(kit_block "$guide" 3)" ]; then
         echo "test-bindings: $guide no longer has its two blocks to run against the kit" >&2
         exit 1
     fi
