@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
+#include "account_protocol.h"
 #include "nx_simulated_service.h"
 #include "nx_testkit.h"
 #include "qvscore_base.h"
@@ -246,6 +247,21 @@ TEST_F(SimulatedServiceTest, RefusesARequestItDoesNotKnowWithABaseLibraryError) 
         callback.retCodes.clear();
         SendRequest("{}", body, &callback);
         EXPECT_EQ(callback.retCodes, std::vector<int>{907135002});
+    }
+}
+
+// The kit's model answers every request kind of the protocol table: a kind
+// added there without a handler in the model fails here.
+TEST_F(SimulatedServiceTest, AnswersEveryRequestOfTheProtocolTable) {
+    SimulatedService service;
+    RecordingCallBack callback;
+    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
+        SCOPED_TRACE(row.apiName);
+        callback.retCodes.clear();
+        const Json header{{"apiLevel", "6"}, {"api_name", std::string("Account.") + row.apiName}};
+        const Json body{{"messageId", row.messageId}, {"sdkProcessId", 4242}};
+        SendRequest(header.dump().c_str(), body.dump().c_str(), &callback);
+        EXPECT_EQ(callback.retCodes, std::vector<int>{0});
     }
 }
 
