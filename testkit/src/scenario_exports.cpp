@@ -1,31 +1,28 @@
-// The exports a scenario's steps may call, with the kinds of their parameters.
+// The exports a scenario's steps may call, with the kinds of their
+// parameters: every row of the export list whose parameters a scenario can
+// write, its kinds read from its declaration.
 #include <algorithm>
 
+#include "nx_export_call.h"
 #include "scenario_parts.h"
 
 namespace nxtestkit {
 
 namespace {
 
-const std::vector<ScenarioExport> kExports = {
-    {"Init", ""},
-    {"Uninit", ""},
-    {"GetServiceStatus", ""},
-    {"SignIn", "ttt"},
-    {"AccountPickerSignIn", "ttt"},
-    {"SilentSignIn", "ttt"},
-    {"IsAccountLoggedIn", ""},
-    {"HasAccountChanged", "t"},
-    {"GetOAuthDomain", "i"},
-    {"IsSupportAccount", "t"},
-    {"OpenAccountCenter", ""},
-    {"OpenAccountCenterEx", "t"},
-    {"OpenRealNameInfo", "tt"},
-    {"OpenOOBELogin", ""},
-    {"VerifyPassword", "i"},
-    {"OpenChildGrowUp", ""},
-    {"SetLogoutEnable", "t"},
-};
+#define NX_SCENARIO_EXPORT(name, ...) ScenarioExport{#name, exports::Signature<decltype(::name)>::params},
+
+std::vector<ScenarioExport> CallableExports() {
+    const ScenarioExport all[] = {NX_EXPORT_LIST(NX_SCENARIO_EXPORT)};
+    std::vector<ScenarioExport> callable;
+    std::copy_if(std::begin(all), std::end(all), std::back_inserter(callable),
+                 [](const ScenarioExport& known) { return known.params != nullptr; });
+    return callable;
+}
+
+#undef NX_SCENARIO_EXPORT
+
+const std::vector<ScenarioExport> kExports = CallableExports();
 
 }  // namespace
 
