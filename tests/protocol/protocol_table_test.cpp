@@ -140,13 +140,21 @@ TEST(ProtocolTableTest, TheCorpusSeedsEveryFuzzedOperation) {
     EXPECT_EQ(fuzzed, seeded);
 }
 
-// The C++ wrapper reaches every export; its members for starting, stopping,
-// the status and the callback have names of their own.
-TEST(ProtocolTableTest, TheCppWrapperCallsEveryExport) {
+// The C++ wrapper reaches every export (its members for starting, stopping,
+// the status and the callback have names of their own), and the header test
+// compiles a call of each of its members named as an export.
+TEST(ProtocolTableTest, TheCppWrapperCallsEveryExportAndItsTestEveryMember) {
     const std::string wrapper = SourceText("include/NxAccountSdk.hpp");
+    const std::string uses = SourceText("tests/header/header_hpp.cpp");
+    int members = 0;
     for (const std::string& name : TableExports()) {
         EXPECT_TRUE(std::regex_search(wrapper, std::regex("[^\\w]" + name + "\\("))) << name;
+        if (!std::regex_search(wrapper, std::regex("Result " + name + "\\("))) continue;
+        ++members;
+        EXPECT_NE(std::string::npos, uses.find("sdk." + name + "("))
+            << "header_hpp.cpp does not call " << name;
     }
+    EXPECT_LT(0, members);
 }
 
 TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatThem) {
