@@ -77,32 +77,54 @@ const ActionRow& RowOf(UserAction action) {
                          [action](const ActionRow& row) { return row.action == action; });
 }
 
+// Whether the handlers list every request kind of the protocol table at its
+// index, and the kinds that share a message id share a handler.
+template <typename Row, std::size_t Count>
+constexpr bool HandlersFollowTheKinds(const Row (&rows)[Count]) {
+    if (Count != std::size(protocol::REQUEST_ROWS)) return false;
+    for (std::size_t index = 0; index < Count; ++index) {
+        if (static_cast<std::size_t>(rows[index].kind) != index) return false;
+        for (std::size_t other = 0; other < index; ++other) {
+            const bool sameId =
+                protocol::REQUEST_ROWS[other].messageId == protocol::REQUEST_ROWS[index].messageId;
+            if (sameId && rows[other].answer != rows[index].answer) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-const ServiceModel::RequestKind ServiceModel::kRequestKinds[] = {
-    {protocol::kSignInRequestId, &ServiceModel::SignIn},
-    {protocol::kAccountCheckRequestId, &ServiceModel::CheckAccount},
-    {protocol::kAccountCenterRequestId, &ServiceModel::AccountCenter},
-    {protocol::kSupportRequestId, &ServiceModel::IsSupportAccount},
-    {protocol::kOAuthDomainRequestId, &ServiceModel::OAuthDomain},
-    {protocol::kRealNameRequestId, &ServiceModel::RealNameInfo},
-    {protocol::kOobeLoginRequestId, &ServiceModel::OobeLogin},
-    {protocol::kLogoutRequestId, &ServiceModel::LogoutRegistration},
-    {protocol::kPasswordRequestId, &ServiceModel::PasswordCheck},
-    {protocol::kChildGrowUpRequestId, &ServiceModel::ChildGrowth},
+constexpr ServiceModel::HandlerRow ServiceModel::kHandlers[] = {
+    {protocol::RequestKind::SignIn, &ServiceModel::SignIn},
+    {protocol::RequestKind::AccountPickerSignIn, &ServiceModel::SignIn},
+    {protocol::RequestKind::SilentSignIn, &ServiceModel::SignIn},
+    {protocol::RequestKind::HasAccountChanged, &ServiceModel::CheckAccount},
+    {protocol::RequestKind::AccountCenter, &ServiceModel::AccountCenter},
+    {protocol::RequestKind::IsSupportAccount, &ServiceModel::IsSupportAccount},
+    {protocol::RequestKind::GetOAuthDomain, &ServiceModel::OAuthDomain},
+    {protocol::RequestKind::OpenRealNameInfo, &ServiceModel::RealNameInfo},
+    {protocol::RequestKind::OpenOOBELogin, &ServiceModel::OobeLogin},
+    {protocol::RequestKind::SetLogoutEnable, &ServiceModel::LogoutRegistration},
+    {protocol::RequestKind::VerifyPassword, &ServiceModel::PasswordCheck},
+    {protocol::RequestKind::OpenChildGrowUp, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
     : state_(std::move(state)), options_(options) {}
 
+// A request is known by its message id; the kinds that share one (the
+// three sign-ins) share its handler, so the first row of the id answers.
 std::optional<Json> ServiceModel::Answer(const Json& request, const Caller& caller) {
+    static_assert(HandlersFollowTheKinds(kHandlers),
+                  "kHandlers: one row per request kind, in order; the kinds of a message id share a handler");
     const int id = IntegerMember(request, "messageId", 0);
-    const auto kind = std::find_if(std::begin(kRequestKinds), std::end(kRequestKinds),
-                                   [id](const RequestKind& known) { return known.messageId == id; });
-    if (kind == std::end(kRequestKinds)) return std::nullopt;
+    const auto row = std::find_if(std::begin(protocol::REQUEST_ROWS), std::end(protocol::REQUEST_ROWS),
+                                  [id](const protocol::RequestRow& known) { return known.messageId == id; });
+    if (row == std::end(protocol::REQUEST_ROWS)) return std::nullopt;
     Caller named = caller;
     named.processId = IntegerMember(request, "sdkProcessId", caller.processId);
-    return (this->*(kind->answer))(request, named);
+    return (this->*(kHandlers[static_cast<std::size_t>(row->kind)].answer))(request, named);
 }
 
 // Account state 0 hands out the access code; 1 asks the user to log in first.
