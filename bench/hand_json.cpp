@@ -11,35 +11,31 @@ using Byte = unsigned char;
 
 constexpr int kMaxNesting = 512;
 
-// The code point of a valid UTF-8 sequence at p and its length; length 0
-// when the bytes are no valid sequence (overlong, a surrogate, beyond
-// U+10FFFF, or cut short).
-struct Decoded {
-    char32_t point;
+// A UTF-8 lead byte's form: the bits that mark it (the rest carry the code
+// point), the sequence's length and the least code point it may carry.
+struct LeadForm {
+    Byte mask;
+    Byte marker;
     std::size_t length;
+    char32_t least;
 };
+constexpr LeadForm kLeadForms[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
 
-Decoded DecodeUtf8(const Byte* p, const Byte* end) {
-    std::size_t length = 0;
-    char32_t point = 0;
-    char32_t least = 0;
-    if ((*p & 0xE0) == 0xC0) {
-        length = 2, point = *p & 0x1F, least = 0x80;
-    } else if ((*p & 0xF0) == 0xE0) {
-        length = 3, point = *p & 0x0F, least = 0x800;
-    } else if ((*p & 0xF8) == 0xF0) {
-        length = 4, point = *p & 0x07, least = 0x10000;
-    } else {
-        return {0, 0};
+// The length of the valid UTF-8 sequence at p; 0 when the bytes are none
+// (overlong, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t Utf8Length(const Byte* p, const Byte* end) {
+    for (const LeadForm& form : kLeadForms) {
+        if ((*p & form.mask) != form.marker) continue;
+        if (static_cast<std::size_t>(end - p) < form.length) return 0;
+        char32_t point = *p & static_cast<Byte>(~form.mask);
+        for (std::size_t i = 1; i < form.length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return 0;
+            point = (point << 6) | (p[i] & 0x3F);
+        }
+        const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+        return point < form.least || point > 0x10FFFF || surrogate ? 0 : form.length;
     }
-    if (static_cast<std::size_t>(end - p) < length) return {0, 0};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return {0, 0};
-        point = (point << 6) | (p[i] & 0x3F);
-    }
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    if (point < least || point > 0x10FFFF || surrogate) return {0, 0};
-    return {point, length};
+    return 0;
 }
 
 // Four hex digits as a number, or -1.
@@ -168,7 +164,7 @@ private:
             if (c == '\\') {
                 if (!Escape()) return false;
             } else if (c >= 0x80) {
-                const std::size_t length = DecodeUtf8(p_, end_).length;
+                const std::size_t length = Utf8Length(p_, end_);
                 if (length == 0) return false;
                 p_ += length;
             } else {
@@ -332,7 +328,7 @@ bool AppendString(std::string& out, std::string_view text) {
     for (const Byte* p = begin; p != end;) {
         const Byte c = *p;
         if (c >= 0x80) {
-            const std::size_t length = DecodeUtf8(p, end).length;
+            const std::size_t length = Utf8Length(p, end);
             if (length == 0) return false;
             p += length;
             continue;
