@@ -3,7 +3,9 @@
 // the same texts accepted and refused, the same compact form
 // (members sorted, a name given twice by its last value, numbers in the same
 // form, escapes written again the same way, UTF-8 as it is), the same member
-// values, and the same objects written from members and a base.
+// values, and the same objects written from members and a base. Where
+// nlohmann alone does not say what the library must do, or where a fault
+// could be shared by both, tables worked out by hand hold both to it.
 #include "support/json_differential.h"
 
 #include <gtest/gtest.h>
