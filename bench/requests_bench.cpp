@@ -114,8 +114,8 @@ std::string FlowBody(int messageId, int replyMessageId, const int* checkType) {
 
 // ---- The hand-written path: the body appended straight into one string in
 // its members' order, the answer checked by one scan that keeps its members
-// and read from what it kept, the same texts through the kit and the same log lines
-// through the base library's log as the library writes.
+// and read from what it kept, the same texts through the kit and the same
+// log lines through the base library's log as the library writes.
 
 thread_local int t_handNotification = -100;
 
