@@ -20,8 +20,12 @@
 
 namespace {
 
+// A path of the tree, or with "@/" one of the bindings' generated tables.
 std::string SourceText(const std::string& path) {
-    std::ifstream file(std::string(NX_SOURCE_DIR) + "/" + path, std::ios::binary);
+    const bool generated = path.rfind("@/", 0) == 0;
+    std::ifstream file(generated ? std::string(NX_BINDINGS_TABLES_DIR) + path.substr(1)
+                                 : std::string(NX_SOURCE_DIR) + "/" + path,
+                       std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -71,9 +75,10 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
     const Case cases[] = {
         {"include/NxAccountSdk.h", R"re(NXACCOUNT_API int (\w+)\()re"},
         {"src/api/exports.cpp", R"re(NXACCOUNT_API int (\w+)\()re"},
-        {"bindings/node/src/addon.cc", R"re(Resolve\(library, "(\w+)")re"},
-        {"bindings/python/nxaccount/_library.py", R"re(\n    "(\w+)": \[)re"},
-        {"bindings/dotnet/src/NativeExports.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
+        // The bindings' tables, as their generators write them from the header.
+        {"@/nxaccount_exports.inc", R"re(\nNX_EXPORT\((\w+)\))re"},
+        {"@/_header.py", R"re(\n    '(\w+)': \()re"},
+        {"@/HeaderTables.g.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
         {"tests/header/header_c.c", R"re(out->(\w+) = )re"},
         {"tests/header/header_cxx.cpp", R"re(NX_EXPECT_TYPE\(([A-Z]\w+),)re"},
     };
