@@ -62,3 +62,15 @@ def test_names_and_texts_match_the_header(tmp_path):
         assert (nxaccount.notify_name(value), nxaccount.notification_text(value)) == (
             notify_name, notification_text), value
     assert nxaccount.ResultError(13).text == nxaccount.result_text(13)
+
+
+def test_every_notification_type_of_the_header_has_one_place_in_the_package():
+    # nxaccount.Notify is generated from the header: a type added there fails
+    # here until nxaccount/_sdk.py gives it its place.
+    from nxaccount import _sdk
+
+    kinds = {"NOTIFY_SIGNED_IN": {nxaccount.Notify.NOTIFY_SIGNED_IN}, "_SIGN_IN_FAILURES": _sdk._SIGN_IN_FAILURES,
+             "_LISTENERS_ONLY": _sdk._LISTENERS_ONLY}
+    for notify_type in nxaccount.Notify:
+        places = [kind for kind, types in kinds.items() if notify_type in types]
+        assert len(places) == 1, f"{notify_type.name} is in {places or 'none'} of nxaccount/_sdk.py"
