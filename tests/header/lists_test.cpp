@@ -68,7 +68,8 @@ std::string CamelCaseOf(const std::string& constant) {
 void ExpectAnEnumeratorPerRow(const std::vector<Row>& rows, const std::string& enumName) {
     const std::map<std::string, std::string> enumerators = EnumeratorsByConstant(enumName);
     ASSERT_FALSE(enumerators.empty()) << "no enum class " << enumName << " in NxAccountSdk.hpp";
-    EXPECT_EQ(rows.size(), enumerators.size()) << "NxAccountSdk.hpp names other constants";
+    EXPECT_EQ(rows.size(), enumerators.size())
+        << "the rows and nxaccount::" << enumName << "'s enumerators differ in number";
     for (const Row& row : rows) {
         const auto found = enumerators.find(row.name);
         if (found == enumerators.end()) {
