@@ -157,9 +157,17 @@ extern "C" {
  * text functions at the end of this file are made from them, so a value
  * cannot lack its name or its text. An application may make its own tables
  * the same way: define a macro of three parameters, expand the list with it,
- * undefine it. The comment above a row says what the value means; its text
+ * undefine it:
+ * @code
+   #define MY_ROW(name, value, text) {value, #name},
+   static const struct { int value; const char* name; } my_codes[] = {NXACCOUNT_RESULT_CODES(MY_ROW)};
+   #undef MY_ROW
+   @endcode
+ * The comment above a row says what the value means; its text
  * is the sentence that NxAccountResultText or NxAccountNotificationText
- * returns for it.
+ * returns for it. The lists need nothing beyond C89's preprocessor; the
+ * enums made from them end in a comma, which C99 and C++11 allow (C99 is
+ * needed for the static inline functions anyway).
  */
 /** @{ */
 
