@@ -2,8 +2,9 @@
 """Writes nxaccount/_header.py from NxAccountSdk.h: the result codes and
 notification types as IntEnums and the header's names and texts for them,
 read from its lists (NXACCOUNT_RESULT_CODES, NXACCOUNT_NOTIFY_TYPES), and
-every export's parameters, read from its NXACCOUNT_API declarations. The package never keeps a copy of
-its own; build_backend.py runs this when it builds the package.
+every export's parameters, read from its NXACCOUNT_API declarations. The
+package never keeps a copy of its own; build_backend.py runs this when it
+builds the package.
 
     python3 generate_header_module.py [HEADER] [OUTPUT]
 
@@ -94,13 +95,16 @@ def parse_exports(source: str) -> dict[str, list[tuple[str, str]]]:
     for name, params in re.findall(r"^NXACCOUNT_API\s+int\s+(\w+)\s*\(([^)]*)\)\s*;", source, re.M):
         parameters = []
         for param in params.split(","):
-            match = re.fullmatch(r"\s*(\w+(?:\s+\w+)*?)\s*(\**)\s*(\w+)\s*", param)
             if param.strip() == "void":
                 continue
+            match = re.fullmatch(r"\s*(\w+(?:\s+\w+)*?)\s*(\**)\s*(\w+)\s*", param)
             if match is None:
                 raise ValueError(f"{name}: cannot read the parameter {param.strip()!r}")
             parameters.append((match.group(1) + match.group(2), match.group(3)))
         exports[name] = parameters
+    unread = [name for name in re.findall(r"^NXACCOUNT_API\s+int\s+(\w+)\s*\(", source, re.M) if name not in exports]
+    if unread:
+        raise ValueError(f"cannot read the parameters of {', '.join(unread)}")
     if not exports:
         raise ValueError("no NXACCOUNT_API declarations found")
     return exports
