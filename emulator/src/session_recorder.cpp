@@ -1,0 +1,231 @@
+#include "session_recorder.h"
+
+#include <algorithm>
+
+#include "NxAccountSdk.h"
+#include "call_steps.h"
+#include "secret_codes.h"
+
+namespace nxemulator {
+
+namespace {
+
+using Json = nlohmann::json;
+using nxtestkit::SignInPageAction;
+using nxtestkit::model::UserAction;
+
+// The user's step in the saved scenario comes this long after the service's
+// answer: long enough for the sign-in to have returned on a busy machine.
+constexpr int kUserStepMs = 300;
+constexpr int kWaitMs = 10000;
+
+bool EndsSignIn(int notification) {
+    return notification == NOTIFY_SIGNED_IN || notification == NOTIFY_SIGN_IN_CLOSED ||
+           notification == NOTIFY_SIGN_IN_ERROR || notification == NOTIFY_AUTH_CODE_ERROR_7 ||
+           notification == NOTIFY_AUTH_CODE_ERROR_8 || notification == NOTIFY_AUTH_CODE_STATE_4;
+}
+
+// The header's name of a notification type, when it has one.
+std::optional<std::string> NotifyName(int notification) {
+    const std::string name = NxAccountNotifyName(notification);
+    if (name == NxAccountNotifyName(-1000)) return std::nullopt;
+    return name;
+}
+
+const char* SignInPageActionName(SignInPageAction action) {
+    switch (action) {
+        case SignInPageAction::LogIn:
+            return "logIn";
+        case SignInPageAction::Close:
+            return "close";
+        case SignInPageAction::Ignore:
+            break;
+    }
+    return "ignore";
+}
+
+Json NoteStep(const std::string& note) { return {{"note", note}}; }
+
+}  // namespace
+
+SessionRecorder::SessionRecorder(std::size_t cap, std::size_t sessions) : cap_(cap), sessionCap_(sessions) {}
+
+SessionRecorder::Session* SessionRecorder::Find(int client) {
+    const auto found = sessions_.find(client);
+    return found == sessions_.end() ? nullptr : &found->second;
+}
+
+void SessionRecorder::Add(Session& session, Json step) {
+    if (kept_ >= cap_) {
+        full_ = true;
+        return;
+    }
+    ++kept_;
+    session.steps.push_back(std::move(step));
+}
+
+void SessionRecorder::LeaveOut(Session& session, const std::string& what) {
+    Add(session, NoteStep("Left out, the kit cannot play it: " + what + "."));
+}
+
+void SessionRecorder::Connected(int client, const nxtestkit::ServiceState& state) {
+    // The oldest sessions go first; their steps no longer count.
+    while (sessions_.size() >= sessionCap_ && !sessions_.empty()) {
+        kept_ -= sessions_.begin()->second.steps.size();
+        sessions_.erase(sessions_.begin());
+    }
+    Session& session = sessions_[client];
+    session.start = state;
+    KnowSecret(state.accessCode);
+}
+
+void SessionRecorder::Answered(int client, const std::string& api, const Json& body,
+                               const std::optional<Json>& answer) {
+    Session* session = Find(client);
+    if (session == nullptr) return;
+    std::optional<Json> step = CallStepOf(api, body, answer);
+    if (!step) {
+        LeaveOut(*session, "a request \"" + api + "\" that no export sends");
+        return;
+    }
+    if (IsSignInCall(*step)) {
+        // After a login the library sends its pending sign-in again by itself.
+        if (session->pendingSignIn && session->loginSince) return;
+        const bool pending = step->value("expect", "") == std::string(NxAccountResultName(SDK_PENDING));
+        if (pending && !session->pendingSignIn) session->openings.push_back({});
+        session->pendingSignIn = pending || session->pendingSignIn;
+    }
+    Add(*session, std::move(*step));
+}
+
+void SessionRecorder::Told(int client, int notification) {
+    Session* session = Find(client);
+    if (session == nullptr) return;
+    const std::optional<std::string> name = NotifyName(notification);
+    if (session->unplayable || !name) {
+        LeaveOut(*session, "the application was told notification " + std::to_string(notification) +
+                               " after what the user did then");
+    } else {
+        Add(*session, {{"waitFor", *name}, {"timeoutMs", kWaitMs}});
+    }
+    if (EndsSignIn(notification)) {
+        session->pendingSignIn = false;
+        session->loginSince = false;
+    }
+}
+
+void SessionRecorder::ActOnSignIn(Session& session, SignInPageAction action, const char* note) {
+    session.handSignIn = true;
+    session.unplayable = false;
+    if (!session.openings.empty() && !session.openings.back().action) session.openings.back().action = action;
+    Add(session, NoteStep(note));
+}
+
+void SessionRecorder::LoggedIn(int client) {
+    Session* session = Find(client);
+    if (session == nullptr) return;
+    if (!session->pendingSignIn) {
+        session->unplayable = true;
+        LeaveOut(*session, "the user logged in while no sign-in of this application was under way");
+        return;
+    }
+    session->loginSince = true;
+    ActOnSignIn(*session, SignInPageAction::LogIn, "The user logs in.");
+}
+
+void SessionRecorder::LoginArrived(int client) {
+    Session* session = Find(client);
+    if (session != nullptr && session->pendingSignIn) session->loginSince = true;
+}
+
+void SessionRecorder::LoggedOut(int client) {
+    Session* session = Find(client);
+    if (session == nullptr) return;
+    session->unplayable = true;
+    LeaveOut(*session, "the user logged out");
+}
+
+void SessionRecorder::ActedOnPage(int client, UserAction action, const std::optional<Json>& message) {
+    Session* session = Find(client);
+    if (session == nullptr) return;
+    session->unplayable = false;
+    Json& pages = session->pages;
+    switch (action) {
+        case UserAction::CloseSignInPage:
+            ActOnSignIn(*session, SignInPageAction::Close, "The user closes the sign-in page.");
+            return;
+        case UserAction::LeaveOpen:
+            ActOnSignIn(*session, SignInPageAction::Ignore, "The user leaves the sign-in page open.");
+            return;
+        case UserAction::CloseAccountCenter:
+            pages["accountCenterClosed"] = true;
+            break;
+        case UserAction::FinishRealName:
+        case UserAction::CloseRealName:
+            pages["realNameAuthStatus"] = action == UserAction::FinishRealName ? 1 : 0;
+            break;
+        case UserAction::PassPasswordCheck:
+        case UserAction::FailPasswordCheck:
+            pages["passwordCheckFinished"] = true;
+            if (message) pages["passwordCheckMessage"] = *message;
+            break;
+        case UserAction::FinishChildGrowth:
+            pages["childGrowthFinished"] = true;
+            if (message) pages["childGrowthMessage"] = *message;
+            break;
+        default:
+            return;
+    }
+    Add(*session, NoteStep(std::string("The user: ") + nxtestkit::model::ActionName(action) + "."));
+}
+
+void SessionRecorder::ServiceChanged(const std::set<int>& clients, const std::string& members) {
+    for (int client : clients) {
+        if (Session* session = Find(client)) {
+            LeaveOut(*session,
+                     "the service was changed (" + members + "); the state is the one at the start");
+        }
+    }
+}
+
+void SessionRecorder::KnowSecret(const std::string& secret) {
+    if (secret.empty() || std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end()) return;
+    if (secrets_.size() >= cap_) return;
+    secrets_.push_back(secret);
+}
+
+std::optional<int> SessionRecorder::FirstClient() const {
+    if (sessions_.empty()) return std::nullopt;
+    return sessions_.begin()->first;
+}
+
+std::optional<SavedScenario> SessionRecorder::Scenario(int client) const {
+    const auto found = sessions_.find(client);
+    if (found == sessions_.end()) return std::nullopt;
+    const Session& session = found->second;
+    Json service = nxtestkit::model::ServiceObjectOf(session.start);
+    for (const auto& [name, value] : session.pages.items()) service[name] = value;
+    if (session.handSignIn) {
+        Json steps = Json::array();
+        for (const SignInOpening& opening : session.openings) {
+            steps.push_back(
+                {{"action", SignInPageActionName(opening.action.value_or(session.start.signInPage))},
+                 {"afterMs", kUserStepMs}});
+        }
+        service["signInPageSteps"] = steps;
+    }
+    Json steps = Json::array({{{"call", "Init"}, {"expect", "SDK_OK"}}});
+    for (const Json& step : session.steps) steps.push_back(step);
+    std::string description = "Application " + std::to_string(client) + " of nxaccount-emulator, as saved";
+    if (full_) {
+        steps.push_back(NoteStep("The emulator kept no more of the session from here: it had kept " +
+                                 std::to_string(cap_) + " steps."));
+        description += " (cut short)";
+    }
+    steps.push_back({{"call", "Uninit"}, {"expect", "SDK_OK"}});
+    Json scenario = {{"description", description}, {"service", service}, {"steps", steps}};
+    ReplaceSecrets(scenario, secrets_);
+    return SavedScenario{std::move(scenario), client, full_};
+}
+
+}  // namespace nxemulator
