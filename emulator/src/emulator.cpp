@@ -127,6 +127,7 @@ std::optional<Refusal> Emulator::Connect(const Json& hello, int& client) {
             ++it;
             continue;
         }
+        session_.Forget(it->first);
         it = clients_.erase(it);
         --gone;
     }

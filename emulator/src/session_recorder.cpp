@@ -18,6 +18,8 @@ using nxtestkit::model::UserAction;
 // answer: long enough for the sign-in to have returned on a busy machine.
 constexpr int kUserStepMs = 300;
 constexpr int kWaitMs = 10000;
+// The latest access codes the service held, each looked for in a saved file.
+constexpr std::size_t kKeptSecrets = 64;
 
 bool EndsSignIn(int notification) {
     return notification == NOTIFY_SIGNED_IN || notification == NOTIFY_SIGN_IN_CLOSED ||
@@ -57,7 +59,7 @@ SessionRecorder::Session* SessionRecorder::Find(int client) {
 
 void SessionRecorder::Add(Session& session, Json step) {
     if (kept_ >= cap_) {
-        full_ = true;
+        session.cut = true;
         return;
     }
     ++kept_;
@@ -69,14 +71,27 @@ void SessionRecorder::LeaveOut(Session& session, const std::string& what) {
 }
 
 void SessionRecorder::Connected(int client, const nxtestkit::ServiceState& state) {
-    // The oldest sessions go first; their steps no longer count.
-    while (sessions_.size() >= sessionCap_ && !sessions_.empty()) {
-        kept_ -= sessions_.begin()->second.steps.size();
-        sessions_.erase(sessions_.begin());
-    }
+    // The oldest sessions go first.
+    while (sessions_.size() >= sessionCap_ && !sessions_.empty()) Forget(sessions_.begin()->first);
     Session& session = sessions_[client];
     session.start = state;
     KnowSecret(state.accessCode);
+}
+
+void SessionRecorder::Forget(int client) {
+    const auto found = sessions_.find(client);
+    if (found == sessions_.end()) return;
+    kept_ -= found->second.steps.size();  // their place is free again
+    sessions_.erase(found);
+}
+
+// From here on the kit's service is not in the state the emulator's was in.
+void SessionRecorder::Diverge(Session& session, const std::string& what) {
+    if (session.diverged) return LeaveOut(session, what);
+    session.diverged = true;
+    LeaveOut(session, what +
+                          "; from here on the calls' results are not checked, and what the application "
+                          "is told is a note");
 }
 
 void SessionRecorder::Answered(int client, const std::string& api, const Json& body,
@@ -95,6 +110,10 @@ void SessionRecorder::Answered(int client, const std::string& api, const Json& b
         if (pending && !session->pendingSignIn) session->openings.push_back({});
         session->pendingSignIn = pending || session->pendingSignIn;
     }
+    if (session->diverged) {
+        (*step)["note"] = "It gave " + step->value("expect", std::string()) + " on the emulator.";
+        step->erase("expect");
+    }
     Add(*session, std::move(*step));
 }
 
@@ -102,9 +121,8 @@ void SessionRecorder::Told(int client, int notification) {
     Session* session = Find(client);
     if (session == nullptr) return;
     const std::optional<std::string> name = NotifyName(notification);
-    if (session->unplayable || !name) {
-        LeaveOut(*session, "the application was told notification " + std::to_string(notification) +
-                               " after what the user did then");
+    if (session->diverged || !name) {
+        LeaveOut(*session, "the application was told notification " + std::to_string(notification));
     } else {
         Add(*session, {{"waitFor", *name}, {"timeoutMs", kWaitMs}});
     }
@@ -116,7 +134,6 @@ void SessionRecorder::Told(int client, int notification) {
 
 void SessionRecorder::ActOnSignIn(Session& session, SignInPageAction action, const char* note) {
     session.handSignIn = true;
-    session.unplayable = false;
     if (!session.openings.empty() && !session.openings.back().action) session.openings.back().action = action;
     Add(session, NoteStep(note));
 }
@@ -125,8 +142,7 @@ void SessionRecorder::LoggedIn(int client) {
     Session* session = Find(client);
     if (session == nullptr) return;
     if (!session->pendingSignIn) {
-        session->unplayable = true;
-        LeaveOut(*session, "the user logged in while no sign-in of this application was under way");
+        Diverge(*session, "the user logged in while no sign-in of this application was under way");
         return;
     }
     session->loginSince = true;
@@ -141,14 +157,12 @@ void SessionRecorder::LoginArrived(int client) {
 void SessionRecorder::LoggedOut(int client) {
     Session* session = Find(client);
     if (session == nullptr) return;
-    session->unplayable = true;
-    LeaveOut(*session, "the user logged out");
+    Diverge(*session, "the user logged out");
 }
 
 void SessionRecorder::ActedOnPage(int client, UserAction action, const std::optional<Json>& message) {
     Session* session = Find(client);
     if (session == nullptr) return;
-    session->unplayable = false;
     Json& pages = session->pages;
     switch (action) {
         case UserAction::CloseSignInPage:
@@ -182,15 +196,14 @@ void SessionRecorder::ActedOnPage(int client, UserAction action, const std::opti
 void SessionRecorder::ServiceChanged(const std::set<int>& clients, const std::string& members) {
     for (int client : clients) {
         if (Session* session = Find(client)) {
-            LeaveOut(*session,
-                     "the service was changed (" + members + "); the state is the one at the start");
+            Diverge(*session, "the service was changed (" + members + ")");
         }
     }
 }
 
 void SessionRecorder::KnowSecret(const std::string& secret) {
     if (secret.empty() || std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end()) return;
-    if (secrets_.size() >= cap_) return;
+    if (secrets_.size() >= kKeptSecrets) secrets_.erase(secrets_.begin());
     secrets_.push_back(secret);
 }
 
@@ -217,15 +230,17 @@ std::optional<SavedScenario> SessionRecorder::Scenario(int client) const {
     Json steps = Json::array({{{"call", "Init"}, {"expect", "SDK_OK"}}});
     for (const Json& step : session.steps) steps.push_back(step);
     std::string description = "Application " + std::to_string(client) + " of nxaccount-emulator, as saved";
-    if (full_) {
+    if (session.cut) {
         steps.push_back(NoteStep("The emulator kept no more of the session from here: it had kept " +
                                  std::to_string(cap_) + " steps."));
         description += " (cut short)";
     }
     steps.push_back({{"call", "Uninit"}, {"expect", "SDK_OK"}});
     Json scenario = {{"description", description}, {"service", service}, {"steps", steps}};
-    ReplaceSecrets(scenario, secrets_);
-    return SavedScenario{std::move(scenario), client, full_};
+    std::vector<std::string> secrets = secrets_;
+    secrets.push_back(session.start.accessCode);  // the one the file holds, however many came since
+    ReplaceSecrets(scenario, secrets);
+    return SavedScenario{std::move(scenario), client, session.cut};
 }
 
 }  // namespace nxemulator

@@ -33,6 +33,8 @@ public:
     SessionRecorder(std::size_t cap, std::size_t sessions);
 
     void Connected(int client, const nxtestkit::ServiceState& state);
+    // The emulator no longer remembers the client.
+    void Forget(int client);
     void Answered(int client, const std::string& api, const nlohmann::json& body,
                   const std::optional<nlohmann::json>& answer);
     void Told(int client, int notification);
@@ -62,9 +64,10 @@ private:
         std::vector<SignInOpening> openings;
         std::vector<std::string> leftOut;  // what the kit's format cannot say
         bool pendingSignIn = false;
-        bool loginSince = false;                          // a login reached it while its sign-in was pending
-        bool unplayable = false;                          // the last user action cannot be played by the kit
-        bool handSignIn = false;                          // the user acted on a sign-in page by hand
+        bool loginSince = false;  // a login reached it while its sign-in was pending
+        bool diverged = false;    // the kit's service would no longer be in the emulator's state
+        bool cut = false;         // a step was not kept: the cap was reached
+        bool handSignIn = false;  // the user acted on a sign-in page by hand
         nlohmann::json pages = nlohmann::json::object();  // service members set by the user's actions
     };
 
@@ -72,11 +75,11 @@ private:
     void Add(Session& session, nlohmann::json step);
     void ActOnSignIn(Session& session, nxtestkit::SignInPageAction action, const char* note);
     void LeaveOut(Session& session, const std::string& what);
+    void Diverge(Session& session, const std::string& what);
 
     const std::size_t cap_;
     const std::size_t sessionCap_;
     std::size_t kept_ = 0;
-    bool full_ = false;
     std::map<int, Session> sessions_;
     std::vector<std::string> secrets_;
 };

@@ -105,17 +105,19 @@ class SavedSession(EmulatorCase):
         self.emulator.act("closeSignInPage", {"client": self.client_of(second)})
         self.assertEqual(2, second.notification()[0])
         self.told(second, 2)
+        self.assertEqual(0, second.call("openRealName"))
+        self.emulator.act("closeRealName", {"client": self.client_of(second)})
+        self.assertEqual(7, second.notification()[0])
+        self.told(second, 7)
         # A login ends the first one's sign-in; the second, with none under
-        # way, is told of it too, which the kit's scenario cannot play.
+        # way, is told of it too, which the kit's scenario cannot play: the
+        # service it plays stays signed out, so what follows is not checked.
         self.emulator.act("logIn", {"client": self.client_of(first)})
         self.assertEqual(1, first.notification()[0])
         self.assertEqual(1, second.notification()[0])
         self.told(first, 1)
         self.told(second, 1)
-        self.assertEqual(0, second.call("openRealName"))
-        self.emulator.act("closeRealName", {"client": self.client_of(second)})
-        self.assertEqual(7, second.notification()[0])
-        self.told(second, 7)
+        self.assertEqual(0, second.call("openAccountCenter"))
 
         first_text, _ = self.save(self.client_of(first))
         second_text, _ = self.save(self.client_of(second))
@@ -128,8 +130,13 @@ class SavedSession(EmulatorCase):
         self.assertEqual(0, second_saved["service"]["realNameAuthStatus"])
         self.assertIn("20077", second_text)
         self.assertNotIn("20077", first_text)
-        notes = [s["note"] for s in second_saved["steps"] if "note" in s]
-        self.assertTrue(any(n.startswith("Left out") and "notification 1 " in n for n in notes), notes)
+        notes = [s["note"] for s in second_saved["steps"] if "note" in s and "call" not in s]
+        self.assertTrue(any(n.startswith("Left out") and "logged in while no sign-in" in n for n in notes), notes)
+        self.assertTrue(any(n.startswith("Left out") and "notification 1" in n for n in notes), notes)
+        unchecked = second_saved["steps"][-2]
+        self.assertEqual(("OpenAccountCenter", "It gave SDK_OK on the emulator."),
+                         (unchecked["call"], unchecked["note"]))
+        self.assertNotIn("expect", unchecked)
         self.assertEqual(["NOTIFY_SIGN_IN_CLOSED", "NOTIFY_REAL_NAME_CLOSED"],
                          [s["waitFor"] for s in second_saved["steps"] if "waitFor" in s])
         self.play(first_text)
@@ -141,9 +148,9 @@ class SavedSession(EmulatorCase):
         self.emulator.act("logIn", {"processId": app.process_id})
         self.assertEqual(1, app.notification()[0])
         self.told(app, 1)
-        # Each logout keeps two steps, the user's and what the application was
-        # told; the emulator keeps 2000.
-        for _ in range(1000):
+        # Each logout keeps a step before its reply (and one more once the
+        # application has been told); the emulator keeps 2000.
+        for _ in range(2000):
             self.emulator.act("logOut", {"sessionId": app.session_id})
         self.assertEqual(0, app.call("openAccountCenter"))
         text, cut = self.save()
