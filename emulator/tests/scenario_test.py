@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import EmulatorCase, leave_session_zero, main, wait_until
+from harness import Emulator, EmulatorCase, leave_session_zero, main, wait_until
 
 EMULATOR, APP, DEMO = sys.argv[1], sys.argv[2], sys.argv[3]
 SECRET = "NXAC7F3E9B2D41C8A605"  # the emulator's access code without --scenario
@@ -141,6 +141,38 @@ class SavedSession(EmulatorCase):
                          [s["waitFor"] for s in second_saved["steps"] if "waitFor" in s])
         self.play(first_text)
         self.play(second_text)
+
+    def test_a_scripted_login_and_pages_finished_by_hand_play_back(self):
+        with tempfile.TemporaryDirectory() as folder:
+            script = os.path.join(folder, "scripted.json")
+            with open(script, "w", encoding="utf-8") as file:
+                json.dump({"service": {"signedIn": False, "signInPage": "logIn", "followUpDelayMs": 200}}, file)
+            emulator = Emulator(EMULATOR, "--scenario", script)
+        self.addCleanup(emulator.stop)
+        self.emulator = emulator
+        app = self.start_app(APP)
+        self.assertEqual(6, app.call("signIn 10086"))
+        self.assertEqual(1, app.notification()[0])  # the scripted user logs in
+        self.told(app, 1)
+        self.assertEqual(0, app.call("verifyPassword 1"))
+        self.emulator.act("failPasswordCheck", {"client": self.client_of(app), "message": {"tries": 3}})
+        self.assertEqual((10, "-", '{"tries":3}'), app.notification())
+        self.assertEqual(0, app.call("openChildGrowUp"))
+        self.emulator.act("finishChildGrowth", {"client": self.client_of(app)})
+        self.assertEqual(12, app.notification()[0])
+        self.told(app, 12)
+
+        text, _ = self.save()
+        saved = json.loads(text)
+        self.assertEqual("logIn", saved["service"]["signInPage"])
+        self.assertNotIn("signInPageSteps", [n for n, v in saved["service"].items() if v])
+        self.assertEqual({"tries": 3}, saved["service"]["passwordCheckMessage"])
+        # The library's own resend of the sign-in after the login is no call of the application.
+        self.assertEqual([("Init", []), ("SignIn", ["10086", "openid", None]), ("VerifyPassword", [1]),
+                          ("OpenChildGrowUp", []), ("Uninit", [])],
+                         [(s["call"], s.get("args", [])) for s in saved["steps"] if "call" in s])
+        played = self.play(text)
+        self.assertIn('notify 10 NOTIFY_PWD_VERIFY_RESULT  data: (null)  data2: {"tries":3}', played)
 
     def test_a_session_past_the_cap_saves_its_start_and_says_so(self):
         app = self.start_app(APP)
