@@ -86,7 +86,7 @@ nxtestkit::ServiceState InteractiveState() {
 Emulator::Emulator(nxtestkit::ServiceState state, Limits limits)
     : limits_(limits),
       model_(std::move(state), nxtestkit::model::ModelOptions{true}),
-      session_(limits.savedSteps, limits.connectedClients + limits.keptDisconnected) {
+      session_(limits.savedSteps, limits.connectedClients + limits.keptDisconnected, limits.storedText) {
     worker_ = std::thread([this] { Run(); });
 }
 

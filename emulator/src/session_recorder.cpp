@@ -50,11 +50,19 @@ Json NoteStep(const std::string& note) { return {{"note", note}}; }
 
 }  // namespace
 
-SessionRecorder::SessionRecorder(std::size_t cap, std::size_t sessions) : cap_(cap), sessionCap_(sessions) {}
+SessionRecorder::SessionRecorder(std::size_t cap, std::size_t sessions, std::size_t stepBytes)
+    : cap_(cap), sessionCap_(sessions), stepBytes_(stepBytes) {}
 
+// The client's session while there is room for its steps: once the cap is
+// reached, nothing more of any session is kept, its state included.
 SessionRecorder::Session* SessionRecorder::Find(int client) {
     const auto found = sessions_.find(client);
-    return found == sessions_.end() ? nullptr : &found->second;
+    if (found == sessions_.end()) return nullptr;
+    if (kept_ >= cap_) {
+        found->second.cut = true;
+        return nullptr;
+    }
+    return &found->second;
 }
 
 void SessionRecorder::Add(Session& session, Json step) {
@@ -94,27 +102,39 @@ void SessionRecorder::Diverge(Session& session, const std::string& what) {
                           "is told is a note");
 }
 
+// What the application gets is the same whatever happens here.
 void SessionRecorder::Answered(int client, const std::string& api, const Json& body,
+                               const std::optional<Json>& answer) noexcept {
+    try {
+        if (Session* session = Find(client)) KeepCall(*session, api, body, answer);
+    } catch (const std::exception&) {
+    }
+}
+
+void SessionRecorder::KeepCall(Session& session, const std::string& api, const Json& body,
                                const std::optional<Json>& answer) {
-    Session* session = Find(client);
-    if (session == nullptr) return;
     std::optional<Json> step = CallStepOf(api, body, answer);
     if (!step) {
-        LeaveOut(*session, "a request \"" + api + "\" that no export sends");
+        LeaveOut(session, "a request \"" + api + "\" that no export sends");
+        return;
+    }
+    if (step->dump(-1, ' ', false, Json::error_handler_t::replace).size() > stepBytes_) {
+        Diverge(session, "a call of " + step->value("call", std::string()) + " with arguments of more than " +
+                             std::to_string(stepBytes_) + " bytes");
         return;
     }
     if (IsSignInCall(*step)) {
         // After a login the library sends its pending sign-in again by itself.
-        if (session->pendingSignIn && session->loginSince) return;
+        if (session.pendingSignIn && session.loginSince) return;
         const bool pending = step->value("expect", "") == std::string(NxAccountResultName(SDK_PENDING));
-        if (pending && !session->pendingSignIn) session->openings.push_back({});
-        session->pendingSignIn = pending || session->pendingSignIn;
+        if (pending && !session.pendingSignIn) session.openings.push_back({});
+        session.pendingSignIn = pending || session.pendingSignIn;
     }
-    if (session->diverged) {
+    if (session.diverged) {
         (*step)["note"] = "It gave " + step->value("expect", std::string()) + " on the emulator.";
         step->erase("expect");
     }
-    Add(*session, std::move(*step));
+    Add(session, std::move(*step));
 }
 
 void SessionRecorder::Told(int client, int notification) {
@@ -163,6 +183,10 @@ void SessionRecorder::LoggedOut(int client) {
 void SessionRecorder::ActedOnPage(int client, UserAction action, const std::optional<Json>& message) {
     Session* session = Find(client);
     if (session == nullptr) return;
+    if (message && message->dump(-1, ' ', false, Json::error_handler_t::replace).size() > stepBytes_) {
+        Diverge(*session, "a message of the user of more than " + std::to_string(stepBytes_) + " bytes");
+        return;
+    }
     Json& pages = session->pages;
     switch (action) {
         case UserAction::CloseSignInPage:

@@ -29,14 +29,15 @@ struct SavedScenario {
 
 class SessionRecorder {
 public:
-    // cap: the steps kept, over every application; sessions: how many are remembered.
-    SessionRecorder(std::size_t cap, std::size_t sessions);
+    // cap: the steps kept, over every application; sessions: how many are
+    // remembered; stepBytes: the most one call's step or a user's message may take.
+    SessionRecorder(std::size_t cap, std::size_t sessions, std::size_t stepBytes);
 
     void Connected(int client, const nxtestkit::ServiceState& state);
     // The emulator no longer remembers the client.
     void Forget(int client);
     void Answered(int client, const std::string& api, const nlohmann::json& body,
-                  const std::optional<nlohmann::json>& answer);
+                  const std::optional<nlohmann::json>& answer) noexcept;
     void Told(int client, int notification);
     // The user logged in for the client's session, by a page or by hand.
     void LoggedIn(int client);
@@ -62,7 +63,6 @@ private:
         nxtestkit::ServiceState start;
         std::vector<nlohmann::json> steps;
         std::vector<SignInOpening> openings;
-        std::vector<std::string> leftOut;  // what the kit's format cannot say
         bool pendingSignIn = false;
         bool loginSince = false;  // a login reached it while its sign-in was pending
         bool diverged = false;    // the kit's service would no longer be in the emulator's state
@@ -72,6 +72,8 @@ private:
     };
 
     Session* Find(int client);
+    void KeepCall(Session& session, const std::string& api, const nlohmann::json& body,
+                  const std::optional<nlohmann::json>& answer);
     void Add(Session& session, nlohmann::json step);
     void ActOnSignIn(Session& session, nxtestkit::SignInPageAction action, const char* note);
     void LeaveOut(Session& session, const std::string& what);
@@ -79,6 +81,7 @@ private:
 
     const std::size_t cap_;
     const std::size_t sessionCap_;
+    const std::size_t stepBytes_;
     std::size_t kept_ = 0;
     std::map<int, Session> sessions_;
     std::vector<std::string> secrets_;

@@ -193,6 +193,28 @@ class SavedSession(EmulatorCase):
         self.assertIn("no more of the session", saved["steps"][-2]["note"])
         self.play(text)
 
+    def test_a_call_too_long_to_keep_is_a_note(self):
+        # Through the kit's routes, as the kit sends them: the library itself
+        # never sends arguments this long.
+        status, reply = self.emulator.call("POST", "/kit/v1/clients", {"processId": 4242, "sessionId": 7})
+        self.assertEqual(201, status)
+        requests = "/kit/v1/clients/%d/requests" % reply["client"]
+        long_id = "7" * 5000
+        for api, body in (("HasAccountChanged", {"messageId": 524332, "userId": long_id}),
+                          ("AccountCenter", {"messageId": 524338, "sdkProcessId": 4242})):
+            header = json.dumps({"api_name": "Account." + api})
+            status, _ = self.emulator.call("POST", requests, {"header": header, "body": json.dumps(body)})
+            self.assertEqual(200, status)
+        text, cut = self.save()
+        self.assertFalse(cut)
+        self.assertNotIn(long_id, text)
+        steps = json.loads(text)["steps"]
+        self.assertIn("HasAccountChanged with arguments of more than 4096 bytes", steps[1]["note"])
+        self.assertEqual(("OpenAccountCenter", "It gave SDK_OK on the emulator."),
+                         (steps[2]["call"], steps[2]["note"]))
+        self.assertNotIn("expect", steps[2])
+        self.play(text)
+
     def test_an_unknown_or_malformed_client_is_refused(self):
         for query, status in (("?client=99", 404), ("?client=x", 400), ("", 404)):
             with self.subTest(query=query):
