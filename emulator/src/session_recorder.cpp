@@ -34,16 +34,11 @@ std::optional<std::string> NotifyName(int notification) {
     return name;
 }
 
-const char* SignInPageActionName(SignInPageAction action) {
-    switch (action) {
-        case SignInPageAction::LogIn:
-            return "logIn";
-        case SignInPageAction::Close:
-            return "close";
-        case SignInPageAction::Ignore:
-            break;
-    }
-    return "ignore";
+// The kit's own name of a sign-in page action, as its scenarios write it.
+Json SignInPageActionName(SignInPageAction action) {
+    nxtestkit::ServiceState state;
+    state.signInPage = action;
+    return nxtestkit::model::ServiceObjectOf(state)["signInPage"];
 }
 
 Json NoteStep(const std::string& note) { return {{"note", note}}; }
@@ -236,6 +231,20 @@ std::optional<int> SessionRecorder::FirstClient() const {
     return sessions_.begin()->first;
 }
 
+// One step for each sign-in page the application opened: what the user did
+// there by hand, else what the script at the start had the user do.
+Json SessionRecorder::SignInPageSteps(const Session& session) {
+    const std::vector<nxtestkit::SignInPageStep>& scripted = session.start.signInPageSteps;
+    Json steps = Json::array();
+    for (std::size_t at = 0; at < session.openings.size(); ++at) {
+        nxtestkit::SignInPageStep step{session.start.signInPage, session.start.followUpDelayMs};
+        if (at < scripted.size()) step = scripted[at];
+        if (session.openings[at].action) step = {*session.openings[at].action, kUserStepMs};
+        steps.push_back({{"action", SignInPageActionName(step.action)}, {"afterMs", step.afterMs}});
+    }
+    return steps;
+}
+
 std::optional<SavedScenario> SessionRecorder::Scenario(int client) const {
     const auto found = sessions_.find(client);
     if (found == sessions_.end()) return std::nullopt;
@@ -243,13 +252,7 @@ std::optional<SavedScenario> SessionRecorder::Scenario(int client) const {
     Json service = nxtestkit::model::ServiceObjectOf(session.start);
     for (const auto& [name, value] : session.pages.items()) service[name] = value;
     if (session.handSignIn) {
-        Json steps = Json::array();
-        for (const SignInOpening& opening : session.openings) {
-            steps.push_back(
-                {{"action", SignInPageActionName(opening.action.value_or(session.start.signInPage))},
-                 {"afterMs", kUserStepMs}});
-        }
-        service["signInPageSteps"] = steps;
+        service["signInPageSteps"] = SignInPageSteps(session);
     }
     Json steps = Json::array({{{"call", "Init"}, {"expect", "SDK_OK"}}});
     for (const Json& step : session.steps) steps.push_back(step);

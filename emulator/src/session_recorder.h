@@ -72,6 +72,7 @@ private:
     };
 
     Session* Find(int client);
+    static nlohmann::json SignInPageSteps(const Session& session);
     void KeepCall(Session& session, const std::string& api, const nlohmann::json& body,
                   const std::optional<nlohmann::json>& answer);
     void Add(Session& session, nlohmann::json step);
