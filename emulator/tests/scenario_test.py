@@ -174,6 +174,28 @@ class SavedSession(EmulatorCase):
         played = self.play(text)
         self.assertIn('notify 10 NOTIFY_PWD_VERIFY_RESULT  data: (null)  data2: {"tries":3}', played)
 
+    def test_a_secret_is_replaced_by_the_same_code_wherever_it_is(self):
+        code = "qv-7Tz0-K9"
+        with tempfile.TemporaryDirectory() as folder:
+            script = os.path.join(folder, "secret.json")
+            with open(script, "w", encoding="utf-8") as file:
+                json.dump({"service": {"accessCode": code, "accountInfo": {"hint": "code " + code + "!"}}}, file)
+            emulator = Emulator(EMULATOR, "--scenario", script)
+        self.addCleanup(emulator.stop)
+        self.emulator = emulator
+        app = self.start_app(APP)
+        self.assertEqual(0, app.call("signIn 10086"))  # signed in: the code at once
+        self.assertEqual(1, app.notification()[0])
+        self.told(app, 1)
+        text, _ = self.save()
+        self.assertNotIn(code, text)
+        self.assertNotIn(code[:4] + "*", text)
+        service = json.loads(text)["service"]
+        replaced = service["accessCode"]
+        self.assertEqual((shape(code), True), (shape(replaced), replaced != code))
+        self.assertEqual("code " + replaced + "!", service["accountInfo"]["hint"])
+        self.play(text)
+
     def test_a_session_past_the_cap_saves_its_start_and_says_so(self):
         app = self.start_app(APP)
         self.assertEqual(6, app.call("signIn 10086"))
