@@ -1,6 +1,7 @@
 #include "emulator.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "NxAccountSdk.h"
@@ -52,6 +53,18 @@ const char* BroadcastName(int messageId) {
     }
 }
 
+// A login status broadcast that says the user logged in; its body may be
+// JSON text inside the message.
+bool IsLogin(const OutgoingBroadcast& broadcast) {
+    if (broadcast.messageId != protocol::kLoginStatusBroadcastId) return false;
+    const Json message = Json::parse(broadcast.text, nullptr, false);
+    if (!message.is_object() || !message.contains("body")) return false;
+    const Json body = message["body"].is_string()
+                          ? Json::parse(message["body"].get<std::string>(), nullptr, false)
+                          : message["body"];
+    return body.is_object() && body.value("status", Json()) == 1;
+}
+
 }  // namespace
 
 // The page shows no whole access code, nor one inside a member's JSON.
@@ -71,7 +84,9 @@ nxtestkit::ServiceState InteractiveState() {
 }
 
 Emulator::Emulator(nxtestkit::ServiceState state, Limits limits)
-    : limits_(limits), model_(std::move(state), nxtestkit::model::ModelOptions{true}) {
+    : limits_(limits),
+      model_(std::move(state), nxtestkit::model::ModelOptions{true}),
+      session_(limits.savedSteps, limits.connectedClients + limits.keptDisconnected, limits.storedText) {
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -104,6 +119,7 @@ std::optional<Refusal> Emulator::Connect(const Json& hello, int& client) {
     fresh.lastSeen = Clock::now();
     clients_[fresh.id] = fresh;
     client = fresh.id;
+    session_.Connected(client, model_.State());
     // The oldest disconnected ones go first.
     std::size_t gone = clients_.size() - connected - 1;
     for (auto it = clients_.begin(); it != clients_.end() && gone > limits_.keptDisconnected;) {
@@ -111,6 +127,7 @@ std::optional<Refusal> Emulator::Connect(const Json& hello, int& client) {
             ++it;
             continue;
         }
+        session_.Forget(it->first);
         it = clients_.erase(it);
         --gone;
     }
@@ -152,6 +169,7 @@ std::optional<Refusal> Emulator::Forward(int client, const Json& request, Json& 
     const std::optional<Json> result =
         body.is_object() ? model_.Answer(body, Caller{from->processId, from->sessionId, client})
                          : std::nullopt;
+    session_.Answered(client, api, body, result);
     if (result) {
         const std::string text = Dumped(*result);
         answer = {{"retCode", 0}, {"extra", ""}, {"header", nxtestkit::model::kAnswerHeader}, {"body", text}};
@@ -196,6 +214,7 @@ std::optional<Refusal> Emulator::Told(int client, const Json& report) {
     Client* told = Connected(client);
     if (told == nullptr) return Refusal{404, "no connected application " + std::to_string(client)};
     told->lastSeen = Clock::now();
+    session_.Told(client, *type);
     Record({{"kind", "told"},
             {"client", client},
             {"notification", *type},
@@ -233,9 +252,11 @@ std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target
         (*action == UserAction::LogOut) || (*action == UserAction::LogIn && !target.contains("page") &&
                                             !target.contains("client") && !target.contains("processId"));
     std::string said;
+    Caller acted;
     if (bySession) {
         const std::optional<std::uint32_t> session = SessionOf(target);
         if (!session) return Refusal{400, "name the session: \"sessionId\""};
+        acted.sessionId = *session;
         if (*action == UserAction::LogIn) {
             model_.LogIn(Caller{0, *session, 0}, 1, out);
         } else {
@@ -243,19 +264,40 @@ std::optional<Refusal> Emulator::Act(const std::string& name, const Json& target
         }
         said = std::string("user: ") + name + " in session " + std::to_string(*session);
     } else {
-        if (std::optional<Refusal> refusal = ActOnPage(*action, target, out)) return refusal;
+        if (std::optional<Refusal> refusal = ActOnPage(*action, target, out, acted)) return refusal;
         said = std::string("user: ") + name + " (" + nxtestkit::MaskAccessCodes(Dumped(target)) + ")";
     }
     Record({{"kind", "user"}, {"client", 0}, {"text", said}});
+    RecordAction(*action, acted, target);
     Deliver(out);
     Changed();
     return std::nullopt;
 }
 
+// Under the lock: the action for the sessions saved as scenarios. A login
+// reaches every application of its session; any other page action, the
+// page's own.
+void Emulator::RecordAction(UserAction action, const Caller& on, const Json& target) {
+    if (action == UserAction::LogIn || action == UserAction::LogOut) {
+        for (const auto& [id, client] : clients_) {
+            if (!client.connected || client.sessionId != on.sessionId) continue;
+            if (action == UserAction::LogIn) {
+                session_.LoggedIn(id);
+            } else {
+                session_.LoggedOut(id);
+            }
+        }
+        return;
+    }
+    const auto message = target.find("message");
+    session_.ActedOnPage(on.owner, action,
+                         message != target.end() ? std::optional<Json>(*message) : std::nullopt);
+}
+
 // Under the lock: the page named, or the oldest open page of the action's
 // kind of the client or process named.
 std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target,
-                                           std::vector<OutgoingBroadcast>& out) {
+                                           std::vector<OutgoingBroadcast>& out, Caller& acted) {
     const auto& pages = model_.Pages();
     int pageId = 0;
     if (target.contains("page")) {
@@ -281,6 +323,9 @@ std::optional<Refusal> Emulator::ActOnPage(UserAction action, const Json& target
     }
     const std::optional<Json> message =
         target.contains("message") ? std::optional<Json>(target["message"]) : std::nullopt;
+    const auto page =
+        std::find_if(pages.begin(), pages.end(), [pageId](const auto& open) { return open.id == pageId; });
+    if (page != pages.end()) acted = page->caller;
     if (!model_.Act(pageId, action, message, out)) {
         return Refusal{404, "page " + std::to_string(pageId) + " is not open, or is no page for this action"};
     }
@@ -311,6 +356,15 @@ std::optional<Refusal> Emulator::ChangeService(const std::string& serviceJson) {
     }
     if (std::optional<Refusal> refusal = OverLimit(state)) return refusal;
     model_.SetState(state);
+    std::set<int> connected;
+    for (const auto& [id, client] : clients_) {
+        if (client.connected) connected.insert(id);
+    }
+    const Json changed = Json::parse(serviceJson);
+    std::string members;
+    for (const auto& [name, value] : changed.items()) members += (members.empty() ? "" : ", ") + name;
+    session_.ServiceChanged(connected, members);
+    session_.KnowSecret(state.accessCode);
     // The members as read, without the padding a body may have had.
     Record({{"kind", "service"},
             {"client", 0},
@@ -330,6 +384,7 @@ void Emulator::Deliver(const std::vector<OutgoingBroadcast>& broadcasts) {
             if (client.inbox.size() >= limits_.inbox) client.inbox.pop_front();
             client.inbox.push_back(broadcast.text);
             to.push_back(id);
+            if (IsLogin(broadcast)) session_.LoginArrived(id);
         }
         const std::string whom = broadcast.forEveryProcess
                                      ? "every process (session " + std::to_string(broadcast.sessionId) + ")"
@@ -436,6 +491,13 @@ void Emulator::NoticeSilentClients(Clock::time_point now) {
             Drop(client, "gone silent (no poll for " + std::to_string(limits_.silence.count()) + " ms)");
         }
     }
+}
+
+std::optional<SavedScenario> Emulator::Scenario(std::optional<int> client) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::optional<int> saved = client ? client : session_.FirstClient();
+    if (!saved) return std::nullopt;
+    return session_.Scenario(*saved);
 }
 
 Json Emulator::StateJson() const {

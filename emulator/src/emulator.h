@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nx_service_model.h"
+#include "session_recorder.h"
 
 namespace nxemulator {
 
@@ -27,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 struct Limits {
     std::size_t connectedClients = 64;
     std::size_t keptDisconnected = 32;
-    std::size_t inbox = 1000;     // broadcasts waiting for one application
-    std::size_t timeline = 2000;  // events kept; the oldest go first
-    std::size_t detail = 1024;    // bytes of an event's text or detail, its start shown
+    std::size_t inbox = 1000;       // broadcasts waiting for one application
+    std::size_t timeline = 2000;    // events kept; the oldest go first
+    std::size_t detail = 1024;      // bytes of an event's text or detail, its start shown
+    std::size_t savedSteps = 2000;  // steps kept for saving sessions as scenarios, over all applications
     // Each text the service keeps (a user id, a message), and the items of each list.
     std::size_t storedText = 4096;
     std::size_t storedItems = 64;
@@ -85,6 +87,10 @@ public:
     bool WaitForChange(std::uint64_t stateVersion, std::uint64_t seq,
                        std::chrono::milliseconds timeout) const;
 
+    // The session of one application (the first one remembered when none is
+    // named) as a scenario of the kit; nothing when there is no such session.
+    std::optional<SavedScenario> Scenario(std::optional<int> client) const;
+
     void Stop();
 
 private:
@@ -112,7 +118,10 @@ private:
     void Drop(Client& client, const std::string& why);
     std::optional<std::uint32_t> SessionOf(const Json& target) const;
     std::optional<Refusal> ActOnPage(nxtestkit::model::UserAction action, const Json& target,
-                                     std::vector<nxtestkit::model::OutgoingBroadcast>& out);
+                                     std::vector<nxtestkit::model::OutgoingBroadcast>& out,
+                                     nxtestkit::model::Caller& acted);
+    void RecordAction(nxtestkit::model::UserAction action, const nxtestkit::model::Caller& on,
+                      const Json& target);
 
     const Limits limits_;
     const Clock::time_point start_ = Clock::now();
@@ -122,6 +131,7 @@ private:
     std::map<int, Client> clients_;
     int lastClient_ = 0;
     std::deque<Event> timeline_;
+    SessionRecorder session_;
     std::uint64_t dropped_ = 0;
     std::uint64_t lastSeq_ = 0;
     std::uint64_t stateVersion_ = 1;

@@ -199,6 +199,28 @@ HttpReply Timeline(Emulator& emulator, const HttpRequest& req) {
     return JsonReply(200, {{"events", events}, {"dropped", dropped}});
 }
 
+// One application's session as a scenario file to save: ?client=N, or the
+// first application remembered. A session cut short by the cap says so in
+// its description, a note, and the X-Scenario-Cut header.
+HttpReply ScenarioFile(const Emulator& emulator, const HttpRequest& req) {
+    std::optional<int> client;
+    try {
+        if (std::optional<std::string> value = req.Param("client")) client = std::stoi(*value);
+    } catch (const std::exception&) {
+        return ErrorReply(400, "\"client\" must be an application's number");
+    }
+    const std::optional<SavedScenario> saved = emulator.Scenario(client);
+    if (!saved) return ErrorReply(404, "no session of that application is kept");
+    const std::string file = "nxaccount-session-" + std::to_string(saved->client) + ".json";
+    return HttpReply{200,
+                     "application/json",
+                     saved->scenario.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
+                     {{"Cache-Control", "no-store"},
+                      {"Content-Disposition", "attachment; filename=\"" + file + "\""},
+                      {"X-Scenario-Cut", saved->cut ? "yes" : "no"}},
+                     {}};
+}
+
 std::vector<Route> ApiRoutes(Emulator& emulator) {
     auto streams = std::make_shared<std::atomic<int>>(0);
     return {
@@ -206,6 +228,8 @@ std::vector<Route> ApiRoutes(Emulator& emulator) {
          [&emulator](const HttpRequest&, const std::smatch&) {
              return JsonReply(200, emulator.StateJson());
          }},
+        {"GET", std::regex("/api/v1/scenario"),
+         [&emulator](const HttpRequest& req, const std::smatch&) { return ScenarioFile(emulator, req); }},
         {"GET", std::regex("/api/v1/timeline"),
          [&emulator](const HttpRequest& req, const std::smatch&) { return Timeline(emulator, req); }},
         {"POST", std::regex("/api/v1/service"),

@@ -7,6 +7,7 @@ Chromium and chromedriver are taken from PATH, or from NX_CHROMIUM and
 NX_CHROMEDRIVER; without them, or without Selenium, the test is skipped
 (browser_packages.py)."""
 
+import json
 import os
 import shutil
 import sys
@@ -59,7 +60,7 @@ def pressed(element):
     return True
 
 
-def start_chromium(profile):
+def start_chromium(profile, downloads=None):
     options = webdriver.ChromeOptions()
     options.binary_location = browser_packages.program("NX_CHROMIUM", "chromium", "chromium-browser")
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -68,8 +69,24 @@ def start_chromium(profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    if downloads:
+        options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "download.prompt_for_download": False})
     driver = browser_packages.program("NX_CHROMEDRIVER", "chromedriver")
-    return webdriver.Chrome(service=Service(executable_path=driver), options=options)
+    browser = webdriver.Chrome(service=Service(executable_path=driver), options=options)
+    if downloads:
+        browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return browser
+
+
+def downloaded(folder, name):
+    """The text of the file once the browser has finished writing it."""
+    path = os.path.join(folder, name)
+    if not os.path.exists(path) or os.path.exists(path + ".crdownload"):
+        return None
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    return text if text.endswith("\n") else None
 
 
 class Page(unittest.TestCase):
@@ -80,7 +97,9 @@ class Page(unittest.TestCase):
         self.addCleanup(self.app.stop)
         self.profile = tempfile.mkdtemp(prefix="nx-emulator-chromium-")
         self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
-        self.browser = start_chromium(self.profile)
+        self.downloads = tempfile.mkdtemp(prefix="nx-emulator-downloads-")
+        self.addCleanup(shutil.rmtree, self.downloads, ignore_errors=True)
+        self.browser = start_chromium(self.profile, self.downloads)
         self.addCleanup(self.browser.quit)
 
     def test_log_in_on_the_page_signs_the_running_application_in(self):
@@ -144,6 +163,28 @@ class Page(unittest.TestCase):
         wait.until(lambda b: "sign-in pending" in b.find_element(By.ID, "apps").text)
         os.makedirs(os.path.dirname(os.path.abspath(SCREENSHOT)), exist_ok=True)
         self.assertTrue(self.browser.save_screenshot(SCREENSHOT))
+
+    def test_save_as_scenario_downloads_the_applications_session(self):
+        self.assertEqual(6, self.app.call("signIn 10086"))
+        self.emulator.act("logIn", {"processId": self.app.process_id})
+        self.assertEqual(1, self.app.notification()[0])
+        client = self.emulator.client(self.app.process_id)["client"]
+        wait = waiting(self.browser)
+        wait.until(lambda b: any(e["kind"] == "told" for e in self.emulator.timeline()))
+        self.browser.get("http://%s/" % self.emulator.address)
+        link = "tr[data-client='%d'] a[data-save='%d']" % (client, client)
+        self.assertEqual("Save as scenario (process %d)" % self.app.process_id,
+                         wait.until(lambda b: b.find_element(By.CSS_SELECTOR, link).get_attribute("aria-label")))
+        wait.until(lambda b: pressed(b.find_element(By.CSS_SELECTOR, link)))
+        name = "nxaccount-session-%d.json" % client
+        saved = json.loads(wait.until(lambda b: downloaded(self.downloads, name)))
+        self.assertNotIn("NXAC7F3E9B2D41C8A605", json.dumps(saved), "the access code is replaced")
+        status, served = self.emulator.call("GET", "/api/v1/scenario?client=%d" % client)
+        self.assertEqual(200, status)
+        for scenario in (saved, served):
+            del scenario["service"]["accessCode"]  # a fresh one for each save
+        self.assertEqual(served, saved)
+        self.assertEqual(["Init", "SignIn", "Uninit"], [s["call"] for s in saved["steps"] if "call" in s])
 
 
 if __name__ == "__main__":

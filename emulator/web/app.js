@@ -59,6 +59,15 @@ function pageRow(client, page) {
   return row;
 }
 
+// The application's session so far as a scenario file of the test kit.
+function saveLink(client) {
+  const file = "nxaccount-session-" + client.client + ".json";
+  return el("a", {
+    class: "save", href: "/api/v1/scenario?client=" + client.client, download: file,
+    "data-save": client.client, "aria-label": "Save as scenario (process " + client.processId + ")",
+  }, "Save as scenario");
+}
+
 function showClients(clients) {
   const table = document.getElementById("apps");
   const body = table.querySelector("tbody");
@@ -73,7 +82,8 @@ function showClients(clients) {
       el("td", { "data-column": "process" },
         String(client.processId) + (client.platform ? " (" + client.platform + ")" : "")),
       el("td", { "data-column": "client" }, String(client.client)),
-      el("td", {}, String(client.sessionId)), el("td", {}, client.appId), el("td", {}, state), pages));
+      el("td", {}, String(client.sessionId)), el("td", {}, client.appId), el("td", {}, state), pages,
+      el("td", {}, saveLink(client))));
   }
   table.hidden = clients.length === 0;
   document.getElementById("no-apps").hidden = clients.length !== 0;
