@@ -7,6 +7,7 @@
 #include "frame/broadcast_thread.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_json.h"
 #include "frame/log_sites.h"
 
 namespace {

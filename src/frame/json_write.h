@@ -6,6 +6,7 @@
 #ifndef NX_FRAME_JSON_WRITE_H
 #define NX_FRAME_JSON_WRITE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -13,7 +14,6 @@
 #include <string_view>
 
 #include "frame/json_read.h"
-#include "frame/log.h"
 
 namespace nx {
 
@@ -24,10 +24,21 @@ bool AppendEscaped(std::string& out, std::string_view text);
 // The compact form of a checked value.
 void AppendCompact(std::string& out, const JsonValue& value);
 std::string DumpParsed(const JsonValue& value);
-// The same compact form as a piece of a log line: a value from outside,
-// whose start is kept and whose whole length is counted, with no text of
-// that length built. Never throws.
-LogValue LogJson(const JsonValue& value) noexcept;
+
+// Where the compact form goes when it is not built as one string: a writer
+// that may keep only part of it, such as a log line's value.
+class CompactSink {
+public:
+    virtual void Append(std::string_view text) = 0;
+    // The length of all that was appended, kept or not.
+    virtual std::size_t Size() const = 0;
+    // Takes back what was appended after the first size bytes.
+    virtual void Truncate(std::size_t size) = 0;
+
+protected:
+    ~CompactSink() = default;
+};
+void AppendCompact(CompactSink& sink, const JsonValue& value);
 
 // One member of an object the library writes.
 class JsonMember {

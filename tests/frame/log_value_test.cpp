@@ -6,6 +6,7 @@
 #include "frame/json_read.h"
 #include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_json.h"
 #include "nx_testkit.h"
 #include "support/reference_json.h"
 
