@@ -9,11 +9,11 @@
 #include "broadcast/body_members.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "json/json_write.h"
 
 namespace {
 
@@ -44,11 +44,12 @@ struct RealNameBody {
     std::int32_t authStatus = 0;
 };
 
-std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool withAuthStatus,
+std::optional<RealNameBody> ReadRealNameBody(const nx::json::JsonObject& body, bool withAuthStatus,
                                              const char* function) {
     if (nx::TheContext().NotifyCallback() == nullptr) return std::nullopt;
-    const nx::JsonValue* processMember = nx::FindMember(body, "sdkProcessId");
-    const nx::JsonValue* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
+    const nx::json::JsonValue* processMember = nx::json::FindMember(body, "sdkProcessId");
+    const nx::json::JsonValue* statusMember =
+        withAuthStatus ? nx::json::FindMember(body, "authStatus") : nullptr;
     if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
     RealNameBody numbers;
     const std::optional<std::int32_t> sdkProcessId =
@@ -71,9 +72,10 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool wi
 // The outcome of a verification or guardianship page: notification type with
 // the "message" member as compact JSON text (a string keeps its quotes), or
 // an empty text when there is none.
-void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int type, const char* function) {
+void NotifyFlowResult(const nx::json::JsonObject& body, std::uint32_t processId, int type,
+                      const char* function) {
     NX_LOGI(function, "enter");
-    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
+    const nx::json::JsonValue* member = nx::json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -85,14 +87,14 @@ void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int t
         WarnOtherProcess(function, *sdkProcessId);
         return;
     }
-    const nx::JsonValue* message = nx::FindMember(body, "message");
-    const std::string text = message == nullptr ? std::string() : nx::DumpParsed(*message);
+    const nx::json::JsonValue* message = nx::json::FindMember(body, "message");
+    const std::string text = message == nullptr ? std::string() : nx::json::DumpParsed(*message);
     VemiSdkHelper::NotifyCaller(type, nullptr, text.c_str());
 }
 
 }  // namespace
 
-void OnRealNameClosed(const nx::JsonObject& body) {
+void OnRealNameClosed(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kRealNameClosed, "enter");
     const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, nx::site::kRealNameClosed);
     if (!numbers) return;
@@ -102,7 +104,7 @@ void OnRealNameClosed(const nx::JsonObject& body) {
     NX_LOGI(nx::site::kRealNameClosed, "exit");
 }
 
-void OnRealNameVerifying(const nx::JsonObject& body) {
+void OnRealNameVerifying(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kRealNameVerifying, "enter");
     // An "authStatus" plays no part here.
     if (!ReadRealNameBody(body, false, nx::site::kRealNameVerifying)) return;
@@ -110,18 +112,18 @@ void OnRealNameVerifying(const nx::JsonObject& body) {
     NX_LOGI(nx::site::kRealNameVerifying, "exit");
 }
 
-void OnPasswordVerified(const nx::JsonObject& body) {
+void OnPasswordVerified(const nx::json::JsonObject& body) {
     NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
                      nx::site::kPasswordVerified);
 }
 
-void OnChildGrowUpResult(const nx::JsonObject& body) {
+void OnChildGrowUpResult(const nx::json::JsonObject& body) {
     NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowUpResult);
 }
 
-void OnAccountCenterClosed(const nx::JsonObject& body) {
+void OnAccountCenterClosed(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kAccountCenterClosed, "enter");
-    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
+    const nx::json::JsonValue* member = nx::json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         // A broadcast that names no process cannot be told apart: it counts
         // as process 0, warned about, and still closes the page flow.

@@ -1,18 +1,17 @@
 #include "broadcast/callback4broadcast.h"
 
-
 #include "base_link/account_protocol.h"
 #include "broadcast/broadcast_scan.h"
 #include "broadcast/handlers.h"
 #include "frame/broadcast_thread.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_json.h"
 #include "frame/log_sites.h"
+#include "json/json_write.h"
 
 namespace {
 
-using Handler = void (*)(const nx::JsonObject& body);
+using Handler = void (*)(const nx::json::JsonObject& body);
 
 Handler HandlerOf(protocol::BroadcastHandler handler) {
     switch (handler) {
@@ -63,7 +62,7 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
         case broadcast::PartKind::Object:
             return IsOurAction(parts.action);
         case broadcast::PartKind::Text:
-            if (const std::optional<nx::JsonValue> header = nx::ParseJson(parts.headerText)) {
+            if (const std::optional<nx::json::JsonValue> header = nx::json::ParseJson(parts.headerText)) {
                 return IsOurAction(broadcast::ActionOf(*header, protocol::kBroadcastAction));
             }
             break;
@@ -79,13 +78,13 @@ bool HeaderIsOurs(const broadcast::ScannedBroadcast& parts) {
 
 // The body of a scanned broadcast, read; false after the warning when there
 // is none.
-bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::JsonObject>& body) {
+bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::json::JsonObject>& body) {
     switch (parts.body) {
         case broadcast::PartKind::Object:
             body.emplace(parts.bodyValue);
             return true;
         case broadcast::PartKind::Text:
-            if (const std::optional<nx::JsonValue> value = nx::ParseJson(parts.bodyText)) {
+            if (const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(parts.bodyText)) {
                 body.emplace(*value);
                 return true;
             }
@@ -113,7 +112,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
         NX_LOGI(nx::site::kReceiver, "+ OnMsgCallback");
         std::int32_t messageId = 0;
         broadcast::ScannedBroadcast parts;
-        std::optional<nx::JsonObject> body;
+        std::optional<nx::json::JsonObject> body;
         if (!ParseMsg(message, parts, messageId, body)) {
             NX_LOGW(nx::site::kReceiver, "parse msg failed");
             return;
@@ -127,7 +126,7 @@ void CallBack4Broadcast::CallBack(const char* message) {
     }
 }
 
-void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& body) {
+void CallBack4Broadcast::Route(std::int32_t messageId, const nx::json::JsonObject& body) {
     if (const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId)) {
         if (const Handler handler = HandlerOf(row->handler)) return handler(body);
     }
@@ -135,7 +134,7 @@ void CallBack4Broadcast::Route(std::int32_t messageId, const nx::JsonObject& bod
 }
 
 bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts,
-                                  std::int32_t& messageId, std::optional<nx::JsonObject>& body) const {
+                                  std::int32_t& messageId, std::optional<nx::json::JsonObject>& body) const {
     // One check of the text; of the message only the header's action and the
     // body are read.
     if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, protocol::kBroadcastAction, parts)) {
@@ -147,14 +146,15 @@ bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadca
         return false;
     }
     if (!TakeBody(parts, body)) return false;
-    if (const nx::JsonValue* toModule = nx::FindMember(*body, "toModuleId")) {
-        if (!nx::NumberEquals(*toModule, protocol::kSdkModuleId) && !nx::NumberEquals(*toModule, 0)) {
+    if (const nx::json::JsonValue* toModule = nx::json::FindMember(*body, "toModuleId")) {
+        if (!nx::json::NumberEquals(*toModule, protocol::kSdkModuleId) &&
+            !nx::json::NumberEquals(*toModule, 0)) {
             NX_LOGW(nx::site::kBroadcastRead,
                     nx::LogText("msg is not for me, toModuleId is ", nx::LogJson(*toModule)));
         }
     }
-    const nx::JsonValue* id = nx::FindMember(*body, "messageId");
-    const std::optional<std::int32_t> number = id ? nx::ReadInt32(*id, true) : std::nullopt;
+    const nx::json::JsonValue* id = nx::json::FindMember(*body, "messageId");
+    const std::optional<std::int32_t> number = id ? nx::json::ReadInt32(*id, true) : std::nullopt;
     if (!number) {
         NX_LOGW(nx::site::kBroadcastRead, "Error: Can't find messageId in broadcastMsg.");
         return false;

@@ -8,7 +8,7 @@
 
 #include "base_link/qvscore_base.h"
 #include "broadcast/broadcast_scan.h"
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
 // Destroyed through its own type only, hence final and without a virtual
 // destructor. It keeps nothing: the handlers read the process and session
@@ -24,8 +24,8 @@ private:
     // True when the broadcast is well-formed, ours and has a message id; the
     // body is then read, from the message or from parts' copy of its text.
     bool ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
-                  std::optional<nx::JsonObject>& body) const;
-    static void Route(std::int32_t messageId, const nx::JsonObject& body);
+                  std::optional<nx::json::JsonObject>& body) const;
+    static void Route(std::int32_t messageId, const nx::json::JsonObject& body);
 };
 
 #endif  // NX_BROADCAST_CALLBACK4BROADCAST_H

@@ -3,21 +3,21 @@
 #ifndef NX_BROADCAST_HANDLERS_H
 #define NX_BROADCAST_HANDLERS_H
 
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
 // Sign-in broadcasts.
-void OnLoginStatus(const nx::JsonObject& body);
-void OnAccessCode(const nx::JsonObject& body);
-void OnSignInClosed(const nx::JsonObject& body);
-void OnSystemAccountLogin(const nx::JsonObject& body);
+void OnLoginStatus(const nx::json::JsonObject& body);
+void OnAccessCode(const nx::json::JsonObject& body);
+void OnSignInClosed(const nx::json::JsonObject& body);
+void OnSystemAccountLogin(const nx::json::JsonObject& body);
 
 // Real-name page broadcasts.
-void OnRealNameClosed(const nx::JsonObject& body);
-void OnRealNameVerifying(const nx::JsonObject& body);
+void OnRealNameClosed(const nx::json::JsonObject& body);
+void OnRealNameVerifying(const nx::json::JsonObject& body);
 
 // Verification, account centre and guardianship broadcasts.
-void OnPasswordVerified(const nx::JsonObject& body);
-void OnAccountCenterClosed(const nx::JsonObject& body);
-void OnChildGrowUpResult(const nx::JsonObject& body);
+void OnPasswordVerified(const nx::json::JsonObject& body);
+void OnAccountCenterClosed(const nx::json::JsonObject& body);
+void OnChildGrowUpResult(const nx::json::JsonObject& body);
 
 #endif  // NX_BROADCAST_HANDLERS_H

@@ -10,10 +10,10 @@
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/guard.h"
-#include "frame/json_read.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
+#include "json/json_read.h"
 #include "operations/sign_in.h"
 #include "operations/sign_in_session.h"
 
@@ -33,8 +33,9 @@ void WarnWrongType(const char* function, const char* name, const char* expected)
 }
 
 // A string member's content.
-std::optional<std::string> ReadText(const nx::JsonValue& member, const char* name, const char* function) {
-    if (member.IsString()) return nx::TextOf(member);
+std::optional<std::string> ReadText(const nx::json::JsonValue& member, const char* name,
+                                    const char* function) {
+    if (member.IsString()) return nx::json::TextOf(member);
     WarnWrongType(function, name, "a string");
     return std::nullopt;
 }
@@ -118,11 +119,12 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 
 // The access code of an access-code broadcast with errorCode 0, with the
 // account information, handed to the application. Neither is ever logged.
-bool ReportAccessCode(const nx::JsonObject& body, const nx::JsonValue& accessCode, std::int32_t loginType) {
+bool ReportAccessCode(const nx::json::JsonObject& body, const nx::json::JsonValue& accessCode,
+                      std::int32_t loginType) {
     const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::site::kAccessCode);
     if (!code) return false;
     std::string exMsg;
-    if (const nx::JsonValue* extra = nx::FindMember(body, "exMsg")) {
+    if (const nx::json::JsonValue* extra = nx::json::FindMember(body, "exMsg")) {
         std::optional<std::string> text = ReadText(*extra, "exMsg", nx::site::kAccessCode);
         if (!text) return false;
         exMsg = std::move(*text);
@@ -135,9 +137,9 @@ bool ReportAccessCode(const nx::JsonObject& body, const nx::JsonValue& accessCod
 
 }  // namespace
 
-bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId) {
-    const nx::JsonValue* type = nx::FindMember(body, "accountLoginType");
+    const nx::json::JsonValue* type = nx::json::FindMember(body, "accountLoginType");
     if (type == nullptr) {
         loginType = 1;
         processId = 0;
@@ -146,7 +148,7 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
     const std::optional<std::int32_t> typeValue =
         ReadNumberMember(*type, "accountLoginType", false, function, NotNumber::IsNotANumber);
     if (!typeValue) return false;
-    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
+    const nx::json::JsonValue* pid = nx::json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
@@ -159,7 +161,7 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
     return true;
 }
 
-void OnLoginStatus(const nx::JsonObject& body) {
+void OnLoginStatus(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kLoginStatus, "enter");
     if (!nx::TheContext().TakesBroadcasts()) {
         NX_LOGW(nx::site::kLoginStatus, "have not init sdk");
@@ -173,10 +175,10 @@ void OnLoginStatus(const nx::JsonObject& body) {
     NX_LOGI(nx::site::kLoginStatus, "exit");
 }
 
-void OnSystemAccountLogin(const nx::JsonObject& body) {
+void OnSystemAccountLogin(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kSystemAccountLogin, "enter");
     if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
-    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
+    const nx::json::JsonValue* pid = nx::json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(nx::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -189,12 +191,12 @@ void OnSystemAccountLogin(const nx::JsonObject& body) {
     NX_LOGI(nx::site::kSystemAccountLogin, "exit");
 }
 
-void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType) {
+void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType) {
     NX_LOGI(nx::site::kLoginStatusSteps, "enter");
     if (!nx::TheContext().TakesBroadcasts()) return;
-    const nx::JsonValue* sessionMember = nx::FindMember(body, "winSessionId");
-    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
-    const nx::JsonValue* statusMember = nx::FindMember(body, "status");
+    const nx::json::JsonValue* sessionMember = nx::json::FindMember(body, "winSessionId");
+    const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
+    const nx::json::JsonValue* statusMember = nx::json::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
         NX_LOGW(nx::site::kLoginStatusSteps,
                 "Can't find winSessionId or errorCode or status in broadcastMsg");
@@ -236,14 +238,14 @@ void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType) {
     NX_LOGI(nx::site::kLoginStatusSteps, "exit");
 }
 
-void OnAccessCode(const nx::JsonObject& body) {
+void OnAccessCode(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kAccessCode, "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, nx::site::kAccessCode, loginType, processId)) return;
     if (IsOtherProcess(processId, nx::site::kAccessCode)) return;
-    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
-    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
+    const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
+    const nx::json::JsonValue* accessCode = nx::json::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
         NX_LOGW(nx::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
         return;
@@ -269,7 +271,7 @@ void OnAccessCode(const nx::JsonObject& body) {
     NX_LOGI(nx::site::kAccessCode, "exit");
 }
 
-void OnSignInClosed(const nx::JsonObject& body) {
+void OnSignInClosed(const nx::json::JsonObject& body) {
     if (nx::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;

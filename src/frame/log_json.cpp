@@ -1,13 +1,13 @@
 #include "frame/log_json.h"
 
-#include "frame/json_write.h"
+#include "json/json_write.h"
 
 namespace nx {
 namespace {
 
 // Keeps in a LogValue only the start of the value that a log line shows, and
 // counts the rest.
-class LogSink final : public CompactSink {
+class LogSink final : public json::CompactSink {
 public:
     explicit LogSink(LogValue& value) : value_(value) {}
     void Append(std::string_view text) override { value_.Append(text); }
@@ -20,11 +20,11 @@ private:
 
 }  // namespace
 
-LogValue LogJson(const JsonValue& value) noexcept {
+LogValue LogJson(const json::JsonValue& value) noexcept {
     LogValue logged;
     LogSink sink(logged);
     try {
-        AppendCompact(sink, value);
+        json::AppendCompact(sink, value);
     } catch (...) {
         // Memory ran out decoding a string: the line shows what was written.
     }

@@ -2,15 +2,15 @@
 #ifndef NX_FRAME_LOG_JSON_H
 #define NX_FRAME_LOG_JSON_H
 
-#include "frame/json_read.h"
 #include "frame/log.h"
+#include "json/json_read.h"
 
 namespace nx {
 
-// The value's compact form (frame/json_write.h) as a value from outside,
+// The value's compact form (json/json_write.h) as a value from outside,
 // whose start is kept and whose whole length is counted, with no text of
 // that length built. Never throws.
-LogValue LogJson(const JsonValue& value) noexcept;
+LogValue LogJson(const json::JsonValue& value) noexcept;
 
 }  // namespace nx
 

@@ -18,8 +18,8 @@
 namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
-std::optional<std::int32_t> ReadStatus(const nx::JsonObject& body, const char* function) {
-    const std::optional<std::int32_t> status = operations::FindInteger(nx::FindMember(body, "status"));
+std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const char* function) {
+    const std::optional<std::int32_t> status = operations::FindInteger(nx::json::FindMember(body, "status"));
     if (!status) NX_LOGW(function, "resp json donot contain [status]");
     return status;
 }
@@ -37,14 +37,14 @@ public:
         const std::int64_t processId = platform::CurrentProcessId();
         constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
-        if (!exParam_.empty() && nx::ParseJson(exParam_)) {
+        if (!exParam_.empty() && nx::json::ParseJson(exParam_)) {
             return envelope::RoutedBody(
                 kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
         }
         return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
@@ -70,7 +70,7 @@ public:
             {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
         if (*status == 2) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
@@ -95,7 +95,7 @@ public:
                                     {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
         if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);

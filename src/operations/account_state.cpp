@@ -28,7 +28,7 @@ public:
         return envelope::RoutedBody(envelope::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::string> flags = operations::FindString(body, "checkResult");
         if (!flags) {
             NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
+#include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -23,22 +23,22 @@ public:
           param_(std::move(param)) {}
 
     std::optional<std::string> BuildMsgBody() override {
-        const std::optional<nx::JsonValue> param = nx::ParseJson(param_);
+        const std::optional<nx::json::JsonValue> param = nx::json::ParseJson(param_);
         if (!param || !(param->IsObject() || param->IsNull())) return std::nullopt;
-        const nx::JsonObject members(*param);
-        const nx::JsonValue* description = nx::FindMember(members, "description");
-        const nx::JsonValue* name = nx::FindMember(members, "name");
+        const nx::json::JsonObject members(*param);
+        const nx::json::JsonValue* description = nx::json::FindMember(members, "description");
+        const nx::json::JsonValue* name = nx::json::FindMember(members, "name");
         constexpr envelope::RequestKind kKind = envelope::RequestKind::SetLogoutEnable;
         if (UsesDebugAppId(members)) {
-            return envelope::RoutedBody(
-                kKind,
-                {{"appID", nx::FindMember(members, "appID")}, {"description", description}, {"name", name}});
+            return envelope::RoutedBody(kKind, {{"appID", nx::json::FindMember(members, "appID")},
+                                                {"description", description},
+                                                {"name", name}});
         }
         return envelope::RoutedBody(
             kKind, {{"appID", envelope::ReadClientId()}, {"description", description}, {"name", name}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::string> regResult = operations::FindString(body, "regResult");
         if (!regResult) {
             NX_LOGW(nx::site::kLogoutAnswer, "resp json donot contain [regResult]");
@@ -53,9 +53,9 @@ private:
     // Whether the parameter's own "appID" (or null) is sent: when
     // "useDebugAppID" is present and is not the JSON string "false";
     // otherwise the application's client id is.
-    static bool UsesDebugAppId(const nx::JsonObject& param) {
-        const nx::JsonValue* useDebugAppId = nx::FindMember(param, "useDebugAppID");
-        return useDebugAppId != nullptr && !nx::TextEquals(*useDebugAppId, "false");
+    static bool UsesDebugAppId(const nx::json::JsonObject& param) {
+        const nx::json::JsonValue* useDebugAppId = nx::json::FindMember(param, "useDebugAppID");
+        return useDebugAppId != nullptr && !nx::json::TextEquals(*useDebugAppId, "false");
     }
 
     std::string param_;

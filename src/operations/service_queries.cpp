@@ -25,7 +25,7 @@ public:
         return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
         if (!domain) {
             NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
@@ -57,7 +57,7 @@ public:
                                     {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         const std::optional<std::string> support = operations::FindString(body, "isSupport");
         if (!support) {
             NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");

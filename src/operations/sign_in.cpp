@@ -5,12 +5,12 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_json.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/envelope.h"
@@ -78,9 +78,9 @@ int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
 
 // The value of extendedParams whose members go into the body: an object, or
 // JSON null, which counts as an empty one; nothing for any other text.
-std::optional<nx::JsonValue> ExtendedMembers(std::string_view extendedParams) {
+std::optional<nx::json::JsonValue> ExtendedMembers(std::string_view extendedParams) {
     if (extendedParams.empty()) return std::nullopt;
-    std::optional<nx::JsonValue> value = nx::ParseJson(extendedParams);
+    std::optional<nx::json::JsonValue> value = nx::json::ParseJson(extendedParams);
     if (!value || !(value->IsObject() || value->IsNull())) return std::nullopt;
     return value;
 }
@@ -91,19 +91,19 @@ int MemberMissing(const char* name) {
     return SDK_ERR_FAILED;
 }
 
-bool IsTextOrAbsent(const nx::JsonValue* member) { return member == nullptr || member->IsString(); }
+bool IsTextOrAbsent(const nx::json::JsonValue* member) { return member == nullptr || member->IsString(); }
 
 }  // namespace
 
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
-    std::optional<nx::JsonValue> info;
-    if (!exMsg.empty()) info = nx::ParseJson(exMsg);
+    std::optional<nx::json::JsonValue> info;
+    if (!exMsg.empty()) info = nx::json::ParseJson(exMsg);
     if (kind == SignInKind::AccountPicker) {
         // Only an object (or nothing) can carry the attribute.
-        const nx::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
-        return *nx::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
+        const nx::json::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
+        return *nx::json::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
     }
-    return info ? nx::DumpParsed(*info) : std::string("null");
+    return info ? nx::json::DumpParsed(*info) : std::string("null");
 }
 
 SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
@@ -116,7 +116,7 @@ SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignIn
 
 std::optional<std::string> SignInInterface::BuildMsgBody() {
     if (appId_.empty()) appId_ = envelope::ReadClientId();
-    const std::optional<nx::JsonValue> members = ExtendedMembers(extendedParams_);
+    const std::optional<nx::json::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
         NX_LOGW(nx::site::kSignInBody, "clear ex param");
         extendedParams_ = std::string_view();
@@ -134,20 +134,20 @@ std::optional<std::string> SignInInterface::BuildMsgBody() {
                                 members ? &*members : nullptr);
 }
 
-int SignInInterface::HandleResult(const nx::JsonObject& body) {
-    const nx::JsonValue* messageId = nx::FindMember(body, "messageId");
+int SignInInterface::HandleResult(const nx::json::JsonObject& body) {
+    const nx::json::JsonValue* messageId = nx::json::FindMember(body, "messageId");
     if (messageId == nullptr || !messageId->IsNumber()) {
         NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
-    if (!nx::NumberEquals(*messageId, protocol::kAccessCodeReplyId)) {
+    if (!nx::json::NumberEquals(*messageId, protocol::kAccessCodeReplyId)) {
         NX_LOGW(nx::site::kSignInAnswer, nx::LogText("Get access code failed, messageId[",
                                                      nx::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;
-    if (const nx::JsonValue* errorCode = nx::FindMember(body, "errorCode")) {
-        const std::optional<std::int32_t> state = nx::ReadInt32(*errorCode, true);
+    if (const nx::json::JsonValue* errorCode = nx::json::FindMember(body, "errorCode")) {
+        const std::optional<std::int32_t> state = nx::json::ReadInt32(*errorCode, true);
         if (!state) return MemberMissing("errorCode");
         accountState = *state;
     }
@@ -160,13 +160,13 @@ int SignInInterface::HandleResult(const nx::JsonObject& body) {
 
 // The access code and the account information of an answer with account
 // state 0, handed to the application. Neither is ever logged.
-int SignInInterface::ReportAccessCode(const nx::JsonObject& body) {
-    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
-    const nx::JsonValue* exMsg = nx::FindMember(body, "exMsg");
+int SignInInterface::ReportAccessCode(const nx::json::JsonObject& body) {
+    const nx::json::JsonValue* accessCode = nx::json::FindMember(body, "accessCode");
+    const nx::json::JsonValue* exMsg = nx::json::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
-    const std::string code = accessCode ? nx::TextOf(*accessCode) : std::string();
-    exMsg_ = AccountInfoText(exMsg ? nx::TextOf(*exMsg) : std::string(), kind_, loginType_);
+    const std::string code = accessCode ? nx::json::TextOf(*accessCode) : std::string();
+    exMsg_ = AccountInfoText(exMsg ? nx::json::TextOf(*exMsg) : std::string(), kind_, loginType_);
     VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
     return SDK_OK;
 }

@@ -28,12 +28,12 @@ public:
     std::optional<std::string> BuildMsgBody() override;
     // Reads the answer and, when it carries the access code, hands it to the
     // application (notification 1) before returning 0.
-    int HandleResult(const nx::JsonObject& body) override;
+    int HandleResult(const nx::json::JsonObject& body) override;
     // The result code of an account state.
     int CheckResultCode(std::int32_t accountState) const;
 
 private:
-    int ReportAccessCode(const nx::JsonObject& body);
+    int ReportAccessCode(const nx::json::JsonObject& body);
 
     signin::SignInKind kind_;
     std::int32_t loginType_;

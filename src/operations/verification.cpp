@@ -5,10 +5,10 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_json.h"
 #include "frame/log_sites.h"
+#include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/base_interface.h"
@@ -19,13 +19,13 @@ namespace {
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
 // is 0 when the service took the request, else the service's own error type,
 // which becomes the result code untranslated.
-int ReadVemiErrType(const nx::JsonObject& body, const char* function) {
-    const nx::JsonValue* result = nx::FindMember(body, "result");
+int ReadVemiErrType(const nx::json::JsonObject& body, const char* function) {
+    const nx::json::JsonValue* result = nx::json::FindMember(body, "result");
     if (result == nullptr || !result->IsObject()) {
         NX_LOGW(function, "resp json donot contain [result]");
         return SDK_ERR_FAILED;
     }
-    const std::optional<nx::JsonValue> errTypeMember = nx::FindMember(*result, "vemiErrType");
+    const std::optional<nx::json::JsonValue> errTypeMember = nx::json::FindMember(*result, "vemiErrType");
     const std::optional<std::int32_t> errType =
         operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
@@ -60,7 +60,7 @@ public:
         return FlowBody(envelope::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         return ReadVemiErrType(body, nx::site::kPasswordAnswer);
     }
 
@@ -80,7 +80,7 @@ public:
         return FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         return ReadVemiErrType(body, nx::site::kChildGrowUpAnswer);
     }
 

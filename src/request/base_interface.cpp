@@ -5,10 +5,10 @@
 
 #include "NxAccountSdk.h"
 #include "frame/guard.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/result_codes.h"
+#include "json/json_write.h"
 #include "request/envelope.h"
 
 namespace {
@@ -49,7 +49,7 @@ void BaseInterface::CallBack(int retCode, const char* extra, const char* header,
 }
 
 std::optional<std::string> BaseInterface::BuildMsgBody() {
-    return nx::WriteObject({
+    return nx::json::WriteObject({
         {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
         {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
     });
@@ -77,27 +77,27 @@ int BaseInterface::DoInvoke() {
 }
 
 int BaseInterface::PrsRespHeader() {
-    const std::optional<nx::JsonValue> header = nx::ParseJson(respHeader_);
+    const std::optional<nx::json::JsonValue> header = nx::json::ParseJson(respHeader_);
     if (!header) {
         NX_LOGW(nx::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
-    const std::optional<nx::JsonValue> errorCode = nx::FindMember(*header, "error_code");
+    const std::optional<nx::json::JsonValue> errorCode = nx::json::FindMember(*header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
         NX_LOGW(nx::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
     }
-    const std::int32_t code = DecimalPrefix(nx::TextOf(*errorCode));
+    const std::int32_t code = DecimalPrefix(nx::json::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
     NX_LOGW(nx::site::kResponseHeader, nx::LogText("base err code is ", code));
     return TranslateBaseErrCode(code);
 }
 
 int BaseInterface::PrsRespBody() {
-    const std::optional<nx::JsonValue> body = nx::ParseJson(respBody_);
+    const std::optional<nx::json::JsonValue> body = nx::json::ParseJson(respBody_);
     if (!body) {
         NX_LOGW(nx::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return HandleResult(nx::JsonObject(*body));
+    return HandleResult(nx::json::JsonObject(*body));
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base_link/qvscore_base.h"
-#include "frame/json_read.h"
+#include "json/json_read.h"
 #include "request/envelope.h"
 
 class BaseInterface : public BaseSDKCallBack {
@@ -24,7 +24,7 @@ public:
     // valid UTF-8). The default holds the two module ids only.
     virtual std::optional<std::string> BuildMsgBody();
     // The answer's body, read in place from the text the base library gave.
-    virtual int HandleResult(const nx::JsonObject& body) = 0;
+    virtual int HandleResult(const nx::json::JsonObject& body) = 0;
 
     const std::string& BuildMsgHeader() const { return envelope::HeaderOf(kind_); }
     // Sends the request once and yields its result code.

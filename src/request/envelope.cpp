@@ -19,7 +19,7 @@ const std::string kApiLevel = "6";
 
 std::string BuildHeader(const std::string& apiName) {
     const std::string api = "Account." + apiName;
-    return *nx::WriteObject({
+    return *nx::json::WriteObject({
         {"apiLevel", kApiLevel},
         {"api_name", api},
         {"app_id", kAppId},
@@ -43,10 +43,10 @@ const std::string& HeaderOf(RequestKind kind) {
     return headers[static_cast<std::size_t>(kind)];
 }
 
-std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members,
-                                      const nx::JsonValue* base) {
+std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::json::JsonMember> members,
+                                      const nx::json::JsonValue* base) {
     const RequestRow& row = RowOf(kind);
-    const nx::JsonMember routing[] = {
+    const nx::json::JsonMember routing[] = {
         {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
         {"messageId", std::int64_t{row.messageId}},
         {"replyMessageId", std::int64_t{row.replyMessageId}},
@@ -54,17 +54,17 @@ std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx
     };
     // Both lists are in order: merged, they are too.
     constexpr std::size_t kMostMembers = 16;
-    std::array<nx::JsonMember, kMostMembers> all;
+    std::array<nx::json::JsonMember, kMostMembers> all;
     std::size_t count = 0;
-    const nx::JsonMember* given = members.begin();
-    for (const nx::JsonMember& route : routing) {
+    const nx::json::JsonMember* given = members.begin();
+    for (const nx::json::JsonMember& route : routing) {
         while (given != members.end() && given->Key() < route.Key()) all[count++] = *given++;
         all[count++] = route;
     }
     while (given != members.end()) all[count++] = *given++;
     std::string body;
     body.reserve(256 + (base != nullptr ? base->Raw().size() : 0));
-    if (!nx::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
+    if (!nx::json::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
     return body;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base_link/account_protocol.h"
-#include "frame/json_write.h"
+#include "json/json_write.h"
 
 namespace envelope {
 
@@ -33,8 +33,9 @@ const std::string& HeaderOf(RequestKind kind);
 // "fromModuleId", "messageId" and "replyMessageId", merged with the members of
 // base when it is an object (a name both have takes the library's member).
 // Empty when a text is not valid UTF-8.
-std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members = {},
-                                      const nx::JsonValue* base = nullptr);
+std::optional<std::string> RoutedBody(RequestKind kind,
+                                      std::initializer_list<nx::json::JsonMember> members = {},
+                                      const nx::json::JsonValue* base = nullptr);
 
 // The application's id as GetClientId writes it into a zero-filled 40-byte
 // buffer: up to the first zero byte, or all 40 bytes when there is none.

@@ -164,8 +164,8 @@ TEST_F(BroadcastScanTest, NestingLimitCountsTheWholeMessage) {
         return R"({"header":{"action":")" + kOurs + R"("},"body":{"messageId":1,"deep":)" +
                std::string(arrays, '[') + std::string(arrays, ']') + "}}";
     };
-    const std::string fits = withArrays(nx::kMaxJsonNesting - 2);
-    const std::string deeper = withArrays(nx::kMaxJsonNesting - 1);
+    const std::string fits = withArrays(nx::json::kMaxJsonNesting - 2);
+    const std::string deeper = withArrays(nx::json::kMaxJsonNesting - 1);
     EXPECT_TRUE(ReadPlainly(fits).accepted);
     EXPECT_EQ((std::vector<Line>{{'W', "Error: broadcastMsg is not json!", kParseMsg}}),
               ReadPlainly(deeper).warnings);

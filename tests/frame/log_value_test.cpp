@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/json_read.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_json.h"
+#include "json/json_read.h"
+#include "json/json_write.h"
 #include "nx_testkit.h"
 #include "support/reference_json.h"
 
@@ -85,7 +85,9 @@ TEST(LogValueTest, PlainPiecesAndNumbersAroundAValueStayAsTheyAre) {
 
 // The compact form of a text as the library wrote it when it still went
 // through nlohmann/json.
-std::string ReferenceCompact(const std::string& text) { return reference::DumpParsed(*reference::ParseJson(text)); }
+std::string ReferenceCompact(const std::string& text) {
+    return reference::DumpParsed(*reference::ParseJson(text));
+}
 
 TEST(LogValueTest, JsonValueShowsItsCompactForm) {
     const std::string texts[] = {
@@ -100,14 +102,15 @@ TEST(LogValueTest, JsonValueShowsItsCompactForm) {
         " [ 1 , 2 ] ",
     };
     for (const std::string& text : texts) {
-        const std::optional<nx::JsonValue> value = nx::ParseJson(text);
+        const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text);
         ASSERT_TRUE(value) << text;
         EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::LogJson(*value))) << text;
     }
     // The compact form holds 0x7F as it is; the line does not.
-    const std::string withDelete = "\"a\x7f"
-                                   "b\"";
-    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson(*nx::ParseJson(withDelete))));
+    const std::string withDelete =
+        "\"a\x7f"
+        "b\"";
+    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson(*nx::json::ParseJson(withDelete))));
 }
 
 TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
@@ -122,7 +125,7 @@ TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
     }
     text += "\"a\":true}";
     const std::string dump = ReferenceCompact(text);
-    const nx::LogValue logged = nx::LogJson(*nx::ParseJson(text));
+    const nx::LogValue logged = nx::LogJson(*nx::json::ParseJson(text));
     EXPECT_EQ(dump.size(), logged.Size());
     EXPECT_EQ(dump.substr(0, nx::kMaxLoggedValue), logged.Start());
     // The start is ASCII up to the bound, so the line shows all of it.

@@ -17,7 +17,7 @@ public:
         if (!bodyText_) return BaseInterface::BuildMsgBody();
         return reference::DumpJson(reference::Json{{"text", *bodyText_}});
     }
-    int HandleResult(const nx::JsonObject& body) override {
+    int HandleResult(const nx::json::JsonObject& body) override {
         handled = reference::ParseJson(body.Value().Raw()).value_or(reference::Json("unreadable"));
         return 77;
     }

@@ -32,15 +32,16 @@ TEST(EnvelopeTest, RoutingMembersTakeTheirPlaceAmongTheOthersByName) {
               R"("sdkProcessId":7,"toModuleId":524288,"userId":"u"})",
               envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain,
                                    {{"api", "a"},
-                                    {"name", static_cast<const nx::JsonValue*>(nullptr)},
+                                    {"name", static_cast<const nx::json::JsonValue*>(nullptr)},
                                     {"sdkProcessId", std::int64_t{7}},
                                     {"userId", "u"}})
                   .value());
 }
 
 TEST(EnvelopeTest, BodyMembersTakeThePlaceOfTheBaseObjectsOfTheSameName) {
-    const std::string base = R"({"zz":[1, 2],"messageId":"mine","a\u0070i":1,"aa":{"y":1,"x":2},"aa":"last"})";
-    const std::optional<nx::JsonValue> value = nx::ParseJson(base);
+    const std::string base =
+        R"({"zz":[1, 2],"messageId":"mine","a\u0070i":1,"aa":{"y":1,"x":2},"aa":"last"})";
+    const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(base);
     ASSERT_TRUE(value);
     EXPECT_EQ(R"({"aa":"last","api":"a","fromModuleId":6684672,"messageId":524343,"replyMessageId":6684682,)"
               R"("toModuleId":524288,"zz":[1,2]})",

@@ -1,15 +1,15 @@
-#include "frame/json_write.h"
+#include "json/json_write.h"
 
 #include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <vector>
 
-#include "frame/json_double.h"
-#include "frame/json_walk.h"
-#include "frame/utf8.h"
+#include "json/json_double.h"
+#include "json/json_walk.h"
+#include "json/utf8.h"
 
-namespace nx {
+namespace nx::json {
 namespace {
 
 using Byte = unsigned char;
@@ -364,4 +364,4 @@ std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members
     return out;
 }
 
-}  // namespace nx
+}  // namespace nx::json

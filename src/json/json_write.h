@@ -1,10 +1,10 @@
 // Writing JSON straight into one string, in one compact form: no white
 // space, members in ascending byte order of their names, strings as UTF-8
 // with only '"', '\' and control bytes escaped, integers as written and
-// other numbers in the form of frame/json_double.h, so that one value is
+// other numbers in the form of json/json_double.h, so that one value is
 // given one written form.
-#ifndef NX_FRAME_JSON_WRITE_H
-#define NX_FRAME_JSON_WRITE_H
+#ifndef NX_JSON_WRITE_H
+#define NX_JSON_WRITE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
-namespace nx {
+namespace nx::json {
 
 // The text as a JSON string, quoted and escaped; false (with out partly
 // written) when it is not valid UTF-8.
@@ -71,6 +71,6 @@ std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members
                                        const JsonValue* base = nullptr);
 bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_JSON_WRITE_H
+#endif  // NX_JSON_WRITE_H
