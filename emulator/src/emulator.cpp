@@ -37,15 +37,15 @@ const char* BroadcastName(int messageId) {
             return "login status";
         case protocol::kAccessCodeBroadcastId:
             return "access code";
-        case protocol::kSignInClosedBroadcastId:
+        case protocol::kSignInPageClosedBroadcastId:
             return "sign-in page closed";
         case protocol::kRealNameClosedBroadcastId:
             return "real-name page closed";
-        case protocol::kPasswordResultBroadcastId:
+        case protocol::kPasswordCheckDoneBroadcastId:
             return "password check done";
         case protocol::kAccountCenterClosedBroadcastId:
             return "account centre closed";
-        case protocol::kChildGrowUpResultBroadcastId:
+        case protocol::kChildGrowthDoneBroadcastId:
             return "child growth done";
         default:
             return "broadcast";

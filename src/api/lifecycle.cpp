@@ -5,7 +5,7 @@
 
 #include "NxAccountSdk.h"
 #include "base_link/qvscore_base.h"
-#include "broadcast/callback4broadcast.h"
+#include "broadcast/receiver.h"
 #include "frame/broadcast_thread.h"
 #include "frame/context.h"
 #include "frame/log.h"
@@ -17,16 +17,12 @@ namespace {
 using nx::LifecycleRecord;
 using nx::LifecycleState;
 
-nx::Context& Ctx() { return nx::TheContext(); }
-
 // What the context starts with.
 constexpr nx::Context::StartUp kStartUp = {
     InitSdk,  // the start that operations and broadcasts run on demand
 };
 
-void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) {
-    delete static_cast<CallBack4Broadcast*>(receiver);
-}
+void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) { delete static_cast<BroadcastReceiver*>(receiver); }
 
 enum class Turn {
     Mine,       // this thread moved the state and does the work
@@ -40,7 +36,7 @@ enum class Turn {
 // stop in progress waits for it.
 Turn TakeStart() {
     const bool onBroadcast = nx::OnBroadcastThread();
-    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+    return *nx::TheContext().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
         switch (record.state.load()) {
             case LifecycleState::Running:
                 return Turn::Done;
@@ -64,7 +60,7 @@ Turn TakeStart() {
 // by the thread starting.
 Turn TakeStop() {
     const bool onBroadcast = nx::OnBroadcastThread();
-    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+    return *nx::TheContext().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
         switch (record.state.load()) {
             case LifecycleState::Running:
                 record.state = LifecycleState::Stopping;
@@ -83,14 +79,14 @@ Turn TakeStop() {
 }
 
 void MoveTo(LifecycleState state) {
-    Ctx().Update([state](LifecycleRecord& record) { record.state = state; });
+    nx::TheContext().Update([state](LifecycleRecord& record) { record.state = state; });
 }
 
 // The base library stops delivery first, so that no broadcast reaches the
 // receiver once it is destroyed.
 void StopRunningLibrary() {
     BaseSDKUnInit();
-    Ctx().ReceiverSlot().reset();
+    nx::TheContext().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
     NX_LOGI(nx::site::kUninit, "exit");
 }
@@ -98,7 +94,7 @@ void StopRunningLibrary() {
 // The end of a start that could not initialise the base library.
 void UndoFailedStart() {
     NX_LOGI(nx::site::kUninit, "enter");
-    Ctx().ReceiverSlot().reset();
+    nx::TheContext().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
     NX_LOGW(nx::site::kUninit, "already uninit");
 }
@@ -106,7 +102,7 @@ void UndoFailedStart() {
 // Running, unless Uninit asked from a broadcast meanwhile; then the library
 // is stopping and false.
 bool FinishStart() {
-    return Ctx().Update([](LifecycleRecord& record) {
+    return nx::TheContext().Update([](LifecycleRecord& record) {
         record.state = record.stopRequested ? LifecycleState::Stopping : LifecycleState::Running;
         return !record.stopRequested;
     });
@@ -116,7 +112,7 @@ bool FinishStart() {
 int RunStart() {
     initQvsLog(10, 10);
     NX_LOGI(nx::site::kStart, "enter");
-    nx::Context& context = Ctx();
+    nx::Context& context = nx::TheContext();
     const std::uint32_t processId = platform::CurrentProcessId();
     context.SetProcessId(processId);
     if (processId == 0) {
@@ -150,14 +146,14 @@ int RunStart() {
 
 int InitBaseSdk() {
     NX_LOGI(nx::site::kBaseStart, "enter");
-    nx::Context::Receiver& receiver = Ctx().ReceiverSlot();
+    nx::Context::Receiver& receiver = nx::TheContext().ReceiverSlot();
     if (receiver) {
         NX_LOGW(nx::site::kBaseStart, "broad cast callback is already exist");
         return SDK_OK;
     }
-    nx::Context& context = Ctx();
+    nx::Context& context = nx::TheContext();
     receiver = nx::Context::Receiver(
-        new (std::nothrow) CallBack4Broadcast(context.ProcessId(), context.SessionId()), DestroyReceiver);
+        new (std::nothrow) BroadcastReceiver(context.ProcessId(), context.SessionId()), DestroyReceiver);
     if (!receiver) {
         NX_LOGE(nx::site::kBaseStart, "broad cast callback is null");
         return SDK_ERR_INIT;
@@ -174,7 +170,7 @@ int InitBaseSdk() {
 }
 
 int InitSdk() {
-    if (Ctx().IsRunning()) return SDK_OK;
+    if (nx::TheContext().IsRunning()) return SDK_OK;
     switch (TakeStart()) {
         case Turn::Done:
             return SDK_OK;
@@ -188,7 +184,7 @@ int InitSdk() {
     } catch (...) {
         // Only the base library can throw here; the library must not be
         // left starting for ever.
-        Ctx().ReceiverSlot().reset();
+        nx::TheContext().ReceiverSlot().reset();
         MoveTo(LifecycleState::Stopped);
         throw;
     }

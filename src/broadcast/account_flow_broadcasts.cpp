@@ -89,7 +89,7 @@ void NotifyFlowResult(const nx::json::JsonObject& body, std::uint32_t processId,
     }
     const nx::json::JsonValue* message = nx::json::FindMember(body, "message");
     const std::string text = message == nullptr ? std::string() : nx::json::DumpParsed(*message);
-    VemiSdkHelper::NotifyCaller(type, nullptr, text.c_str());
+    nx::NotifyApplication(type, nullptr, text.c_str());
 }
 
 }  // namespace
@@ -99,8 +99,8 @@ void OnRealNameClosed(const nx::json::JsonObject& body) {
     const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, nx::site::kRealNameClosed);
     if (!numbers) return;
     const std::int32_t authStatus = numbers->authStatus;
-    if (authStatus == 1) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    if (authStatus == 0) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
+    if (authStatus == 1) nx::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    if (authStatus == 0) nx::NotifyApplication(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
     NX_LOGI(nx::site::kRealNameClosed, "exit");
 }
 
@@ -108,17 +108,17 @@ void OnRealNameVerifying(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kRealNameVerifying, "enter");
     // An "authStatus" plays no part here.
     if (!ReadRealNameBody(body, false, nx::site::kRealNameVerifying)) return;
-    VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    nx::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
     NX_LOGI(nx::site::kRealNameVerifying, "exit");
 }
 
-void OnPasswordVerified(const nx::json::JsonObject& body) {
+void OnPasswordCheckDone(const nx::json::JsonObject& body) {
     NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
-                     nx::site::kPasswordVerified);
+                     nx::site::kPasswordCheckDone);
 }
 
-void OnChildGrowUpResult(const nx::json::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowUpResult);
+void OnChildGrowthDone(const nx::json::JsonObject& body) {
+    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowthDone);
 }
 
 void OnAccountCenterClosed(const nx::json::JsonObject& body) {
@@ -138,5 +138,5 @@ void OnAccountCenterClosed(const nx::json::JsonObject& body) {
             return;
         }
     }
-    VemiSdkHelper::NotifyCaller(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+    nx::NotifyApplication(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
 }

@@ -8,7 +8,7 @@
 // Sign-in broadcasts.
 void OnLoginStatus(const nx::json::JsonObject& body);
 void OnAccessCode(const nx::json::JsonObject& body);
-void OnSignInClosed(const nx::json::JsonObject& body);
+void OnSignInPageClosed(const nx::json::JsonObject& body);
 void OnSystemAccountLogin(const nx::json::JsonObject& body);
 
 // Real-name page broadcasts.
@@ -16,8 +16,8 @@ void OnRealNameClosed(const nx::json::JsonObject& body);
 void OnRealNameVerifying(const nx::json::JsonObject& body);
 
 // Verification, account centre and guardianship broadcasts.
-void OnPasswordVerified(const nx::json::JsonObject& body);
+void OnPasswordCheckDone(const nx::json::JsonObject& body);
 void OnAccountCenterClosed(const nx::json::JsonObject& body);
-void OnChildGrowUpResult(const nx::json::JsonObject& body);
+void OnChildGrowthDone(const nx::json::JsonObject& body);
 
 #endif  // NX_BROADCAST_HANDLERS_H

@@ -49,7 +49,7 @@ bool IsOtherProcess(std::uint32_t processId, const char* function) {
     return true;
 }
 
-void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
+void Notify(int type) { nx::NotifyApplication(type, nullptr, nullptr); }
 
 // Resumed sign-ins, one at a time among broadcast threads. A login or a
 // closed sign-in page that arrives while another broadcast resumes a sign-in
@@ -131,7 +131,7 @@ bool ReportAccessCode(const nx::json::JsonObject& body, const nx::json::JsonValu
     }
     const std::string info =
         AccountInfoText(exMsg, signin::TheSignInSession().KindForAccessCode(), loginType);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
+    nx::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
 
@@ -271,12 +271,12 @@ void OnAccessCode(const nx::json::JsonObject& body) {
     NX_LOGI(nx::site::kAccessCode, "exit");
 }
 
-void OnSignInClosed(const nx::json::JsonObject& body) {
+void OnSignInPageClosed(const nx::json::JsonObject& body) {
     if (nx::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kSignInClosed, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInClosed)) return;
+    if (!ParseLoginTypeAndPid(body, nx::site::kSignInPageClosed, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInPageClosed)) return;
     std::optional<signin::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.

@@ -82,13 +82,13 @@ inline constexpr char kBroadcastOurs[] = "CallBack4Broadcast::IsMyMessage";
 inline constexpr char kLoginStatus[] = "DealLoginMsg";
 inline constexpr char kLoginStatusSteps[] = "DealLoginMsgImpl";
 inline constexpr char kAccessCode[] = "DealSetAuthCode";
-inline constexpr char kSignInClosed[] = "DealUserCloseLogin";
+inline constexpr char kSignInPageClosed[] = "DealUserCloseLogin";
 inline constexpr char kSystemAccountLogin[] = "DealSystemAccountLoginMsg";
 inline constexpr char kRealNameClosed[] = "DealUserCloseRealName";
 inline constexpr char kRealNameVerifying[] = "DealRealNameVerifying";
-inline constexpr char kPasswordVerified[] = "CallBack4Broadcast::DealPwdVerifyResult";
+inline constexpr char kPasswordCheckDone[] = "CallBack4Broadcast::DealPwdVerifyResult";
 inline constexpr char kAccountCenterClosed[] = "CallBack4Broadcast::OnCloseAccountCenter";
-inline constexpr char kChildGrowUpResult[] = "CallBack4Broadcast::DealOpenGrowUpResult";
+inline constexpr char kChildGrowthDone[] = "CallBack4Broadcast::DealOpenGrowUpResult";
 
 }  // namespace nx::site
 

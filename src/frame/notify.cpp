@@ -7,7 +7,7 @@
 #include "frame/log.h"
 #include "frame/log_sites.h"
 
-void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) {
+void nx::NotifyApplication(int type, const char* data, const char* data2) {
     NX_LOGI(nx::site::kNotify, "enter");
     const NotifyFunction callback = nx::TheContext().NotifyCallback();
     if (callback == nullptr) {

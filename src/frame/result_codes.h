@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// The result code that BaseErrCodeMap gives a base-library error code, or
+// The result code that kBaseErrorResults gives a base-library error code, or
 // SDK_ERR_FAILED for a code without a row.
-std::int32_t TranslateBaseErrCode(std::int32_t baseCode);
+std::int32_t ResultOfBaseError(std::int32_t baseCode);
 
 #endif  // NX_FRAME_RESULT_CODES_H

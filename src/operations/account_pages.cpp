@@ -12,8 +12,8 @@
 #include "frame/platform.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const c
 
 // The account centre. Status 1 means the page is shown; any other status that
 // it goes on in the account service.
-class OpenAccountCenterInterface : public BaseInterface {
+class AccountCenterRequest : public Request {
 public:
-    explicit OpenAccountCenterInterface(std::string exParam)
-        : BaseInterface(envelope::RequestKind::AccountCenter, nx::site::kAccountCenterRequest),
+    explicit AccountCenterRequest(std::string exParam)
+        : Request(envelope::RequestKind::AccountCenter, nx::site::kAccountCenterRequest),
           exParam_(std::move(exParam)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         const std::string appId = envelope::ReadClientId();
         const std::int64_t processId = platform::CurrentProcessId();
         constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
@@ -44,7 +44,7 @@ public:
         return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
@@ -55,25 +55,25 @@ private:
 };
 
 // The real-name information page for an application and its source.
-class OpenRealNameInfoInterface : public BaseInterface {
+class RealNameRequest : public Request {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
-    OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : BaseInterface(envelope::RequestKind::OpenRealNameInfo, nx::site::kRealNameRequest),
+    RealNameRequest(std::uint32_t processId, const char* appId, const char* sourceApp)
+        : Request(envelope::RequestKind::OpenRealNameInfo, nx::site::kRealNameRequest),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return envelope::RoutedBody(
             envelope::RequestKind::OpenRealNameInfo,
             {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 2) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
+        if (*status == 2) nx::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -84,21 +84,20 @@ private:
 };
 
 // The out-of-box login page.
-class OpenOOBELoginInterface : public BaseInterface {
+class OobeLoginRequest : public Request {
 public:
-    explicit OpenOOBELoginInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenOOBELogin, nx::site::kOobeLoginRequest),
-          processId_(processId) {}
+    explicit OobeLoginRequest(std::uint32_t processId)
+        : Request(envelope::RequestKind::OpenOOBELogin, nx::site::kOobeLoginRequest), processId_(processId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin,
                                     {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
+        if (*status == 1) nx::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -109,8 +108,8 @@ private:
 }  // namespace
 
 int nx::OpenAccountCenterEx(const char* exParam) {
-    return operations::RunRequest<OpenAccountCenterInterface>(nx::site::kOpenAccountCenterEx,
-                                                              exParam == nullptr ? "" : exParam);
+    return operations::RunRequest<AccountCenterRequest>(nx::site::kOpenAccountCenterEx,
+                                                        exParam == nullptr ? "" : exParam);
 }
 
 int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
@@ -118,11 +117,10 @@ int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
         NX_LOGW(nx::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<OpenRealNameInfoInterface>(nx::site::kOpenRealNameInfo,
-                                                             nx::TheContext().ProcessId(), appId, sourceApp);
+    return operations::RunRequest<RealNameRequest>(nx::site::kOpenRealNameInfo, nx::TheContext().ProcessId(),
+                                                   appId, sourceApp);
 }
 
 int nx::OpenOOBELogin() {
-    return operations::RunRequest<OpenOOBELoginInterface>(nx::site::kOpenOOBELogin,
-                                                          nx::TheContext().ProcessId());
+    return operations::RunRequest<OobeLoginRequest>(nx::site::kOpenOOBELogin, nx::TheContext().ProcessId());
 }

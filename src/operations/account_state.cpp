@@ -9,26 +9,26 @@
 #include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
 
 namespace {
 
 // Sends a user id and reads the answer's flag string "checkResult", whose
 // positions say: 0 no account is signed in, 1 the account fits the user id,
 // 2 a sign-in is in progress. A position is set when it holds '1'.
-class HasAccountChangedInterface : public BaseInterface {
+class AccountCheckRequest : public Request {
 public:
     // The text is referred to, not copied: the request runs within the call.
-    explicit HasAccountChangedInterface(const char* userId)
-        : BaseInterface(envelope::RequestKind::HasAccountChanged, nx::site::kAccountCheckRequest),
+    explicit AccountCheckRequest(const char* userId)
+        : Request(envelope::RequestKind::HasAccountChanged, nx::site::kAccountCheckRequest),
           userId_(userId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return envelope::RoutedBody(envelope::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> flags = operations::FindString(body, "checkResult");
         if (!flags) {
             NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
@@ -66,9 +66,9 @@ bool IsUserId(std::string_view text) {
     });
 }
 
-int HasAccountChangedImpl(const char* userId) {
+int RunAccountCheck(const char* userId) {
     NX_LOGI(nx::site::kAccountCheck, "enter");
-    return operations::RunRequest<HasAccountChangedInterface>(nx::site::kAccountCheck, userId);
+    return operations::RunRequest<AccountCheckRequest>(nx::site::kAccountCheck, userId);
 }
 
 int nx::HasAccountChanged(const char* userId) {
@@ -80,13 +80,13 @@ int nx::HasAccountChanged(const char* userId) {
         NX_LOGW(nx::site::kHasAccountChanged, "param is not uid -- ");
         return SDK_ERR_INVALID_PARAM;
     }
-    const int result = HasAccountChangedImpl(userId);
+    const int result = RunAccountCheck(userId);
     NX_LOGI(nx::site::kHasAccountChanged, "exit");
     return result;
 }
 
 int nx::IsAccountLoggedIn() {
-    const int result = HasAccountChangedImpl("");
+    const int result = RunAccountCheck("");
     // An account that does not fit the empty user id is still signed in.
     return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
 }

@@ -17,6 +17,6 @@ bool IsUserId(std::string_view text);
 
 // Runs one account check for the user id (never null; empty asks only whether
 // an account is signed in) and yields its result code unchanged.
-int HasAccountChangedImpl(const char* userId);
+int RunAccountCheck(const char* userId);
 
 #endif  // NX_OPERATIONS_ACCOUNT_STATE_H

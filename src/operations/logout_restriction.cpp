@@ -8,21 +8,21 @@
 #include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
 
 namespace {
 
 // The parameter text is parsed only when the body is built. Text that is not
 // one JSON object (or null, which counts as an empty object) gives no body,
 // so nothing is sent and the request ends with "invalid parameter".
-class SetLogoutEnableInterface : public BaseInterface {
+class LogoutRestrictionRequest : public Request {
 public:
-    explicit SetLogoutEnableInterface(std::string param)
-        : BaseInterface(envelope::RequestKind::SetLogoutEnable, nx::site::kLogoutRequest),
+    explicit LogoutRestrictionRequest(std::string param)
+        : Request(envelope::RequestKind::SetLogoutEnable, nx::site::kLogoutRequest),
           param_(std::move(param)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         const std::optional<nx::json::JsonValue> param = nx::json::ParseJson(param_);
         if (!param || !(param->IsObject() || param->IsNull())) return std::nullopt;
         const nx::json::JsonObject members(*param);
@@ -38,7 +38,7 @@ public:
             kKind, {{"appID", envelope::ReadClientId()}, {"description", description}, {"name", name}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> regResult = operations::FindString(body, "regResult");
         if (!regResult) {
             NX_LOGW(nx::site::kLogoutAnswer, "resp json donot contain [regResult]");
@@ -65,5 +65,5 @@ private:
 
 int nx::SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return operations::RunRequest<SetLogoutEnableInterface>(nx::site::kSetLogoutEnable, param);
+    return operations::RunRequest<LogoutRestrictionRequest>(nx::site::kSetLogoutEnable, param);
 }

@@ -34,7 +34,7 @@ int RunRequest(const char* function, Args&&... args) {
         NX_LOGW(function, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
+    const int result = request->Send();
     NX_LOGI(function, "exit");
     return result;
 }

@@ -10,22 +10,21 @@
 #include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
 
 namespace {
 
 // Asks for the OAuth domain; a successful answer leaves a non-empty domain.
-class GetOauthDomainInterface : public BaseInterface {
+class OAuthDomainRequest : public Request {
 public:
-    GetOauthDomainInterface()
-        : BaseInterface(envelope::RequestKind::GetOAuthDomain, nx::site::kOAuthDomainRequest) {}
+    OAuthDomainRequest() : Request(envelope::RequestKind::GetOAuthDomain, nx::site::kOAuthDomainRequest) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
         if (!domain) {
             NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
@@ -46,18 +45,18 @@ private:
 };
 
 // Asks whether accounts of a country code are supported.
-class IsSupportAccountInterface : public BaseInterface {
+class SupportCheckRequest : public Request {
 public:
-    explicit IsSupportAccountInterface(std::string countryCode)
-        : BaseInterface(envelope::RequestKind::IsSupportAccount, nx::site::kSupportRequest),
+    explicit SupportCheckRequest(std::string countryCode)
+        : Request(envelope::RequestKind::IsSupportAccount, nx::site::kSupportRequest),
           countryCode_(std::move(countryCode)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return envelope::RoutedBody(envelope::RequestKind::IsSupportAccount,
                                     {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> support = operations::FindString(body, "isSupport");
         if (!support) {
             NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");
@@ -103,12 +102,12 @@ int nx::GetOAuthDomain(char* buffer, int length) {
         NX_LOGW(nx::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    const auto request = operations::NewRequest<GetOauthDomainInterface>();
+    const auto request = operations::NewRequest<OAuthDomainRequest>();
     if (!request) {
         NX_LOGW(nx::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
+    const int result = request->Send();
     if (result != SDK_OK) {
         NX_LOGW(nx::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
         return result;
@@ -131,5 +130,5 @@ int nx::IsSupportAccount(const char* countryCode) {
                 nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<IsSupportAccountInterface>(nx::site::kIsSupportAccount, countryCode);
+    return operations::RunRequest<SupportCheckRequest>(nx::site::kIsSupportAccount, countryCode);
 }

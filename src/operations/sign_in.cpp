@@ -66,12 +66,12 @@ int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams
 int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
     const int initResult = nx::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
-    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, texts);
+    const auto request = operations::NewRequest<SignInRequest>(kind, loginType, texts);
     if (!request) {
         NX_LOGW(nx::site::kSignInRun, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
+    const int result = request->Send();
     if (result != SDK_PENDING) NX_LOGW(nx::site::kSignInRun, nx::LogText("not need save param -- ", result));
     return result;
 }
@@ -106,15 +106,15 @@ std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_
     return info ? nx::json::DumpParsed(*info) : std::string("null");
 }
 
-SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
-    : BaseInterface(RequestKindOf(kind), nx::site::kSignInRequest),
+SignInRequest::SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
+    : Request(RequestKindOf(kind), nx::site::kSignInRequest),
       kind_(kind),
       loginType_(loginType),
       appId_(texts.appId),
       scope_(texts.scope),
       extendedParams_(texts.extendedParams) {}
 
-std::optional<std::string> SignInInterface::BuildMsgBody() {
+std::optional<std::string> SignInRequest::Body() {
     if (appId_.empty()) appId_ = envelope::ReadClientId();
     const std::optional<nx::json::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
@@ -134,7 +134,7 @@ std::optional<std::string> SignInInterface::BuildMsgBody() {
                                 members ? &*members : nullptr);
 }
 
-int SignInInterface::HandleResult(const nx::json::JsonObject& body) {
+int SignInRequest::ReadAnswer(const nx::json::JsonObject& body) {
     const nx::json::JsonValue* messageId = nx::json::FindMember(body, "messageId");
     if (messageId == nullptr || !messageId->IsNumber()) {
         NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
@@ -151,27 +151,27 @@ int SignInInterface::HandleResult(const nx::json::JsonObject& body) {
         if (!state) return MemberMissing("errorCode");
         accountState = *state;
     }
-    const int result = CheckResultCode(accountState);
+    const int result = ResultOfAccountState(accountState);
     if (result == SDK_OK) return ReportAccessCode(body);
     NX_LOGW(nx::site::kSignInAnswer, nx::LogText("ret code is ", result));
-    if (result == SDK_ACCT_STATE_UNKNOWN) VemiSdkHelper::NotifyCaller(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
+    if (result == SDK_ACCT_STATE_UNKNOWN) nx::NotifyApplication(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
     return result;
 }
 
 // The access code and the account information of an answer with account
 // state 0, handed to the application. Neither is ever logged.
-int SignInInterface::ReportAccessCode(const nx::json::JsonObject& body) {
+int SignInRequest::ReportAccessCode(const nx::json::JsonObject& body) {
     const nx::json::JsonValue* accessCode = nx::json::FindMember(body, "accessCode");
     const nx::json::JsonValue* exMsg = nx::json::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
     const std::string code = accessCode ? nx::json::TextOf(*accessCode) : std::string();
     exMsg_ = AccountInfoText(exMsg ? nx::json::TextOf(*exMsg) : std::string(), kind_, loginType_);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
+    nx::NotifyApplication(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
     return SDK_OK;
 }
 
-int SignInInterface::CheckResultCode(std::int32_t accountState) const {
+int SignInRequest::ResultOfAccountState(std::int32_t accountState) const {
     NX_LOGI(nx::site::kSignInState, nx::LogText("acct stat is ", accountState));
     switch (accountState) {
         case 0:
@@ -193,8 +193,8 @@ int SignInInterface::CheckResultCode(std::int32_t accountState) const {
     }
 }
 
-int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams) {
+int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+              const char* extendedParams) {
     if (appId == nullptr || scope == nullptr) {
         NX_LOGW(nx::site::kSignInRun, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
@@ -216,5 +216,5 @@ int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
 int nx::SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
                const char* extendedParams) {
     signin::TheSignInSession().RecordExportKind(kind);
-    return SignInImpl(kind, loginType, appId, scope, extendedParams);
+    return RunSignIn(kind, loginType, appId, scope, extendedParams);
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "operations/sign_in_session.h"
-#include "request/base_interface.h"
+#include "request/request.h"
 
 // The texts of one sign-in, referred to for the time of its request: a
 // sign-in is copied only when it is kept.
@@ -21,16 +21,16 @@ struct SignInTexts {
     std::string_view extendedParams;
 };
 
-class SignInInterface : public BaseInterface {
+class SignInRequest : public Request {
 public:
-    SignInInterface(signin::SignInKind kind, std::int32_t loginType, SignInTexts texts);
+    SignInRequest(signin::SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
-    std::optional<std::string> BuildMsgBody() override;
+    std::optional<std::string> Body() override;
     // Reads the answer and, when it carries the access code, hands it to the
     // application (notification 1) before returning 0.
-    int HandleResult(const nx::json::JsonObject& body) override;
+    int ReadAnswer(const nx::json::JsonObject& body) override;
     // The result code of an account state.
-    int CheckResultCode(std::int32_t accountState) const;
+    int ResultOfAccountState(std::int32_t accountState) const;
 
 private:
     int ReportAccessCode(const nx::json::JsonObject& body);
@@ -45,8 +45,8 @@ private:
 
 // One sign-in of the kind, sending the login type: keeps it in the sign-in
 // session, in place of any earlier one, when it ends with 6.
-int SignInImpl(signin::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams);
+int RunSignIn(signin::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+              const char* extendedParams);
 
 // Sends a taken sign-in again with the login type of the login that resumes
 // it, and yields the result. A result of 6 makes it pending again unless a

@@ -11,15 +11,15 @@
 #include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
 
 namespace {
 
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
 // is 0 when the service took the request, else the service's own error type,
 // which becomes the result code untranslated.
-int ReadVemiErrType(const nx::json::JsonObject& body, const char* function) {
+int ReadErrorType(const nx::json::JsonObject& body, const char* function) {
     const nx::json::JsonValue* result = nx::json::FindMember(body, "result");
     if (result == nullptr || !result->IsObject()) {
         NX_LOGW(function, "resp json donot contain [result]");
@@ -49,19 +49,19 @@ std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t pr
 }
 
 // A password check of one of two kinds, chosen by the caller.
-class VerifyPasswordInterface : public BaseInterface {
+class PasswordCheckRequest : public Request {
 public:
-    VerifyPasswordInterface(std::uint32_t processId, std::int32_t checkType)
-        : BaseInterface(envelope::RequestKind::VerifyPassword, nx::site::kPasswordRequest),
+    PasswordCheckRequest(std::uint32_t processId, std::int32_t checkType)
+        : Request(envelope::RequestKind::VerifyPassword, nx::site::kPasswordRequest),
           processId_(processId),
           checkType_(checkType) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return FlowBody(envelope::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
-        return ReadVemiErrType(body, nx::site::kPasswordAnswer);
+    int ReadAnswer(const nx::json::JsonObject& body) override {
+        return ReadErrorType(body, nx::site::kPasswordAnswer);
     }
 
 private:
@@ -70,18 +70,18 @@ private:
 };
 
 // The child-growth (guardianship) page.
-class OpenChildGrowUpInterface : public BaseInterface {
+class ChildGrowUpRequest : public Request {
 public:
-    explicit OpenChildGrowUpInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenChildGrowUp, nx::site::kChildGrowUpRequest),
+    explicit ChildGrowUpRequest(std::uint32_t processId)
+        : Request(envelope::RequestKind::OpenChildGrowUp, nx::site::kChildGrowUpRequest),
           processId_(processId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
+    std::optional<std::string> Body() override {
         return FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
-    int HandleResult(const nx::json::JsonObject& body) override {
-        return ReadVemiErrType(body, nx::site::kChildGrowUpAnswer);
+    int ReadAnswer(const nx::json::JsonObject& body) override {
+        return ReadErrorType(body, nx::site::kChildGrowUpAnswer);
     }
 
 private:
@@ -96,11 +96,11 @@ int nx::VerifyPassword(int chkPwdType) {
         NX_LOGW(nx::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<VerifyPasswordInterface>(nx::site::kVerifyPassword,
-                                                           nx::TheContext().ProcessId(), chkPwdType);
+    return operations::RunRequest<PasswordCheckRequest>(nx::site::kVerifyPassword,
+                                                        nx::TheContext().ProcessId(), chkPwdType);
 }
 
 int nx::OpenChildGrowUp() {
-    return operations::RunRequest<OpenChildGrowUpInterface>(nx::site::kOpenChildGrowUp,
-                                                            nx::TheContext().ProcessId());
+    return operations::RunRequest<ChildGrowUpRequest>(nx::site::kOpenChildGrowUp,
+                                                      nx::TheContext().ProcessId());
 }

@@ -244,7 +244,7 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
     switch (action) {
         case UserAction::CloseSignInPage:
             body["accountLoginType"] = acted.loginType;
-            SendToProcess(std::move(body), protocol::kSignInClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), protocol::kSignInPageClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseAccountCenter:
             SendToProcess(std::move(body), protocol::kAccountCenterClosedBroadcastId, pid, out);
@@ -260,15 +260,15 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
             break;
         case UserAction::PassPasswordCheck:
             SendResult(std::move(body), message, state_.passwordCheckMessage,
-                       protocol::kPasswordResultBroadcastId, out);
+                       protocol::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FailPasswordCheck:
-            SendResult(std::move(body), message, kFailedPasswordCheck, protocol::kPasswordResultBroadcastId,
-                       out);
+            SendResult(std::move(body), message, kFailedPasswordCheck,
+                       protocol::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FinishChildGrowth:
             SendResult(std::move(body), message, state_.childGrowthMessage,
-                       protocol::kChildGrowUpResultBroadcastId, out);
+                       protocol::kChildGrowthDoneBroadcastId, out);
             break;
         default:
             break;

@@ -1,9 +1,10 @@
+#include "api/lifecycle.h"
+
 #include <chrono>
 #include <future>
 
 #include "NxAccountSdk.h"
-#include "api/lifecycle.h"
-#include "broadcast/callback4broadcast.h"
+#include "broadcast/receiver.h"
 #include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
@@ -109,7 +110,8 @@ TEST_F(LifecycleTest, RefusedBaseInitMapsItsStatusAndCleansUp) {
 TEST_F(LifecycleTest, ProcessIdZeroFailsBeforeAnythingIsCreated) {
     fake_platform::SetProcessId(0);
     EXPECT_EQ(SDK_ERR_INIT, Init());
-    EXPECT_EQ((std::vector<Line>{{'I', "enter", "Init"}, {'I', "enter", "InitSdk"}, {'E', "cur pid is 0", "InitSdk"}}),
+    EXPECT_EQ((std::vector<Line>{
+                  {'I', "enter", "Init"}, {'I', "enter", "InitSdk"}, {'E', "cur pid is 0", "InitSdk"}}),
               Logs());
     EXPECT_EQ(nullptr, Receiver());
     EXPECT_EQ(0, nxtestkit::InitCount());
@@ -127,8 +129,9 @@ TEST_F(LifecycleTest, MissingSessionIdFails) {
 }
 
 TEST_F(LifecycleTest, ReceiverAlreadyThereIsReusedWithoutInitialisingAgain) {
-    nx::TheContext().ReceiverSlot() = nx::Context::Receiver(
-        new CallBack4Broadcast(1, 1), [](BaseSDKBroadcastCallBack* r) { delete static_cast<CallBack4Broadcast*>(r); });
+    nx::TheContext().ReceiverSlot() =
+        nx::Context::Receiver(new BroadcastReceiver(1, 1),
+                              [](BaseSDKBroadcastCallBack* r) { delete static_cast<BroadcastReceiver*>(r); });
     EXPECT_EQ(SDK_OK, InitBaseSdk());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "InitBaseSdk"},
                                  {'W', "broad cast callback is already exist", "InitBaseSdk"}}),
@@ -182,7 +185,8 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
     HeldBroadcast held;
     g_held = &held;
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(HoldOnAccountCenterClosed));
-    nxtestkit::PostBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+    nxtestkit::PostBroadcast(
+        Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
     std::future<void> entered = held.entered.get_future();
     ASSERT_TRUE(ReadyWithin(entered, 10));
 
@@ -208,10 +212,11 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
 TEST_F(LifecycleTest, UninitFromInsideABroadcastStopsTheLibrary) {
     InitLibrary();
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction([](int type, const char*, const char*) {
-        if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) Uninit();
-    }));
+                  if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) Uninit();
+              }));
     std::future<bool> delivered = std::async(std::launch::async, [] {
-        return nxtestkit::DeliverBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+        return nxtestkit::DeliverBroadcast(
+            Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
     });
     ASSERT_TRUE(ReadyWithin(delivered, 10)) << "Uninit inside a broadcast deadlocked";
     EXPECT_TRUE(delivered.get());

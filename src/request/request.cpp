@@ -1,4 +1,4 @@
-#include "request/base_interface.h"
+#include "request/request.h"
 
 #include <climits>
 #include <cstdlib>
@@ -25,12 +25,11 @@ std::int32_t DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-BaseInterface::BaseInterface(envelope::RequestKind kind, const char* className)
-    : kind_(kind), className_(className) {}
+Request::Request(envelope::RequestKind kind, const char* className) : kind_(kind), className_(className) {}
 
-BaseInterface::~BaseInterface() = default;
+Request::~Request() = default;
 
-void BaseInterface::CallBack(int retCode, const char* extra, const char* header, const char* body) {
+void Request::CallBack(int retCode, const char* extra, const char* header, const char* body) {
     // Called by the base library: nothing may escape from here.
     nx::GuardedCall([&]() -> int {
         NX_LOGI(nx::site::kResponseArrived, "enter");
@@ -48,16 +47,16 @@ void BaseInterface::CallBack(int retCode, const char* extra, const char* header,
     });
 }
 
-std::optional<std::string> BaseInterface::BuildMsgBody() {
+std::optional<std::string> Request::Body() {
     return nx::json::WriteObject({
         {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
         {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
     });
 }
 
-int BaseInterface::DoInvoke() {
-    const std::string& header = BuildMsgHeader();
-    const std::optional<std::string> body = BuildMsgBody();
+int Request::Send() {
+    const std::string& header = Header();
+    const std::optional<std::string> body = Body();
     if (!body) {
         NX_LOGW(nx::site::kRequestSend, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
@@ -66,17 +65,17 @@ int BaseInterface::DoInvoke() {
     NX_LOGI(nx::site::kRequestSend, "req end");
     if (baseRetCode_ != 0) {
         NX_LOGW(nx::site::kRequestSend, nx::LogText("base ret code is ", baseRetCode_));
-        return TranslateBaseErrCode(baseRetCode_);
+        return ResultOfBaseError(baseRetCode_);
     }
-    const int headerResult = PrsRespHeader();
+    const int headerResult = ReadAnswerHeader();
     if (headerResult != SDK_OK) {
         NX_LOGW(nx::site::kRequestSend, nx::LogText("parse header ret ", headerResult));
         return headerResult;
     }
-    return PrsRespBody();
+    return ReadAnswerBody();
 }
 
-int BaseInterface::PrsRespHeader() {
+int Request::ReadAnswerHeader() {
     const std::optional<nx::json::JsonValue> header = nx::json::ParseJson(respHeader_);
     if (!header) {
         NX_LOGW(nx::site::kResponseHeader, "resp header is not json");
@@ -90,14 +89,14 @@ int BaseInterface::PrsRespHeader() {
     const std::int32_t code = DecimalPrefix(nx::json::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
     NX_LOGW(nx::site::kResponseHeader, nx::LogText("base err code is ", code));
-    return TranslateBaseErrCode(code);
+    return ResultOfBaseError(code);
 }
 
-int BaseInterface::PrsRespBody() {
+int Request::ReadAnswerBody() {
     const std::optional<nx::json::JsonValue> body = nx::json::ParseJson(respBody_);
     if (!body) {
         NX_LOGW(nx::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return HandleResult(nx::json::JsonObject(*body));
+    return ReadAnswer(nx::json::JsonObject(*body));
 }

@@ -1,4 +1,4 @@
-#include "broadcast/callback4broadcast.h"
+#include "broadcast/receiver.h"
 
 #include "base_link/account_protocol.h"
 #include "broadcast/broadcast_scan.h"
@@ -19,20 +19,20 @@ Handler HandlerOf(protocol::BroadcastHandler handler) {
             return OnLoginStatus;
         case protocol::BroadcastHandler::AccessCode:
             return OnAccessCode;
-        case protocol::BroadcastHandler::SignInClosed:
-            return OnSignInClosed;
+        case protocol::BroadcastHandler::SignInPageClosed:
+            return OnSignInPageClosed;
         case protocol::BroadcastHandler::SystemAccountLogin:
             return OnSystemAccountLogin;
         case protocol::BroadcastHandler::RealNameClosed:
             return OnRealNameClosed;
         case protocol::BroadcastHandler::RealNameVerifying:
             return OnRealNameVerifying;
-        case protocol::BroadcastHandler::PasswordResult:
-            return OnPasswordVerified;
+        case protocol::BroadcastHandler::PasswordCheckDone:
+            return OnPasswordCheckDone;
         case protocol::BroadcastHandler::AccountCenterClosed:
             return OnAccountCenterClosed;
-        case protocol::BroadcastHandler::ChildGrowUpResult:
-            return OnChildGrowUpResult;
+        case protocol::BroadcastHandler::ChildGrowthDone:
+            return OnChildGrowthDone;
     }
     return nullptr;
 }
@@ -101,11 +101,11 @@ bool TakeBody(const broadcast::ScannedBroadcast& parts, std::optional<nx::json::
 
 }  // namespace
 
-CallBack4Broadcast::CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId) {
+BroadcastReceiver::BroadcastReceiver(std::uint32_t processId, std::uint32_t winSessionId) {
     NX_LOGI(nx::site::kReceiverMade, nx::LogText("cur pid is ", processId, ", win sid is ", winSessionId));
 }
 
-void CallBack4Broadcast::CallBack(const char* message) {
+void BroadcastReceiver::CallBack(const char* message) {
     nx::BroadcastThreadScope onBroadcastThread;
     // Called by the base library: nothing may escape from here.
     try {
@@ -113,12 +113,12 @@ void CallBack4Broadcast::CallBack(const char* message) {
         std::int32_t messageId = 0;
         broadcast::ScannedBroadcast parts;
         std::optional<nx::json::JsonObject> body;
-        if (!ParseMsg(message, parts, messageId, body)) {
+        if (!ReadOurBroadcast(message, parts, messageId, body)) {
             NX_LOGW(nx::site::kReceiver, "parse msg failed");
             return;
         }
         NX_LOGI(nx::site::kReceiver, nx::LogText("MessageId: ", messageId));
-        Route(messageId, *body);
+        RouteToHandler(messageId, *body);
         // A handler may have run Uninit, which destroys this receiver: from
         // here on nothing of it is touched.
         NX_LOGI(nx::site::kReceiver, "- OnMsgCallback");
@@ -126,15 +126,16 @@ void CallBack4Broadcast::CallBack(const char* message) {
     }
 }
 
-void CallBack4Broadcast::Route(std::int32_t messageId, const nx::json::JsonObject& body) {
+void BroadcastReceiver::RouteToHandler(std::int32_t messageId, const nx::json::JsonObject& body) {
     if (const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId)) {
         if (const Handler handler = HandlerOf(row->handler)) return handler(body);
     }
     NX_LOGW(nx::site::kReceiver, nx::LogText("ignored msg id is ", messageId));
 }
 
-bool CallBack4Broadcast::ParseMsg(const char* message, broadcast::ScannedBroadcast& parts,
-                                  std::int32_t& messageId, std::optional<nx::json::JsonObject>& body) const {
+bool BroadcastReceiver::ReadOurBroadcast(const char* message, broadcast::ScannedBroadcast& parts,
+                                         std::int32_t& messageId,
+                                         std::optional<nx::json::JsonObject>& body) const {
     // One check of the text; of the message only the header's action and the
     // body are read.
     if (!broadcast::ScanBroadcast(message == nullptr ? "" : message, protocol::kBroadcastAction, parts)) {
