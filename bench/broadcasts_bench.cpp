@@ -146,7 +146,7 @@ void HandSetAuthCode(std::string_view text) {
 void HandCloseLogin(std::string_view text) {
     const Fields body = Read(text);
     if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0) return;
-    if (signin::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
+    if (nx::operations::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
 }
 
 void HandCloseRealName(std::string_view text) {
@@ -223,7 +223,8 @@ const BroadcastCase kBroadcastCases[] = {
 
 NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
     // Empty texts, kept without an allocation.
-    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
+    if (pendingSignIn)
+        nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
     nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
 }
 
@@ -252,7 +253,8 @@ constexpr std::size_t kSizedLines = kCaseCount;
 // One broadcast by the hand path, with the same pending sign-in kept first.
 NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
                              const std::vector<nxtestkit::LogLine>& lines) {
-    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
+    if (pendingSignIn)
+        nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
     const std::string_view body = HandBody(message);
     if (!body.empty()) handle(body);
     WriteLines(lines);

@@ -63,7 +63,7 @@ int Guarded(const ExportRule& rule, Body&& body) noexcept {
     });
 }
 
-using signin::SignInKind;
+using nx::operations::SignInKind;
 
 }  // namespace
 

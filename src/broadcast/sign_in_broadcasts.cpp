@@ -90,7 +90,7 @@ private:
 };
 
 // Sends the pending sign-in again; yields the request's result.
-int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
+int ResendPendingSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType) {
     NX_LOGI(nx::site::kResumeSignIn, "enter");
     const int result = nx::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
     NX_LOGI(nx::site::kResumeSignIn, nx::LogText("get auth code result:", result));
@@ -104,7 +104,7 @@ int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
 bool ResumePendingSignIn(std::int32_t loginType) {
     ResumeTurn turn;
     if (!turn) return false;
-    std::optional<signin::TakenSignIn> taken = signin::TheSignInSession().Take();
+    std::optional<nx::operations::TakenSignIn> taken = nx::operations::TheSignInSession().Take();
     if (!taken) {
         turn.Release();
         Notify(NOTIFY_SIGNED_IN);
@@ -130,7 +130,7 @@ bool ReportAccessCode(const nx::json::JsonObject& body, const nx::json::JsonValu
         exMsg = std::move(*text);
     }
     const std::string info =
-        AccountInfoText(exMsg, signin::TheSignInSession().KindForAccessCode(), loginType);
+        AccountInfoText(exMsg, nx::operations::TheSignInSession().KindForAccessCode(), loginType);
     nx::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
@@ -277,12 +277,12 @@ void OnSignInPageClosed(const nx::json::JsonObject& body) {
     std::uint32_t processId = 0;
     if (!ParseLoginTypeAndPid(body, nx::site::kSignInPageClosed, loginType, processId)) return;
     if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInPageClosed)) return;
-    std::optional<signin::TakenSignIn> closed;
+    std::optional<nx::operations::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.
         ResumeTurn turn;
         if (!turn) return;
-        closed = signin::TheSignInSession().Take();
+        closed = nx::operations::TheSignInSession().Take();
     }
     // Taken before the application hears of it, so that a sign-in it starts
     // again from inside the notification stays pending.

@@ -19,7 +19,8 @@ namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
 std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const char* function) {
-    const std::optional<std::int32_t> status = operations::FindInteger(nx::json::FindMember(body, "status"));
+    const std::optional<std::int32_t> status =
+        nx::operations::FindInteger(nx::json::FindMember(body, "status"));
     if (!status) NX_LOGW(function, "resp json donot contain [status]");
     return status;
 }
@@ -108,8 +109,8 @@ private:
 }  // namespace
 
 int nx::OpenAccountCenterEx(const char* exParam) {
-    return operations::RunRequest<AccountCenterRequest>(nx::site::kOpenAccountCenterEx,
-                                                        exParam == nullptr ? "" : exParam);
+    return nx::operations::RunRequest<AccountCenterRequest>(nx::site::kOpenAccountCenterEx,
+                                                            exParam == nullptr ? "" : exParam);
 }
 
 int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
@@ -117,10 +118,11 @@ int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
         NX_LOGW(nx::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<RealNameRequest>(nx::site::kOpenRealNameInfo, nx::TheContext().ProcessId(),
-                                                   appId, sourceApp);
+    return nx::operations::RunRequest<RealNameRequest>(nx::site::kOpenRealNameInfo,
+                                                       nx::TheContext().ProcessId(), appId, sourceApp);
 }
 
 int nx::OpenOOBELogin() {
-    return operations::RunRequest<OobeLoginRequest>(nx::site::kOpenOOBELogin, nx::TheContext().ProcessId());
+    return nx::operations::RunRequest<OobeLoginRequest>(nx::site::kOpenOOBELogin,
+                                                        nx::TheContext().ProcessId());
 }

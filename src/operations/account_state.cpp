@@ -29,7 +29,7 @@ public:
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> flags = operations::FindString(body, "checkResult");
+        const std::optional<std::string> flags = nx::operations::FindString(body, "checkResult");
         if (!flags) {
             NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
@@ -62,13 +62,13 @@ private:
 
 bool IsUserId(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char byte) {
-        return operations::IsAsciiLetter(byte) || operations::IsAsciiDigit(byte);
+        return nx::operations::IsAsciiLetter(byte) || nx::operations::IsAsciiDigit(byte);
     });
 }
 
 int RunAccountCheck(const char* userId) {
     NX_LOGI(nx::site::kAccountCheck, "enter");
-    return operations::RunRequest<AccountCheckRequest>(nx::site::kAccountCheck, userId);
+    return nx::operations::RunRequest<AccountCheckRequest>(nx::site::kAccountCheck, userId);
 }
 
 int nx::HasAccountChanged(const char* userId) {

@@ -39,7 +39,7 @@ public:
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> regResult = operations::FindString(body, "regResult");
+        const std::optional<std::string> regResult = nx::operations::FindString(body, "regResult");
         if (!regResult) {
             NX_LOGW(nx::site::kLogoutAnswer, "resp json donot contain [regResult]");
             return SDK_ERR_FAILED;
@@ -65,5 +65,5 @@ private:
 
 int nx::SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return operations::RunRequest<LogoutRestrictionRequest>(nx::site::kSetLogoutEnable, param);
+    return nx::operations::RunRequest<LogoutRestrictionRequest>(nx::site::kSetLogoutEnable, param);
 }

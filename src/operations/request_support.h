@@ -15,7 +15,7 @@
 #include "frame/log.h"
 #include "json/json_read.h"
 
-namespace operations {
+namespace nx::operations {
 
 // A request object, or null when there is no memory for it (the caller logs
 // "alloc memory failed" and returns SDK_ERR_INTERNAL).
@@ -59,6 +59,6 @@ inline std::optional<std::int32_t> FindInteger(const nx::json::JsonValue* member
 inline bool IsAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 inline bool IsAsciiDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-}  // namespace operations
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_REQUEST_SUPPORT_H

@@ -25,7 +25,7 @@ public:
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
+        std::optional<std::string> domain = nx::operations::FindString(body, "oauthDomain");
         if (!domain) {
             NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
@@ -57,7 +57,7 @@ public:
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> support = operations::FindString(body, "isSupport");
+        const std::optional<std::string> support = nx::operations::FindString(body, "isSupport");
         if (!support) {
             NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
@@ -94,7 +94,7 @@ bool CopyWithTerminator(const std::string& text, char* buffer, int size) {
 
 bool IsCountryCode(std::string_view text) {
     return (text.size() == 2 || text.size() == 3) &&
-           std::all_of(text.begin(), text.end(), operations::IsAsciiLetter);
+           std::all_of(text.begin(), text.end(), nx::operations::IsAsciiLetter);
 }
 
 int nx::GetOAuthDomain(char* buffer, int length) {
@@ -102,7 +102,7 @@ int nx::GetOAuthDomain(char* buffer, int length) {
         NX_LOGW(nx::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    const auto request = operations::NewRequest<OAuthDomainRequest>();
+    const auto request = nx::operations::NewRequest<OAuthDomainRequest>();
     if (!request) {
         NX_LOGW(nx::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
@@ -130,5 +130,5 @@ int nx::IsSupportAccount(const char* countryCode) {
                 nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<SupportCheckRequest>(nx::site::kIsSupportAccount, countryCode);
+    return nx::operations::RunRequest<SupportCheckRequest>(nx::site::kIsSupportAccount, countryCode);
 }

@@ -15,8 +15,8 @@
 #include "operations/request_support.h"
 #include "request/envelope.h"
 
-using signin::SignInKind;
-using signin::SignInParams;
+using nx::operations::SignInKind;
+using nx::operations::SignInParams;
 
 namespace {
 
@@ -58,7 +58,7 @@ int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams
     }
     SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
                         hasExtendedParams};
-    signin::TheSignInSession().Keep({kind, std::move(params)});
+    nx::operations::TheSignInSession().Keep({kind, std::move(params)});
     return SDK_PENDING;
 }
 
@@ -66,7 +66,7 @@ int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams
 int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
     const int initResult = nx::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
-    const auto request = operations::NewRequest<SignInRequest>(kind, loginType, texts);
+    const auto request = nx::operations::NewRequest<SignInRequest>(kind, loginType, texts);
     if (!request) {
         NX_LOGW(nx::site::kSignInRun, "alloc memory failed");
         return SDK_ERR_INTERNAL;
@@ -205,16 +205,16 @@ int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const 
     return KeepPendingSignIn(kind, texts, extendedParams != nullptr);
 }
 
-int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
+int ResumeSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType) {
     const SignInParams& params = taken.signIn.params;
     const int result =
         RunSignInRequest(taken.signIn.kind, loginType, {params.appId, params.scope, params.extendedParams});
-    if (result == SDK_PENDING) signin::TheSignInSession().PutBack(std::move(taken));
+    if (result == SDK_PENDING) nx::operations::TheSignInSession().PutBack(std::move(taken));
     return result;
 }
 
 int nx::SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
                const char* extendedParams) {
-    signin::TheSignInSession().RecordExportKind(kind);
+    nx::operations::TheSignInSession().RecordExportKind(kind);
     return RunSignIn(kind, loginType, appId, scope, extendedParams);
 }

@@ -23,7 +23,7 @@ struct SignInTexts {
 
 class SignInRequest : public Request {
 public:
-    SignInRequest(signin::SignInKind kind, std::int32_t loginType, SignInTexts texts);
+    SignInRequest(nx::operations::SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
     std::optional<std::string> Body() override;
     // Reads the answer and, when it carries the access code, hands it to the
@@ -35,7 +35,7 @@ public:
 private:
     int ReportAccessCode(const nx::json::JsonObject& body);
 
-    signin::SignInKind kind_;
+    nx::operations::SignInKind kind_;
     std::int32_t loginType_;
     std::string appId_;
     std::string_view scope_;
@@ -45,17 +45,17 @@ private:
 
 // One sign-in of the kind, sending the login type: keeps it in the sign-in
 // session, in place of any earlier one, when it ends with 6.
-int RunSignIn(signin::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+int RunSignIn(nx::operations::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
               const char* extendedParams);
 
 // Sends a taken sign-in again with the login type of the login that resumes
 // it, and yields the result. A result of 6 makes it pending again unless a
 // newer sign-in was kept meanwhile.
-int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType);
+int ResumeSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType);
 
 // The account information handed to the application with an access code, in
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
-std::string AccountInfoText(std::string_view exMsg, signin::SignInKind kind, std::int32_t loginType);
+std::string AccountInfoText(std::string_view exMsg, nx::operations::SignInKind kind, std::int32_t loginType);
 
 #endif  // NX_OPERATIONS_SIGN_IN_H

@@ -27,7 +27,7 @@ int ReadErrorType(const nx::json::JsonObject& body, const char* function) {
     }
     const std::optional<nx::json::JsonValue> errTypeMember = nx::json::FindMember(*result, "vemiErrType");
     const std::optional<std::int32_t> errType =
-        operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
+        nx::operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
@@ -96,11 +96,11 @@ int nx::VerifyPassword(int chkPwdType) {
         NX_LOGW(nx::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<PasswordCheckRequest>(nx::site::kVerifyPassword,
-                                                        nx::TheContext().ProcessId(), chkPwdType);
+    return nx::operations::RunRequest<PasswordCheckRequest>(nx::site::kVerifyPassword,
+                                                            nx::TheContext().ProcessId(), chkPwdType);
 }
 
 int nx::OpenChildGrowUp() {
-    return operations::RunRequest<ChildGrowUpRequest>(nx::site::kOpenChildGrowUp,
-                                                      nx::TheContext().ProcessId());
+    return nx::operations::RunRequest<ChildGrowUpRequest>(nx::site::kOpenChildGrowUp,
+                                                          nx::TheContext().ProcessId());
 }

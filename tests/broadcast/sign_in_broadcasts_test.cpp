@@ -165,7 +165,7 @@ TEST_F(SignInBroadcastTest, ResumedSignInEndsAsItsAnswerSays) {
         ClearLogs();
         Deliver(LoginStatus(1));
         EXPECT_EQ(c.notified, NewNotifications()) << c.name;
-        const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+        const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
         ASSERT_EQ(c.pendingAgain, pending.has_value()) << c.name;
         const std::vector<Line> getAuthCode = LogsOf("GetAuthCode");
         ASSERT_EQ(3u, getAuthCode.size()) << c.name;
@@ -521,7 +521,7 @@ TEST_F(SignInBroadcastTest, SignInStartedFromThePageClosedNotificationStaysPendi
     nxtestkit::QueueResponse(StateAnswer(1));
     Deliver({{"messageId", kCloseLoginId}});
     EXPECT_EQ(2u, nxtestkit::SentRequests().size());
-    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
     ASSERT_TRUE(pending);
     EXPECT_EQ("app-8", pending->params.appId);
 }

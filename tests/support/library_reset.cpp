@@ -9,9 +9,9 @@ namespace library_reset {
 void ResetLibrary() {
     Uninit();
     nx::TheContext().SetNotifyCallback(nullptr);
-    signin::SignInSession& session = signin::TheSignInSession();
+    nx::operations::SignInSession& session = nx::operations::TheSignInSession();
     session.Take();
-    session.RecordExportKind(signin::SignInKind::Normal);
+    session.RecordExportKind(nx::operations::SignInKind::Normal);
 }
 
 }  // namespace library_reset
