@@ -2,6 +2,7 @@
 # a Windows DLL also checks which DLLs it imports. Run as a script:
 #   cmake -DLIBRARY=<file> -DEXPORTS_FILE=<list> -DTOOL=<nm, objdump or dumpbin>
 #         -P check_exports.cmake
+# where the list is a build's exports.txt or src/base_link/export_list.h.
 # ELF files are read with `nm -D --defined-only`, PE files with `objdump -p`
 # (GNU binutils) or `dumpbin -exports -dependents` (MSVC). A DLL may import
 # the base library and the system and C runtime DLLs of MinGW-w64 (msvcrt,
@@ -12,8 +13,8 @@ foreach(var LIBRARY EXPORTS_FILE TOOL)
   endif()
 endforeach()
 
-file(STRINGS ${EXPORTS_FILE} expected REGEX "[^ \t]")
-list(TRANSFORM expected STRIP)
+include(${CMAKE_CURRENT_LIST_DIR}/export_list.cmake)
+nx_read_export_names(${EXPORTS_FILE} expected)
 
 # Matched against each lower-case DLL name.
 set(allowed_imports "kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|ucrtbase\\.dll")

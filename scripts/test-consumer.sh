@@ -368,7 +368,7 @@ test_vendor_build() {
             fail "against a base library without a SONAME, the library needs $needed"
     fi
     [ "$flavour" = msvc ] && tool=$dumpbin
-    cmake "-DLIBRARY=$vendor_library" "-DEXPORTS_FILE=$root/src/exports.txt" "-DTOOL=$tool" \
+    cmake "-DLIBRARY=$vendor_library" "-DEXPORTS_FILE=$root/src/base_link/export_list.h" "-DTOOL=$tool" \
         -P cmake/check_exports.cmake >"$work/imports.log" ||
         { cat "$work/imports.log"; fail "the library built against the stand-in exports or imports wrongly"; }
     if [ -n "$windows_imports" ]; then

@@ -1,10 +1,12 @@
-// Every export of the library, one row each: the log name its "enter" line
-// carries, its start rule and whether it logs "exit" after its body. The
-// rules that differ between exports are read here side by side; the work is
-// below, in the bodies. Each row runs under the export guard (Guarded), so
-// nothing leaves an export as an exception (SDK_ERR_INTERNAL instead).
+// Every export of the library, defined from its row of the export list
+// (base_link/export_list.h): whether its "enter" line is logged, its start
+// rule, whether it logs "exit" after its body, and the body. Each runs under
+// the export guard (Guarded), so nothing leaves an export as an exception
+// (SDK_ERR_INTERNAL instead). OpenAccountCenter's body is the export
+// OpenAccountCenterEx, with that export's own lines and start.
 #include "NxAccountSdk.h"
 #include "api/lifecycle.h"
+#include "base_link/export_list.h"
 #include "frame/context.h"
 #include "frame/guard.h"
 #include "frame/log.h"
@@ -63,81 +65,19 @@ int Guarded(const ExportRule& rule, Body&& body) noexcept {
     });
 }
 
-using nx::operations::SignInKind;
-
 }  // namespace
+
+// The "enter" name of a row: the export's log name, or none.
+#define NX_ENTER_NAME_Logged(name) nx::site::k##name
+#define NX_ENTER_NAME_Unlogged(name) nullptr
+
+#define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)                              \
+    NXACCOUNT_API int name params {                                                                  \
+        return Guarded({NX_ENTER_NAME_##log(name), Start::start, Exit::exit}, [&] { return body; }); \
+    }
 
 extern "C" {
 
-NXACCOUNT_API int Init(void) {
-    return Guarded({nx::site::kInit, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
-}
-NXACCOUNT_API int Uninit(void) {
-    return Guarded({nx::site::kUninit, Start::InBody, Exit::InBody}, [] { return StopSdk(); });
-}
-NXACCOUNT_API int GetServiceStatus(void) {
-    return Guarded({nullptr, Start::InBody, Exit::InBody}, [] { return InitSdk(); });
-}
-NXACCOUNT_API int RegisterNotifyFunction(NotifyFunction callback) {
-    return Guarded({nx::site::kRegisterNotifyFunction, Start::Never, Exit::InBody},
-                   [&] { return nx::RegisterNotifyFunction(callback); });
-}
-NXACCOUNT_API int SignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Guarded({nx::site::kSignIn, Start::InBody, Exit::AfterBody},
-                   [&] { return nx::SignIn(SignInKind::Normal, 1, appId, scope, extendedParams); });
-}
-NXACCOUNT_API int AccountPickerSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Guarded({nx::site::kAccountPickerSignIn, Start::InBody, Exit::AfterBody},
-                   [&] { return nx::SignIn(SignInKind::AccountPicker, 0, appId, scope, extendedParams); });
-}
-NXACCOUNT_API int SilentSignIn(const char* appId, const char* scope, const char* extendedParams) {
-    return Guarded({nx::site::kSilentSignIn, Start::InBody, Exit::AfterBody},
-                   [&] { return nx::SignIn(SignInKind::Silent, 1, appId, scope, extendedParams); });
-}
-NXACCOUNT_API int IsAccountLoggedIn(void) {
-    return Guarded({nx::site::kIsAccountLoggedIn, Start::OnDemand, Exit::AfterBody},
-                   [] { return nx::IsAccountLoggedIn(); });
-}
-NXACCOUNT_API int HasAccountChanged(const char* userId) {
-    return Guarded({nx::site::kHasAccountChanged, Start::OnDemand, Exit::InBody},
-                   [&] { return nx::HasAccountChanged(userId); });
-}
-NXACCOUNT_API int GetOAuthDomain(char* buffer, int length) {
-    return Guarded({nx::site::kGetOAuthDomain, Start::OnDemand, Exit::InBody},
-                   [&] { return nx::GetOAuthDomain(buffer, length); });
-}
-NXACCOUNT_API int IsSupportAccount(const char* countryCode) {
-    return Guarded({nx::site::kIsSupportAccount, Start::OnDemand, Exit::InBody},
-                   [&] { return nx::IsSupportAccount(countryCode); });
-}
-NXACCOUNT_API int OpenAccountCenter(void) {
-    // The export OpenAccountCenterEx, with its own lines and start.
-    return Guarded({nx::site::kOpenAccountCenter, Start::InBody, Exit::AfterBody},
-                   [] { return OpenAccountCenterEx(nullptr); });
-}
-NXACCOUNT_API int OpenAccountCenterEx(const char* exParam) {
-    return Guarded({nx::site::kOpenAccountCenterEx, Start::OnDemand, Exit::InBody},
-                   [&] { return nx::OpenAccountCenterEx(exParam); });
-}
-NXACCOUNT_API int OpenRealNameInfo(const char* appID, const char* sourceApp) {
-    return Guarded({nx::site::kOpenRealNameInfo, Start::OnDemand, Exit::InBody},
-                   [&] { return nx::OpenRealNameInfo(appID, sourceApp); });
-}
-NXACCOUNT_API int OpenOOBELogin(void) {
-    return Guarded({nx::site::kOpenOOBELogin, Start::OnDemandOrFailed, Exit::InBody},
-                   [] { return nx::OpenOOBELogin(); });
-}
-NXACCOUNT_API int VerifyPassword(int chkPwdType) {
-    return Guarded({nx::site::kVerifyPassword, Start::OnDemandOrFailed, Exit::InBody},
-                   [&] { return nx::VerifyPassword(chkPwdType); });
-}
-NXACCOUNT_API int OpenChildGrowUp(void) {
-    return Guarded({nx::site::kOpenChildGrowUp, Start::OnDemandOrFailed, Exit::InBody},
-                   [] { return nx::OpenChildGrowUp(); });
-}
-NXACCOUNT_API int SetLogoutEnable(const char* param) {
-    return Guarded({nx::site::kSetLogoutEnable, Start::NeverOrFailed, Exit::InBody},
-                   [&] { return nx::SetLogoutEnable(param); });
-}
+NX_EXPORT_LIST(NX_DEFINE_EXPORT)
 
 }  // extern "C"

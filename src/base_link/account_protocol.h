@@ -1,7 +1,7 @@
 // The account service's protocol over the base library, in one table: the
 // module ids, every request kind with its API name and message ids, the
-// exports with the request each sends, and every broadcast with the handler
-// it goes to and the processes it goes to.
+// exports with the request each sends (read from the export list), and every
+// broadcast with the handler it goes to and the processes it goes to.
 // The library's request and broadcast code, the test kit's service model and
 // the emulator take their ids from here; every list that cannot (the public
 // header's, the bindings', the tests' and the fuzzers' tables) is checked
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+
+#include "export_list.h"
 
 namespace protocol {
 
@@ -111,33 +113,20 @@ constexpr bool RowsFollowTheKinds() {
 }
 static_assert(RowsFollowTheKinds(), "REQUEST_ROWS must list the kinds in their order");
 
-// The library's exports, in the order of exports.txt, with the request
+// The library's exports, in the order of the export list, with the request
 // kind each sends; none for those that send none of their own.
 struct ExportRow {
     const char* name;
     std::optional<RequestKind> request;
 };
 
-inline constexpr ExportRow EXPORT_ROWS[] = {
-    {"Init", std::nullopt},
-    {"Uninit", std::nullopt},
-    {"GetServiceStatus", std::nullopt},
-    {"RegisterNotifyFunction", std::nullopt},
-    {"SignIn", RequestKind::SignIn},
-    {"AccountPickerSignIn", RequestKind::AccountPickerSignIn},
-    {"SilentSignIn", RequestKind::SilentSignIn},
-    {"IsAccountLoggedIn", RequestKind::HasAccountChanged},
-    {"HasAccountChanged", RequestKind::HasAccountChanged},
-    {"GetOAuthDomain", RequestKind::GetOAuthDomain},
-    {"IsSupportAccount", RequestKind::IsSupportAccount},
-    {"OpenAccountCenter", RequestKind::AccountCenter},
-    {"OpenAccountCenterEx", RequestKind::AccountCenter},
-    {"OpenRealNameInfo", RequestKind::OpenRealNameInfo},
-    {"OpenOOBELogin", RequestKind::OpenOOBELogin},
-    {"VerifyPassword", RequestKind::VerifyPassword},
-    {"OpenChildGrowUp", RequestKind::OpenChildGrowUp},
-    {"SetLogoutEnable", RequestKind::SetLogoutEnable},
-};
+#define NX_SENDS(kind) RequestKind::kind
+#define NX_SENDS_NOTHING std::nullopt
+#define NX_EXPORT_ROW(name, params, request, ...) {#name, request},
+inline constexpr ExportRow EXPORT_ROWS[] = {NX_EXPORT_LIST(NX_EXPORT_ROW)};
+#undef NX_EXPORT_ROW
+#undef NX_SENDS_NOTHING
+#undef NX_SENDS
 
 // The handlers of the library's broadcast receiver.
 enum class BroadcastHandler {

@@ -5,26 +5,14 @@
 #ifndef NX_FRAME_LOG_SITES_H
 #define NX_FRAME_LOG_SITES_H
 
+#include "base_link/export_list.h"
+
 namespace nx::site {
 
-// The exports, by their own names.
-inline constexpr char kInit[] = "Init";
-inline constexpr char kUninit[] = "Uninit";
-inline constexpr char kRegisterNotifyFunction[] = "RegisterNotifyFunction";
-inline constexpr char kSignIn[] = "SignIn";
-inline constexpr char kAccountPickerSignIn[] = "AccountPickerSignIn";
-inline constexpr char kSilentSignIn[] = "SilentSignIn";
-inline constexpr char kIsAccountLoggedIn[] = "IsAccountLoggedIn";
-inline constexpr char kHasAccountChanged[] = "HasAccountChanged";
-inline constexpr char kGetOAuthDomain[] = "GetOAuthDomain";
-inline constexpr char kIsSupportAccount[] = "IsSupportAccount";
-inline constexpr char kOpenAccountCenter[] = "OpenAccountCenter";
-inline constexpr char kOpenAccountCenterEx[] = "OpenAccountCenterEx";
-inline constexpr char kOpenRealNameInfo[] = "OpenRealNameInfo";
-inline constexpr char kOpenOOBELogin[] = "OpenOOBELogin";
-inline constexpr char kVerifyPassword[] = "VerifyPassword";
-inline constexpr char kOpenChildGrowUp[] = "OpenChildGrowUp";
-inline constexpr char kSetLogoutEnable[] = "SetLogoutEnable";
+// The exports, by their own names: kInit for Init, and so on.
+#define NX_EXPORT_SITE(name, ...) inline constexpr char k##name[] = #name;
+NX_EXPORT_LIST(NX_EXPORT_SITE)
+#undef NX_EXPORT_SITE
 
 // Start and stop.
 inline constexpr char kStart[] = "InitSdk";

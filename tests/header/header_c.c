@@ -1,52 +1,22 @@
 /* The public header compiles alone as strict C99, twice in a row, and every
- * function is declared with the type an application expects. */
+ * function is declared with the type of its row of the export list. */
 #include "NxAccountSdk.h"
+#include "export_list.h"
+
+/* One member a row of the export list, with the row's parameters: the
+ * header must declare each export with the same. */
+#define NX_EXPORT_POINTER(name, params, ...) int(*name) params;
+#define NX_EXPORT_ASSIGN(name, ...) out->name = name;
 
 struct NxAccountExports {
-    int (*Init)(void);
-    int (*Uninit)(void);
-    int (*GetServiceStatus)(void);
-    int (*RegisterNotifyFunction)(NotifyFunction);
-    int (*SignIn)(const char*, const char*, const char*);
-    int (*AccountPickerSignIn)(const char*, const char*, const char*);
-    int (*SilentSignIn)(const char*, const char*, const char*);
-    int (*IsAccountLoggedIn)(void);
-    int (*HasAccountChanged)(const char*);
-    int (*GetOAuthDomain)(char*, int);
-    int (*IsSupportAccount)(const char*);
-    int (*OpenAccountCenter)(void);
-    int (*OpenAccountCenterEx)(const char*);
-    int (*OpenRealNameInfo)(const char*, const char*);
-    int (*OpenOOBELogin)(void);
-    int (*VerifyPassword)(int);
-    int (*OpenChildGrowUp)(void);
-    int (*SetLogoutEnable)(const char*);
+    NX_EXPORT_LIST(NX_EXPORT_POINTER)
 };
 
 void nx_header_c_exports(struct NxAccountExports* out);
 
 /* Assignments, not a static initialiser: on Windows the functions are
  * dllimport, and their addresses are no constants in C. */
-void nx_header_c_exports(struct NxAccountExports* out) {
-    out->Init = Init;
-    out->Uninit = Uninit;
-    out->GetServiceStatus = GetServiceStatus;
-    out->RegisterNotifyFunction = RegisterNotifyFunction;
-    out->SignIn = SignIn;
-    out->AccountPickerSignIn = AccountPickerSignIn;
-    out->SilentSignIn = SilentSignIn;
-    out->IsAccountLoggedIn = IsAccountLoggedIn;
-    out->HasAccountChanged = HasAccountChanged;
-    out->GetOAuthDomain = GetOAuthDomain;
-    out->IsSupportAccount = IsSupportAccount;
-    out->OpenAccountCenter = OpenAccountCenter;
-    out->OpenAccountCenterEx = OpenAccountCenterEx;
-    out->OpenRealNameInfo = OpenRealNameInfo;
-    out->OpenOOBELogin = OpenOOBELogin;
-    out->VerifyPassword = VerifyPassword;
-    out->OpenChildGrowUp = OpenChildGrowUp;
-    out->SetLogoutEnable = SetLogoutEnable;
-}
+void nx_header_c_exports(struct NxAccountExports* out) { NX_EXPORT_LIST(NX_EXPORT_ASSIGN) }
 
 /* A second time: the include guard holds. */
 #include "NxAccountSdk.h"

@@ -1,6 +1,7 @@
 // The public header compiles alone as C++17, twice in a row, and declares
-// the exact function types an application expects.
+// each function with the type of its row of the export list.
 #include "NxAccountSdk.h"
+#include "export_list.h"
 
 // No standard header here: the public header must stand alone.
 template <typename A, typename B>
@@ -16,24 +17,9 @@ struct Same<A, A> {
 
 static_assert(Same<NotifyFunction, void (*)(int, const char*, const char*)>::value, "NotifyFunction");
 
-NX_EXPECT_TYPE(Init, int());
-NX_EXPECT_TYPE(Uninit, int());
-NX_EXPECT_TYPE(GetServiceStatus, int());
-NX_EXPECT_TYPE(RegisterNotifyFunction, int(NotifyFunction));
-NX_EXPECT_TYPE(SignIn, int(const char*, const char*, const char*));
-NX_EXPECT_TYPE(AccountPickerSignIn, int(const char*, const char*, const char*));
-NX_EXPECT_TYPE(SilentSignIn, int(const char*, const char*, const char*));
-NX_EXPECT_TYPE(IsAccountLoggedIn, int());
-NX_EXPECT_TYPE(HasAccountChanged, int(const char*));
-NX_EXPECT_TYPE(GetOAuthDomain, int(char*, int));
-NX_EXPECT_TYPE(IsSupportAccount, int(const char*));
-NX_EXPECT_TYPE(OpenAccountCenter, int());
-NX_EXPECT_TYPE(OpenAccountCenterEx, int(const char*));
-NX_EXPECT_TYPE(OpenRealNameInfo, int(const char*, const char*));
-NX_EXPECT_TYPE(OpenOOBELogin, int());
-NX_EXPECT_TYPE(VerifyPassword, int(int));
-NX_EXPECT_TYPE(OpenChildGrowUp, int());
-NX_EXPECT_TYPE(SetLogoutEnable, int(const char*));
+// Each export with the parameters of its row of the export list.
+#define NX_EXPECT_EXPORT(name, params, ...) NX_EXPECT_TYPE(name, int params);
+NX_EXPORT_LIST(NX_EXPECT_EXPORT)
 
 // A second time: the include guard holds.
 #include "NxAccountSdk.h"

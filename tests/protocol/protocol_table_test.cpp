@@ -15,17 +15,20 @@
 
 #include "NxAccountSdk.h"
 #include "base_link/account_protocol.h"
+#include "base_link/export_list.h"
 #include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 
 namespace {
 
-std::string SourceText(const std::string& path) {
-    std::ifstream file(std::string(NX_SOURCE_DIR) + "/" + path, std::ios::binary);
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
+
+std::string SourceText(const std::string& path) { return FileText(std::string(NX_SOURCE_DIR) + "/" + path); }
 
 // The first group of every match of the pattern, in order.
 std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
@@ -70,16 +73,14 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
     };
     const Case cases[] = {
         {"include/NxAccountSdk.h", R"re(NXACCOUNT_API int (\w+)\()re"},
-        {"src/api/exports.cpp", R"re(NXACCOUNT_API int (\w+)\()re"},
         {"bindings/node/src/addon.cc", R"re(Resolve\(library, "(\w+)")re"},
         {"bindings/python/nxaccount/_library.py", R"re(\n    "(\w+)": \[)re"},
         {"bindings/dotnet/src/NativeExports.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
-        {"tests/header/header_c.c", R"re(out->(\w+) = )re"},
-        {"tests/header/header_cxx.cpp", R"re(NX_EXPECT_TYPE\(([A-Z]\w+),)re"},
     };
     const std::vector<std::string> table = TableExports();
-    // The export list itself, in the table's order.
-    EXPECT_EQ(table, Matches(SourceText("src/exports.txt"), R"re((\w+)\r?\n)re"));
+    // The build's reading of the export list, in the table's order: a row the
+    // build does not see would be defined but not exported.
+    EXPECT_EQ(table, Matches(FileText(NX_EXPORTS_FILE), R"re((\w+)\r?\n)re"));
     for (const Case& c : cases) {
         EXPECT_EQ(AsSet(table), AsSet(Matches(SourceText(c.file), c.pattern))) << c.file;
     }
@@ -93,6 +94,67 @@ TEST(ProtocolTableTest, TheFuzzedOperationsAreTheExportsThatSendARequest) {
     const std::vector<std::string> fuzzed =
         Matches(SourceText("fuzz/response_fuzzer.cpp"), R"re(\{"(\w+)(?:\(\d\))?", )re");
     EXPECT_EQ(sending, std::set<std::string>(fuzzed.begin(), fuzzed.end()));
+}
+
+// The exports an application passes values to: all but those of no
+// parameters and the callback's registration.
+std::set<std::string> ExportsTakingValues() {
+    struct Row {
+        const char* name;
+        const char* params;
+    };
+#define NX_EXPORT_PARAMS(name, params, ...) {#name, #params},
+    const Row rows[] = {NX_EXPORT_LIST(NX_EXPORT_PARAMS)};
+#undef NX_EXPORT_PARAMS
+    std::set<std::string> names;
+    for (const Row& row : rows) {
+        const std::string params = row.params;
+        if (params != "(void)" && params.find("NotifyFunction") == std::string::npos) names.insert(row.name);
+    }
+    return names;
+}
+
+TEST(ProtocolTableTest, TheArgumentsFuzzerAndItsCorpusCallEveryExportTakingValues) {
+    const std::set<std::string> expected = ExportsTakingValues();
+    const std::string corpus = SourceText("fuzz/make_corpus.py");
+    const std::string::size_type list = corpus.find("\nEXPORTS = [");
+    ASSERT_NE(std::string::npos, list);
+    const std::string exports = corpus.substr(list, corpus.find(']', list) - list);
+    const std::vector<std::string> seeded = Matches(exports, R"re("(\w+)")re");
+    EXPECT_EQ(expected, std::set<std::string>(seeded.begin(), seeded.end()));
+    EXPECT_EQ(expected.size(), seeded.size()) << "an export twice in make_corpus.py's EXPORTS";
+    // The fuzzer picks the export by the seed's first byte, in that order.
+    const std::string fuzzer = SourceText("fuzz/arguments_fuzzer.cpp");
+    EXPECT_EQ(std::vector<std::string>{std::to_string(expected.size())},
+              Matches(fuzzer, R"re(switch \(choice % (\d+)\))re"));
+}
+
+TEST(ProtocolTableTest, TheCorpusSeedsEveryFuzzedOperation) {
+    const std::string corpus = SourceText("fuzz/make_corpus.py");
+    const std::string::size_type list = corpus.find("\nOPERATIONS = [");
+    ASSERT_NE(std::string::npos, list);
+    const std::string operations = corpus.substr(list, corpus.find(']', list) - list);
+    std::vector<std::string> seeded = Matches(operations, R"re("(\w+?)\d?")re");
+    std::vector<std::string> fuzzed =
+        Matches(SourceText("fuzz/response_fuzzer.cpp"), R"re(\{"(\w+)(?:\(\d\))?", )re");
+    EXPECT_EQ(fuzzed, seeded);
+}
+
+// The C++ wrapper reaches every export (its members for starting, stopping,
+// the status and the callback have names of their own), and the header test
+// compiles a call of each of its members named as an export.
+TEST(ProtocolTableTest, TheCppWrapperCallsEveryExportAndItsTestEveryMember) {
+    const std::string wrapper = SourceText("include/NxAccountSdk.hpp");
+    const std::string uses = SourceText("tests/header/header_hpp.cpp");
+    int members = 0;
+    for (const std::string& name : TableExports()) {
+        EXPECT_TRUE(std::regex_search(wrapper, std::regex("[^\\w]" + name + "\\("))) << name;
+        if (!std::regex_search(wrapper, std::regex("Result " + name + "\\("))) continue;
+        ++members;
+        EXPECT_NE(std::string::npos, uses.find("sdk." + name + "("))
+            << "header_hpp.cpp does not call " << name;
+    }
+    EXPECT_LT(0, members);
 }
 
 TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatThem) {
