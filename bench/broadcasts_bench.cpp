@@ -225,7 +225,7 @@ NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
     // Empty texts, kept without an allocation.
     if (pendingSignIn)
         nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
-    nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
+    nx::frame::TheContext().ReceiverSlot()->CallBack(message.c_str());
 }
 
 // Not inlined, so that a profile shows the floor as one function.

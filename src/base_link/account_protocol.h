@@ -17,7 +17,7 @@
 
 #include "export_list.h"
 
-namespace protocol {
+namespace nx::base_link {
 
 // Module ids: requests go from this library to the account service.
 inline constexpr std::int32_t kAccountModuleId = 0x80000;
@@ -183,6 +183,6 @@ constexpr const BroadcastRow* BroadcastRowOf(std::int32_t messageId) {
     return nullptr;
 }
 
-}  // namespace protocol
+}  // namespace nx::base_link
 
 #endif  // NX_BASE_LINK_ACCOUNT_PROTOCOL_H

@@ -15,10 +15,12 @@
 #include "frame/platform.h"
 #include "json/json_write.h"
 
+namespace nx::broadcast {
+
 namespace {
 
-using broadcast::NotNumber;
-using broadcast::ReadNumberMember;
+using nx::broadcast::NotNumber;
+using nx::broadcast::ReadNumberMember;
 
 bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
     return static_cast<std::uint32_t>(sdkProcessId) == processId;
@@ -26,13 +28,14 @@ bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
 
 // Warning of the member handlers for a broadcast that names another process.
 void WarnOtherProcess(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, nx::LogText("sdkProcessId is ", sdkProcessId, ", curProcessId is ",
-                                  platform::CurrentProcessId()));
+    NX_LOGW(function, nx::frame::LogText("sdkProcessId is ", sdkProcessId, ", curProcessId is ",
+                                         nx::frame::platform::CurrentProcessId()));
 }
 
 // Warning of the real-name handlers for a broadcast that names another process.
 void WarnOtherPid(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", nx::TheContext().ProcessId()));
+    NX_LOGW(function,
+            nx::frame::LogText("sdk pid ", sdkProcessId, ", cur pid ", nx::frame::TheContext().ProcessId()));
 }
 
 // The numbers of a real-name body: "sdkProcessId" and, when withAuthStatus,
@@ -46,7 +49,7 @@ struct RealNameBody {
 
 std::optional<RealNameBody> ReadRealNameBody(const nx::json::JsonObject& body, bool withAuthStatus,
                                              const char* function) {
-    if (nx::TheContext().NotifyCallback() == nullptr) return std::nullopt;
+    if (nx::frame::TheContext().NotifyCallback() == nullptr) return std::nullopt;
     const nx::json::JsonValue* processMember = nx::json::FindMember(body, "sdkProcessId");
     const nx::json::JsonValue* statusMember =
         withAuthStatus ? nx::json::FindMember(body, "authStatus") : nullptr;
@@ -62,7 +65,7 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::json::JsonObject& body, b
         if (!authStatus) return std::nullopt;
         numbers.authStatus = *authStatus;
     }
-    if (!IsProcess(numbers.sdkProcessId, nx::TheContext().ProcessId())) {
+    if (!IsProcess(numbers.sdkProcessId, nx::frame::TheContext().ProcessId())) {
         WarnOtherPid(function, numbers.sdkProcessId);
         return std::nullopt;
     }
@@ -89,54 +92,58 @@ void NotifyFlowResult(const nx::json::JsonObject& body, std::uint32_t processId,
     }
     const nx::json::JsonValue* message = nx::json::FindMember(body, "message");
     const std::string text = message == nullptr ? std::string() : nx::json::DumpParsed(*message);
-    nx::NotifyApplication(type, nullptr, text.c_str());
+    nx::frame::NotifyApplication(type, nullptr, text.c_str());
 }
 
 }  // namespace
 
 void OnRealNameClosed(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kRealNameClosed, "enter");
-    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, nx::site::kRealNameClosed);
+    NX_LOGI(nx::frame::site::kRealNameClosed, "enter");
+    const std::optional<RealNameBody> numbers =
+        ReadRealNameBody(body, true, nx::frame::site::kRealNameClosed);
     if (!numbers) return;
     const std::int32_t authStatus = numbers->authStatus;
-    if (authStatus == 1) nx::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    if (authStatus == 0) nx::NotifyApplication(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
-    NX_LOGI(nx::site::kRealNameClosed, "exit");
+    if (authStatus == 1) nx::frame::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    if (authStatus == 0) nx::frame::NotifyApplication(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
+    NX_LOGI(nx::frame::site::kRealNameClosed, "exit");
 }
 
 void OnRealNameVerifying(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kRealNameVerifying, "enter");
+    NX_LOGI(nx::frame::site::kRealNameVerifying, "enter");
     // An "authStatus" plays no part here.
-    if (!ReadRealNameBody(body, false, nx::site::kRealNameVerifying)) return;
-    nx::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    NX_LOGI(nx::site::kRealNameVerifying, "exit");
+    if (!ReadRealNameBody(body, false, nx::frame::site::kRealNameVerifying)) return;
+    nx::frame::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    NX_LOGI(nx::frame::site::kRealNameVerifying, "exit");
 }
 
 void OnPasswordCheckDone(const nx::json::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
-                     nx::site::kPasswordCheckDone);
+    NotifyFlowResult(body, nx::frame::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
+                     nx::frame::site::kPasswordCheckDone);
 }
 
 void OnChildGrowthDone(const nx::json::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowthDone);
+    NotifyFlowResult(body, nx::frame::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT,
+                     nx::frame::site::kChildGrowthDone);
 }
 
 void OnAccountCenterClosed(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kAccountCenterClosed, "enter");
+    NX_LOGI(nx::frame::site::kAccountCenterClosed, "enter");
     const nx::json::JsonValue* member = nx::json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         // A broadcast that names no process cannot be told apart: it counts
         // as process 0, warned about, and still closes the page flow.
-        WarnOtherProcess(nx::site::kAccountCenterClosed, 0);
+        WarnOtherProcess(nx::frame::site::kAccountCenterClosed, 0);
     } else {
         const std::optional<std::int32_t> sdkProcessId = ReadNumberMember(
-            *member, "sdkProcessId", true, nx::site::kAccountCenterClosed, NotNumber::CannotParse);
+            *member, "sdkProcessId", true, nx::frame::site::kAccountCenterClosed, NotNumber::CannotParse);
         if (!sdkProcessId) return;
         // Another application's account centre is none of this one's business.
-        if (!IsProcess(*sdkProcessId, nx::TheContext().ProcessId())) {
-            WarnOtherProcess(nx::site::kAccountCenterClosed, *sdkProcessId);
+        if (!IsProcess(*sdkProcessId, nx::frame::TheContext().ProcessId())) {
+            WarnOtherProcess(nx::frame::site::kAccountCenterClosed, *sdkProcessId);
             return;
         }
     }
-    nx::NotifyApplication(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+    nx::frame::NotifyApplication(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
 }
+
+}  // namespace nx::broadcast

@@ -9,7 +9,7 @@
 #include "frame/log.h"
 #include "json/json_read.h"
 
-namespace broadcast {
+namespace nx::broadcast {
 
 // The two wordings of the warning for a member that is not a number: the
 // sign-in handlers' and the account-flow handlers'.
@@ -33,6 +33,6 @@ inline std::optional<std::int32_t> ReadNumberMember(const nx::json::JsonValue& m
     return std::nullopt;
 }
 
-}  // namespace broadcast
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_BODY_MEMBERS_H

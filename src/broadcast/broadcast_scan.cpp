@@ -1,6 +1,7 @@
 #include "broadcast/broadcast_scan.h"
 
-namespace broadcast {
+namespace nx::broadcast {
+
 namespace {
 
 PartKind KindOf(const nx::json::JsonValue* member) {
@@ -34,4 +35,4 @@ ActionKind ActionOf(const nx::json::JsonValue& header, std::string_view ourActio
     return nx::json::TextEquals(*action, ourAction) ? ActionKind::Ours : ActionKind::Foreign;
 }
 
-}  // namespace broadcast
+}  // namespace nx::broadcast

@@ -12,7 +12,7 @@
 
 #include "json/json_read.h"
 
-namespace broadcast {
+namespace nx::broadcast {
 
 // What a member of the message is.
 enum class PartKind { Missing, Object, Text, Other };
@@ -37,6 +37,6 @@ bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBro
 // The action of a header value, as ScanBroadcast reads it of a header object.
 ActionKind ActionOf(const nx::json::JsonValue& header, std::string_view ourAction);
 
-}  // namespace broadcast
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_BROADCAST_SCAN_H

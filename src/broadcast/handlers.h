@@ -5,6 +5,8 @@
 
 #include "json/json_read.h"
 
+namespace nx::broadcast {
+
 // Sign-in broadcasts.
 void OnLoginStatus(const nx::json::JsonObject& body);
 void OnAccessCode(const nx::json::JsonObject& body);
@@ -19,5 +21,7 @@ void OnRealNameVerifying(const nx::json::JsonObject& body);
 void OnPasswordCheckDone(const nx::json::JsonObject& body);
 void OnAccountCenterClosed(const nx::json::JsonObject& body);
 void OnChildGrowthDone(const nx::json::JsonObject& body);
+
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_HANDLERS_H

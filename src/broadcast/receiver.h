@@ -10,6 +10,8 @@
 #include "broadcast/broadcast_scan.h"
 #include "json/json_read.h"
 
+namespace nx::broadcast {
+
 // Destroyed through its own type only, hence final and without a virtual
 // destructor. It keeps nothing: the handlers read the process and session
 // ids from the context.
@@ -23,9 +25,11 @@ public:
 private:
     // True when the broadcast is well-formed, ours and has a message id; the
     // body is then read, from the message or from parts' copy of its text.
-    bool ReadOurBroadcast(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
-                          std::optional<nx::json::JsonObject>& body) const;
+    bool ReadOurBroadcast(const char* message, nx::broadcast::ScannedBroadcast& parts,
+                          std::int32_t& messageId, std::optional<nx::json::JsonObject>& body) const;
     static void RouteToHandler(std::int32_t messageId, const nx::json::JsonObject& body);
 };
+
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_RECEIVER_H

@@ -17,10 +17,12 @@
 #include "operations/sign_in.h"
 #include "operations/sign_in_session.h"
 
+namespace nx::broadcast {
+
 namespace {
 
-using broadcast::NotNumber;
-using broadcast::ReadNumberMember;
+using nx::broadcast::NotNumber;
+using nx::broadcast::ReadNumberMember;
 
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
@@ -42,14 +44,14 @@ std::optional<std::string> ReadText(const nx::json::JsonValue& member, const cha
 
 // True, after the warning, when the broadcast concerns another process.
 bool IsOtherProcess(std::uint32_t processId, const char* function) {
-    const std::uint32_t current = nx::TheContext().ProcessId();
+    const std::uint32_t current = nx::frame::TheContext().ProcessId();
     if (processId == current) return false;
-    NX_LOGW(function, nx::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
-                                  ", g_curProcessId is ", current));
+    NX_LOGW(function, nx::frame::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
+                                         ", g_curProcessId is ", current));
     return true;
 }
 
-void Notify(int type) { nx::NotifyApplication(type, nullptr, nullptr); }
+void Notify(int type) { nx::frame::NotifyApplication(type, nullptr, nullptr); }
 
 // Resumed sign-ins, one at a time among broadcast threads. A login or a
 // closed sign-in page that arrives while another broadcast resumes a sign-in
@@ -64,20 +66,21 @@ class ResumeTurn {
 public:
     ResumeTurn() {
         const std::thread::id self = std::this_thread::get_id();
-        held_ = *nx::TheContext().WaitFor([self](nx::LifecycleRecord& record) -> std::optional<bool> {
-            if (!nx::Context::TakesBroadcasts(record.state)) return false;
-            if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
-            record.resumeOwner = self;
-            ++record.resumeDepth;
-            return true;
-        });
+        held_ = *nx::frame::TheContext().WaitFor(
+            [self](nx::frame::LifecycleRecord& record) -> std::optional<bool> {
+                if (!nx::frame::Context::TakesBroadcasts(record.state)) return false;
+                if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
+                record.resumeOwner = self;
+                ++record.resumeDepth;
+                return true;
+            });
     }
     ~ResumeTurn() { Release(); }
     explicit operator bool() const { return held_; }
 
     void Release() {
         if (!std::exchange(held_, false)) return;
-        nx::TheContext().Update([](nx::LifecycleRecord& record) {
+        nx::frame::TheContext().Update([](nx::frame::LifecycleRecord& record) {
             if (--record.resumeDepth == 0) record.resumeOwner = std::thread::id();
         });
     }
@@ -91,10 +94,11 @@ private:
 
 // Sends the pending sign-in again; yields the request's result.
 int ResendPendingSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType) {
-    NX_LOGI(nx::site::kResumeSignIn, "enter");
-    const int result = nx::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
-    NX_LOGI(nx::site::kResumeSignIn, nx::LogText("get auth code result:", result));
-    NX_LOGI(nx::site::kResumeSignIn, "exit");
+    NX_LOGI(nx::frame::site::kResumeSignIn, "enter");
+    const int result =
+        nx::frame::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
+    NX_LOGI(nx::frame::site::kResumeSignIn, nx::frame::LogText("get auth code result:", result));
+    NX_LOGI(nx::frame::site::kResumeSignIn, "exit");
     return result;
 }
 
@@ -121,17 +125,17 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 // account information, handed to the application. Neither is ever logged.
 bool ReportAccessCode(const nx::json::JsonObject& body, const nx::json::JsonValue& accessCode,
                       std::int32_t loginType) {
-    const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::site::kAccessCode);
+    const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::frame::site::kAccessCode);
     if (!code) return false;
     std::string exMsg;
     if (const nx::json::JsonValue* extra = nx::json::FindMember(body, "exMsg")) {
-        std::optional<std::string> text = ReadText(*extra, "exMsg", nx::site::kAccessCode);
+        std::optional<std::string> text = ReadText(*extra, "exMsg", nx::frame::site::kAccessCode);
         if (!text) return false;
         exMsg = std::move(*text);
     }
     const std::string info =
         AccountInfoText(exMsg, nx::operations::TheSignInSession().KindForAccessCode(), loginType);
-    nx::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
+    nx::frame::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
 
@@ -162,65 +166,67 @@ bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function
 }
 
 void OnLoginStatus(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kLoginStatus, "enter");
-    if (!nx::TheContext().TakesBroadcasts()) {
-        NX_LOGW(nx::site::kLoginStatus, "have not init sdk");
+    NX_LOGI(nx::frame::site::kLoginStatus, "enter");
+    if (!nx::frame::TheContext().TakesBroadcasts()) {
+        NX_LOGW(nx::frame::site::kLoginStatus, "have not init sdk");
         return;
     }
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kLoginStatus, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kLoginStatus)) return;
+    if (!ParseLoginTypeAndPid(body, nx::frame::site::kLoginStatus, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::frame::site::kLoginStatus)) return;
     HandleLoginStatus(body, loginType);
-    NX_LOGI(nx::site::kLoginStatus, "exit");
+    NX_LOGI(nx::frame::site::kLoginStatus, "exit");
 }
 
 void OnSystemAccountLogin(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kSystemAccountLogin, "enter");
-    if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
+    NX_LOGI(nx::frame::site::kSystemAccountLogin, "enter");
+    if (!nx::frame::TheContext().TakesBroadcasts() || nx::frame::TheContext().NotifyCallback() == nullptr)
+        return;
     const nx::json::JsonValue* pid = nx::json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
-        NX_LOGW(nx::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
+        NX_LOGW(nx::frame::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> processId =
-        ReadNumberMember(*pid, "sdkProcessId", true, nx::site::kSystemAccountLogin, NotNumber::IsNotANumber);
-    if (!processId || static_cast<std::uint32_t>(*processId) != nx::TheContext().ProcessId()) return;
+    const std::optional<std::int32_t> processId = ReadNumberMember(
+        *pid, "sdkProcessId", true, nx::frame::site::kSystemAccountLogin, NotNumber::IsNotANumber);
+    if (!processId || static_cast<std::uint32_t>(*processId) != nx::frame::TheContext().ProcessId()) return;
     // A login through the system account resumes a sign-in as login type 1.
     HandleLoginStatus(body, 1);
-    NX_LOGI(nx::site::kSystemAccountLogin, "exit");
+    NX_LOGI(nx::frame::site::kSystemAccountLogin, "exit");
 }
 
 void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType) {
-    NX_LOGI(nx::site::kLoginStatusSteps, "enter");
-    if (!nx::TheContext().TakesBroadcasts()) return;
+    NX_LOGI(nx::frame::site::kLoginStatusSteps, "enter");
+    if (!nx::frame::TheContext().TakesBroadcasts()) return;
     const nx::json::JsonValue* sessionMember = nx::json::FindMember(body, "winSessionId");
     const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
     const nx::json::JsonValue* statusMember = nx::json::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
+        NX_LOGW(nx::frame::site::kLoginStatusSteps,
                 "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> sessionId = ReadNumberMember(
-        *sessionMember, "winSessionId", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *sessionMember, "winSessionId", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!sessionId) return;
-    const std::uint32_t ownSession = nx::TheContext().SessionId();
+    const std::uint32_t ownSession = nx::frame::TheContext().SessionId();
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
-                nx::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
+        NX_LOGW(
+            nx::frame::site::kLoginStatusSteps,
+            nx::frame::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
         return;
     }
     const std::optional<std::int32_t> errorCode = ReadNumberMember(
-        *errorMember, "errorCode", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *errorMember, "errorCode", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!errorCode) return;
     if (*errorCode != 0) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
-                nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+        NX_LOGW(nx::frame::site::kLoginStatusSteps,
+                nx::frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
         return;
     }
-    const std::optional<std::int32_t> status =
-        ReadNumberMember(*statusMember, "status", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+    const std::optional<std::int32_t> status = ReadNumberMember(
+        *statusMember, "status", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!status) return;
     switch (*status) {
         case 1:
@@ -235,23 +241,23 @@ void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType)
         default:
             break;
     }
-    NX_LOGI(nx::site::kLoginStatusSteps, "exit");
+    NX_LOGI(nx::frame::site::kLoginStatusSteps, "exit");
 }
 
 void OnAccessCode(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::site::kAccessCode, "enter");
+    NX_LOGI(nx::frame::site::kAccessCode, "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kAccessCode, loginType, processId)) return;
-    if (IsOtherProcess(processId, nx::site::kAccessCode)) return;
+    if (!ParseLoginTypeAndPid(body, nx::frame::site::kAccessCode, loginType, processId)) return;
+    if (IsOtherProcess(processId, nx::frame::site::kAccessCode)) return;
     const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
     const nx::json::JsonValue* accessCode = nx::json::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
-        NX_LOGW(nx::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
+        NX_LOGW(nx::frame::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> errorCode =
-        ReadNumberMember(*errorMember, "errorCode", true, nx::site::kAccessCode, NotNumber::IsNotANumber);
+    const std::optional<std::int32_t> errorCode = ReadNumberMember(
+        *errorMember, "errorCode", true, nx::frame::site::kAccessCode, NotNumber::IsNotANumber);
     if (!errorCode) return;
     switch (*errorCode) {
         case 0:
@@ -263,20 +269,21 @@ void OnAccessCode(const nx::json::JsonObject& body) {
             Notify(NOTIFY_AUTH_CODE_ERROR_8);
             return;
         default:
-            NX_LOGW(nx::site::kAccessCode,
-                    nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+            NX_LOGW(nx::frame::site::kAccessCode,
+                    nx::frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
     if (!ReportAccessCode(body, *accessCode, loginType)) return;
-    NX_LOGI(nx::site::kAccessCode, "exit");
+    NX_LOGI(nx::frame::site::kAccessCode, "exit");
 }
 
 void OnSignInPageClosed(const nx::json::JsonObject& body) {
-    if (nx::TheContext().NotifyCallback() == nullptr) return;
+    if (nx::frame::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kSignInPageClosed, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInPageClosed)) return;
+    if (!ParseLoginTypeAndPid(body, nx::frame::site::kSignInPageClosed, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::frame::site::kSignInPageClosed))
+        return;
     std::optional<nx::operations::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.
@@ -288,3 +295,5 @@ void OnSignInPageClosed(const nx::json::JsonObject& body) {
     // again from inside the notification stays pending.
     if (closed) Notify(NOTIFY_SIGN_IN_CLOSED);
 }
+
+}  // namespace nx::broadcast

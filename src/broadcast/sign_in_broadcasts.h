@@ -6,6 +6,8 @@
 
 #include "json/json_read.h"
 
+namespace nx::broadcast {
+
 // The login type and process id a sign-in broadcast concerns: its
 // "accountLoginType" and "sdkProcessId", or login type 1 and process id 0 when
 // it has no "accountLoginType". False, after a warning of the handler named
@@ -17,5 +19,7 @@ bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function
 // pending sign-in with the login's type; the other states reach the
 // application as notifications.
 void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType);
+
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_SIGN_IN_BROADCASTS_H

@@ -24,7 +24,7 @@
 #include "NxAccountSdk.h"
 #include "base_link/qvscore_base.h"
 
-namespace nx {
+namespace nx::frame {
 
 enum class LifecycleState { Stopped, Starting, Running, Stopping };
 
@@ -125,6 +125,6 @@ private:
 // that knows the start (api/lifecycle.cpp) and never destroyed.
 Context& TheContext();
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_CONTEXT_H

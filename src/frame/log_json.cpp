@@ -2,7 +2,8 @@
 
 #include "json/json_write.h"
 
-namespace nx {
+namespace nx::frame {
+
 namespace {
 
 // Keeps in a LogValue only the start of the value that a log line shows, and
@@ -31,4 +32,4 @@ LogValue LogJson(const json::JsonValue& value) noexcept {
     return logged;
 }
 
-}  // namespace nx
+}  // namespace nx::frame

@@ -7,7 +7,7 @@
 
 #include "base_link/export_list.h"
 
-namespace nx::site {
+namespace nx::frame::site {
 
 // The exports, by their own names: kInit for Init, and so on.
 #define NX_EXPORT_SITE(name, ...) inline constexpr char k##name[] = #name;
@@ -78,6 +78,6 @@ inline constexpr char kPasswordCheckDone[] = "CallBack4Broadcast::DealPwdVerifyR
 inline constexpr char kAccountCenterClosed[] = "CallBack4Broadcast::OnCloseAccountCenter";
 inline constexpr char kChildGrowthDone[] = "CallBack4Broadcast::DealOpenGrowUpResult";
 
-}  // namespace nx::site
+}  // namespace nx::frame::site
 
 #endif  // NX_FRAME_LOG_SITES_H

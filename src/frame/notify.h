@@ -4,7 +4,7 @@
 
 #include "NxAccountSdk.h"
 
-namespace nx {
+namespace nx::frame {
 
 // Calls the application's registered callback with exactly these values, on
 // the calling thread; only logs a warning when none is registered.
@@ -14,6 +14,6 @@ void NotifyApplication(int type, const char* data, const char* data2);
 // notification, or refuses a null one.
 int RegisterNotifyFunction(NotifyFunction callback);
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_NOTIFY_H

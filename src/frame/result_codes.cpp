@@ -4,6 +4,8 @@
 
 #include "NxAccountSdk.h"
 
+namespace nx::frame {
+
 namespace {
 
 // Filled once at load, never changed, so read without a lock.
@@ -29,3 +31,5 @@ std::int32_t ResultOfBaseError(std::int32_t baseCode) {
     const auto row = kBaseErrorResults.find(baseCode);
     return row == kBaseErrorResults.end() ? SDK_ERR_FAILED : row->second;
 }
+
+}  // namespace nx::frame

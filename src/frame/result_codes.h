@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace nx::frame {
+
 // The result code that kBaseErrorResults gives a base-library error code, or
 // SDK_ERR_FAILED for a code without a row.
 std::int32_t ResultOfBaseError(std::int32_t baseCode);
+
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_RESULT_CODES_H

@@ -15,6 +15,8 @@
 #include "request/envelope.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
@@ -27,26 +29,26 @@ std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const c
 
 // The account centre. Status 1 means the page is shown; any other status that
 // it goes on in the account service.
-class AccountCenterRequest : public Request {
+class AccountCenterRequest : public request::Request {
 public:
     explicit AccountCenterRequest(std::string exParam)
-        : Request(envelope::RequestKind::AccountCenter, nx::site::kAccountCenterRequest),
+        : request::Request(nx::request::RequestKind::AccountCenter, nx::frame::site::kAccountCenterRequest),
           exParam_(std::move(exParam)) {}
 
     std::optional<std::string> Body() override {
-        const std::string appId = envelope::ReadClientId();
-        const std::int64_t processId = platform::CurrentProcessId();
-        constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
+        const std::string appId = nx::request::ReadClientId();
+        const std::int64_t processId = nx::frame::platform::CurrentProcessId();
+        constexpr nx::request::RequestKind kKind = nx::request::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
         if (!exParam_.empty() && nx::json::ParseJson(exParam_)) {
-            return envelope::RoutedBody(
+            return nx::request::RoutedBody(
                 kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
         }
-        return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
+        return nx::request::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kAccountCenterAnswer);
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
     }
@@ -56,25 +58,25 @@ private:
 };
 
 // The real-name information page for an application and its source.
-class RealNameRequest : public Request {
+class RealNameRequest : public request::Request {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
     RealNameRequest(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : Request(envelope::RequestKind::OpenRealNameInfo, nx::site::kRealNameRequest),
+        : request::Request(nx::request::RequestKind::OpenRealNameInfo, nx::frame::site::kRealNameRequest),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> Body() override {
-        return envelope::RoutedBody(
-            envelope::RequestKind::OpenRealNameInfo,
+        return nx::request::RoutedBody(
+            nx::request::RequestKind::OpenRealNameInfo,
             {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kRealNameAnswer);
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 2) nx::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
+        if (*status == 2) nx::frame::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -85,20 +87,21 @@ private:
 };
 
 // The out-of-box login page.
-class OobeLoginRequest : public Request {
+class OobeLoginRequest : public request::Request {
 public:
     explicit OobeLoginRequest(std::uint32_t processId)
-        : Request(envelope::RequestKind::OpenOOBELogin, nx::site::kOobeLoginRequest), processId_(processId) {}
+        : request::Request(nx::request::RequestKind::OpenOOBELogin, nx::frame::site::kOobeLoginRequest),
+          processId_(processId) {}
 
     std::optional<std::string> Body() override {
-        return envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin,
-                                    {{"sdkProcessId", std::int64_t{processId_}}});
+        return nx::request::RoutedBody(nx::request::RequestKind::OpenOOBELogin,
+                                       {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kOobeLoginAnswer);
+        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 1) nx::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
+        if (*status == 1) nx::frame::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -108,21 +111,23 @@ private:
 
 }  // namespace
 
-int nx::OpenAccountCenterEx(const char* exParam) {
-    return nx::operations::RunRequest<AccountCenterRequest>(nx::site::kOpenAccountCenterEx,
+int OpenAccountCenterEx(const char* exParam) {
+    return nx::operations::RunRequest<AccountCenterRequest>(nx::frame::site::kOpenAccountCenterEx,
                                                             exParam == nullptr ? "" : exParam);
 }
 
-int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
+int OpenRealNameInfo(const char* appId, const char* sourceApp) {
     if (appId == nullptr || sourceApp == nullptr) {
-        NX_LOGW(nx::site::kOpenRealNameInfo, "invalid parameter");
+        NX_LOGW(nx::frame::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<RealNameRequest>(nx::site::kOpenRealNameInfo,
-                                                       nx::TheContext().ProcessId(), appId, sourceApp);
+    return nx::operations::RunRequest<RealNameRequest>(nx::frame::site::kOpenRealNameInfo,
+                                                       nx::frame::TheContext().ProcessId(), appId, sourceApp);
 }
 
-int nx::OpenOOBELogin() {
-    return nx::operations::RunRequest<OobeLoginRequest>(nx::site::kOpenOOBELogin,
-                                                        nx::TheContext().ProcessId());
+int OpenOOBELogin() {
+    return nx::operations::RunRequest<OobeLoginRequest>(nx::frame::site::kOpenOOBELogin,
+                                                        nx::frame::TheContext().ProcessId());
 }
+
+}  // namespace nx::operations

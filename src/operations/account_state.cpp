@@ -12,45 +12,48 @@
 #include "request/envelope.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 namespace {
 
 // Sends a user id and reads the answer's flag string "checkResult", whose
 // positions say: 0 no account is signed in, 1 the account fits the user id,
 // 2 a sign-in is in progress. A position is set when it holds '1'.
-class AccountCheckRequest : public Request {
+class AccountCheckRequest : public request::Request {
 public:
     // The text is referred to, not copied: the request runs within the call.
     explicit AccountCheckRequest(const char* userId)
-        : Request(envelope::RequestKind::HasAccountChanged, nx::site::kAccountCheckRequest),
+        : request::Request(nx::request::RequestKind::HasAccountChanged,
+                           nx::frame::site::kAccountCheckRequest),
           userId_(userId) {}
 
     std::optional<std::string> Body() override {
-        return envelope::RoutedBody(envelope::RequestKind::HasAccountChanged, {{"userId", userId_}});
+        return nx::request::RoutedBody(nx::request::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> flags = nx::operations::FindString(body, "checkResult");
         if (!flags) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
+            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
         }
         if (flags->size() < 2) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "size err");
+            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "size err");
             return SDK_ERR_FAILED;
         }
         const auto isSet = [&flags](std::size_t position) {
             return position < flags->size() && (*flags)[position] == '1';
         };
         if (isSet(0)) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not login");
+            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is not login");
             return SDK_ACCT_NOT_LOGIN;
         }
         if (isSet(2)) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is loging");
+            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is loging");
             return isSet(1) ? SDK_ACCT_LOGGING_IN_FIT : SDK_ACCT_LOGGING_IN_NOT_FIT;
         }
         if (isSet(1)) return SDK_OK;
-        NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not fit");
+        NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is not fit");
         return SDK_ACCT_NOT_FIT;
     }
 
@@ -67,26 +70,28 @@ bool IsUserId(std::string_view text) {
 }
 
 int RunAccountCheck(const char* userId) {
-    NX_LOGI(nx::site::kAccountCheck, "enter");
-    return nx::operations::RunRequest<AccountCheckRequest>(nx::site::kAccountCheck, userId);
+    NX_LOGI(nx::frame::site::kAccountCheck, "enter");
+    return nx::operations::RunRequest<AccountCheckRequest>(nx::frame::site::kAccountCheck, userId);
 }
 
-int nx::HasAccountChanged(const char* userId) {
+int HasAccountChanged(const char* userId) {
     if (userId == nullptr || *userId == '\0') {
-        NX_LOGW(nx::site::kHasAccountChanged, "invalid parameter");
+        NX_LOGW(nx::frame::site::kHasAccountChanged, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsUserId(userId)) {
-        NX_LOGW(nx::site::kHasAccountChanged, "param is not uid -- ");
+        NX_LOGW(nx::frame::site::kHasAccountChanged, "param is not uid -- ");
         return SDK_ERR_INVALID_PARAM;
     }
     const int result = RunAccountCheck(userId);
-    NX_LOGI(nx::site::kHasAccountChanged, "exit");
+    NX_LOGI(nx::frame::site::kHasAccountChanged, "exit");
     return result;
 }
 
-int nx::IsAccountLoggedIn() {
+int IsAccountLoggedIn() {
     const int result = RunAccountCheck("");
     // An account that does not fit the empty user id is still signed in.
     return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
 }
+
+}  // namespace nx::operations

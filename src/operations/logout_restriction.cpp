@@ -11,15 +11,17 @@
 #include "request/envelope.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 namespace {
 
 // The parameter text is parsed only when the body is built. Text that is not
 // one JSON object (or null, which counts as an empty object) gives no body,
 // so nothing is sent and the request ends with "invalid parameter".
-class LogoutRestrictionRequest : public Request {
+class LogoutRestrictionRequest : public request::Request {
 public:
     explicit LogoutRestrictionRequest(std::string param)
-        : Request(envelope::RequestKind::SetLogoutEnable, nx::site::kLogoutRequest),
+        : request::Request(nx::request::RequestKind::SetLogoutEnable, nx::frame::site::kLogoutRequest),
           param_(std::move(param)) {}
 
     std::optional<std::string> Body() override {
@@ -28,20 +30,20 @@ public:
         const nx::json::JsonObject members(*param);
         const nx::json::JsonValue* description = nx::json::FindMember(members, "description");
         const nx::json::JsonValue* name = nx::json::FindMember(members, "name");
-        constexpr envelope::RequestKind kKind = envelope::RequestKind::SetLogoutEnable;
+        constexpr nx::request::RequestKind kKind = nx::request::RequestKind::SetLogoutEnable;
         if (UsesDebugAppId(members)) {
-            return envelope::RoutedBody(kKind, {{"appID", nx::json::FindMember(members, "appID")},
-                                                {"description", description},
-                                                {"name", name}});
+            return nx::request::RoutedBody(kKind, {{"appID", nx::json::FindMember(members, "appID")},
+                                                   {"description", description},
+                                                   {"name", name}});
         }
-        return envelope::RoutedBody(
-            kKind, {{"appID", envelope::ReadClientId()}, {"description", description}, {"name", name}});
+        return nx::request::RoutedBody(
+            kKind, {{"appID", nx::request::ReadClientId()}, {"description", description}, {"name", name}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> regResult = nx::operations::FindString(body, "regResult");
         if (!regResult) {
-            NX_LOGW(nx::site::kLogoutAnswer, "resp json donot contain [regResult]");
+            NX_LOGW(nx::frame::site::kLogoutAnswer, "resp json donot contain [regResult]");
             return SDK_ERR_FAILED;
         }
         if (*regResult == "LOGOUT_REG_OK") return SDK_OK;
@@ -63,7 +65,9 @@ private:
 
 }  // namespace
 
-int nx::SetLogoutEnable(const char* param) {
+int SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return nx::operations::RunRequest<LogoutRestrictionRequest>(nx::site::kSetLogoutEnable, param);
+    return nx::operations::RunRequest<LogoutRestrictionRequest>(nx::frame::site::kSetLogoutEnable, param);
 }
+
+}  // namespace nx::operations

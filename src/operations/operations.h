@@ -9,7 +9,7 @@
 
 #include "operations/sign_in_session.h"
 
-namespace nx {
+namespace nx::operations {
 
 // One sign-in of the kind with the login type; it starts the library itself,
 // after its checks of the texts.
@@ -32,6 +32,6 @@ int OpenChildGrowUp();
 
 int SetLogoutEnable(const char* param);
 
-}  // namespace nx
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_OPERATIONS_H

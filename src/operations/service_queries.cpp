@@ -13,26 +13,29 @@
 #include "request/envelope.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 namespace {
 
 // Asks for the OAuth domain; a successful answer leaves a non-empty domain.
-class OAuthDomainRequest : public Request {
+class OAuthDomainRequest : public request::Request {
 public:
-    OAuthDomainRequest() : Request(envelope::RequestKind::GetOAuthDomain, nx::site::kOAuthDomainRequest) {}
+    OAuthDomainRequest()
+        : request::Request(nx::request::RequestKind::GetOAuthDomain, nx::frame::site::kOAuthDomainRequest) {}
 
     std::optional<std::string> Body() override {
-        return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
+        return nx::request::RoutedBody(nx::request::RequestKind::GetOAuthDomain);
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
         std::optional<std::string> domain = nx::operations::FindString(body, "oauthDomain");
         if (!domain) {
-            NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
+            NX_LOGW(nx::frame::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
         }
         domain_ = std::move(*domain);
         if (domain_.empty()) {
-            NX_LOGW(nx::site::kOAuthDomainAnswer, "oauth domian is empty");
+            NX_LOGW(nx::frame::site::kOAuthDomainAnswer, "oauth domian is empty");
             return SDK_ERR_FAILED;
         }
         return SDK_OK;
@@ -45,29 +48,30 @@ private:
 };
 
 // Asks whether accounts of a country code are supported.
-class SupportCheckRequest : public Request {
+class SupportCheckRequest : public request::Request {
 public:
     explicit SupportCheckRequest(std::string countryCode)
-        : Request(envelope::RequestKind::IsSupportAccount, nx::site::kSupportRequest),
+        : request::Request(nx::request::RequestKind::IsSupportAccount, nx::frame::site::kSupportRequest),
           countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> Body() override {
-        return envelope::RoutedBody(envelope::RequestKind::IsSupportAccount,
-                                    {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
+        return nx::request::RoutedBody(nx::request::RequestKind::IsSupportAccount,
+                                       {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
         const std::optional<std::string> support = nx::operations::FindString(body, "isSupport");
         if (!support) {
-            NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");
+            NX_LOGW(nx::frame::site::kSupportAnswer, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
         }
         if (support->empty()) {
-            NX_LOGW(nx::site::kSupportAnswer, "isSupport is empty");
+            NX_LOGW(nx::frame::site::kSupportAnswer, "isSupport is empty");
             return SDK_ERR_FAILED;
         }
         if ((*support)[0] == 'Y') return SDK_OK;
-        NX_LOGW(nx::site::kSupportAnswer, nx::LogText("isSupport is ", nx::LogValue(*support)));
+        NX_LOGW(nx::frame::site::kSupportAnswer,
+                nx::frame::LogText("isSupport is ", nx::frame::LogValue(*support)));
         return SDK_NOT_SUPPORTED;
     }
 
@@ -97,38 +101,40 @@ bool IsCountryCode(std::string_view text) {
            std::all_of(text.begin(), text.end(), nx::operations::IsAsciiLetter);
 }
 
-int nx::GetOAuthDomain(char* buffer, int length) {
+int GetOAuthDomain(char* buffer, int length) {
     if (buffer == nullptr || length <= 0) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "invalid parameter");
+        NX_LOGW(nx::frame::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     const auto request = nx::operations::NewRequest<OAuthDomainRequest>();
     if (!request) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "alloc memory failed");
+        NX_LOGW(nx::frame::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->Send();
     if (result != SDK_OK) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
+        NX_LOGW(nx::frame::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
         return result;
     }
     if (!CopyWithTerminator(request->Domain(), buffer, length)) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "copy failed");
+        NX_LOGW(nx::frame::site::kGetOAuthDomain, "copy failed");
         return SDK_ERR_INIT;
     }
-    NX_LOGI(nx::site::kGetOAuthDomain, "exit");
+    NX_LOGI(nx::frame::site::kGetOAuthDomain, "exit");
     return SDK_OK;
 }
 
-int nx::IsSupportAccount(const char* countryCode) {
+int IsSupportAccount(const char* countryCode) {
     if (countryCode == nullptr || *countryCode == '\0') {
-        NX_LOGW(nx::site::kIsSupportAccount, "invalid parameter");
+        NX_LOGW(nx::frame::site::kIsSupportAccount, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsCountryCode(countryCode)) {
-        NX_LOGW(nx::site::kIsSupportAccount,
-                nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
+        NX_LOGW(nx::frame::site::kIsSupportAccount,
+                nx::frame::LogText("param isnot cnty code -- ", nx::frame::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<SupportCheckRequest>(nx::site::kIsSupportAccount, countryCode);
+    return nx::operations::RunRequest<SupportCheckRequest>(nx::frame::site::kIsSupportAccount, countryCode);
 }
+
+}  // namespace nx::operations

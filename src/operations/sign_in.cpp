@@ -15,22 +15,24 @@
 #include "operations/request_support.h"
 #include "request/envelope.h"
 
+namespace nx::operations {
+
 using nx::operations::SignInKind;
 using nx::operations::SignInParams;
 
 namespace {
 
 // Each kind sends a header of its own.
-envelope::RequestKind RequestKindOf(SignInKind kind) {
+nx::request::RequestKind RequestKindOf(SignInKind kind) {
     switch (kind) {
         case SignInKind::AccountPicker:
-            return envelope::RequestKind::AccountPickerSignIn;
+            return nx::request::RequestKind::AccountPickerSignIn;
         case SignInKind::Silent:
-            return envelope::RequestKind::SilentSignIn;
+            return nx::request::RequestKind::SilentSignIn;
         case SignInKind::Normal:
             break;
     }
-    return envelope::RequestKind::SignIn;
+    return nx::request::RequestKind::SignIn;
 }
 
 // A kept sign-in holds an appId of 39 bytes at most, and a scope and
@@ -45,15 +47,15 @@ bool Fits(std::string_view text, std::size_t capacity) { return text.size() < ca
 // sign-in as it was.
 int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams) {
     if (!Fits(texts.appId, kAppIdCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "appId strcpy_s error");
+        NX_LOGW(nx::frame::site::kSignInRun, "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (!Fits(texts.scope, kTextCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "scope strcpy_s error");
+        NX_LOGW(nx::frame::site::kSignInRun, "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (hasExtendedParams && !Fits(texts.extendedParams, kTextCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "extendedParams strcpy_s error");
+        NX_LOGW(nx::frame::site::kSignInRun, "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
@@ -64,15 +66,16 @@ int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams
 
 // The steps of a sign-in from the initialisation on: the request's result.
 int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
-    const int initResult = nx::TheContext().StartOnDemand();
+    const int initResult = nx::frame::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
     const auto request = nx::operations::NewRequest<SignInRequest>(kind, loginType, texts);
     if (!request) {
-        NX_LOGW(nx::site::kSignInRun, "alloc memory failed");
+        NX_LOGW(nx::frame::site::kSignInRun, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->Send();
-    if (result != SDK_PENDING) NX_LOGW(nx::site::kSignInRun, nx::LogText("not need save param -- ", result));
+    if (result != SDK_PENDING)
+        NX_LOGW(nx::frame::site::kSignInRun, nx::frame::LogText("not need save param -- ", result));
     return result;
 }
 
@@ -87,7 +90,7 @@ std::optional<nx::json::JsonValue> ExtendedMembers(std::string_view extendedPara
 
 // An answer member that is missing or of the wrong JSON type: 9.
 int MemberMissing(const char* name) {
-    NX_LOGW(nx::site::kSignInAnswer, std::string("resp json donot contain [") + name + "]");
+    NX_LOGW(nx::frame::site::kSignInAnswer, std::string("resp json donot contain [") + name + "]");
     return SDK_ERR_FAILED;
 }
 
@@ -107,7 +110,7 @@ std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_
 }
 
 SignInRequest::SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
-    : Request(RequestKindOf(kind), nx::site::kSignInRequest),
+    : request::Request(RequestKindOf(kind), nx::frame::site::kSignInRequest),
       kind_(kind),
       loginType_(loginType),
       appId_(texts.appId),
@@ -115,34 +118,36 @@ SignInRequest::SignInRequest(SignInKind kind, std::int32_t loginType, SignInText
       extendedParams_(texts.extendedParams) {}
 
 std::optional<std::string> SignInRequest::Body() {
-    if (appId_.empty()) appId_ = envelope::ReadClientId();
+    if (appId_.empty()) appId_ = nx::request::ReadClientId();
     const std::optional<nx::json::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
-        NX_LOGW(nx::site::kSignInBody, "clear ex param");
+        NX_LOGW(nx::frame::site::kSignInBody, "clear ex param");
         extendedParams_ = std::string_view();
     }
     // The library's members take the place of extendedParams' of the same name.
-    return envelope::RoutedBody(RequestKindOf(kind_),
-                                {
-                                    {"accountLoginType", std::int64_t{loginType_}},
-                                    {"accountSignInType", std::int64_t{static_cast<std::int32_t>(kind_)}},
-                                    {"api", "GetAccessCode"},
-                                    {"appId", appId_},
-                                    {"scope", scope_},
-                                    {"sdkProcessId", std::int64_t{platform::CurrentProcessId()}},
-                                },
-                                members ? &*members : nullptr);
+    return nx::request::RoutedBody(
+        RequestKindOf(kind_),
+        {
+            {"accountLoginType", std::int64_t{loginType_}},
+            {"accountSignInType", std::int64_t{static_cast<std::int32_t>(kind_)}},
+            {"api", "GetAccessCode"},
+            {"appId", appId_},
+            {"scope", scope_},
+            {"sdkProcessId", std::int64_t{nx::frame::platform::CurrentProcessId()}},
+        },
+        members ? &*members : nullptr);
 }
 
 int SignInRequest::ReadAnswer(const nx::json::JsonObject& body) {
     const nx::json::JsonValue* messageId = nx::json::FindMember(body, "messageId");
     if (messageId == nullptr || !messageId->IsNumber()) {
-        NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
+        NX_LOGW(nx::frame::site::kSignInAnswer, "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
-    if (!nx::json::NumberEquals(*messageId, protocol::kAccessCodeReplyId)) {
-        NX_LOGW(nx::site::kSignInAnswer, nx::LogText("Get access code failed, messageId[",
-                                                     nx::LogJson(*messageId), "] is not expected."));
+    if (!nx::json::NumberEquals(*messageId, nx::base_link::kAccessCodeReplyId)) {
+        NX_LOGW(nx::frame::site::kSignInAnswer,
+                nx::frame::LogText("Get access code failed, messageId[", nx::frame::LogJson(*messageId),
+                                   "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;
@@ -153,8 +158,9 @@ int SignInRequest::ReadAnswer(const nx::json::JsonObject& body) {
     }
     const int result = ResultOfAccountState(accountState);
     if (result == SDK_OK) return ReportAccessCode(body);
-    NX_LOGW(nx::site::kSignInAnswer, nx::LogText("ret code is ", result));
-    if (result == SDK_ACCT_STATE_UNKNOWN) nx::NotifyApplication(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
+    NX_LOGW(nx::frame::site::kSignInAnswer, nx::frame::LogText("ret code is ", result));
+    if (result == SDK_ACCT_STATE_UNKNOWN)
+        nx::frame::NotifyApplication(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
     return result;
 }
 
@@ -167,12 +173,12 @@ int SignInRequest::ReportAccessCode(const nx::json::JsonObject& body) {
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
     const std::string code = accessCode ? nx::json::TextOf(*accessCode) : std::string();
     exMsg_ = AccountInfoText(exMsg ? nx::json::TextOf(*exMsg) : std::string(), kind_, loginType_);
-    nx::NotifyApplication(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
+    nx::frame::NotifyApplication(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
     return SDK_OK;
 }
 
 int SignInRequest::ResultOfAccountState(std::int32_t accountState) const {
-    NX_LOGI(nx::site::kSignInState, nx::LogText("acct stat is ", accountState));
+    NX_LOGI(nx::frame::site::kSignInState, nx::frame::LogText("acct stat is ", accountState));
     switch (accountState) {
         case 0:
             return SDK_OK;
@@ -196,7 +202,7 @@ int SignInRequest::ResultOfAccountState(std::int32_t accountState) const {
 int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
               const char* extendedParams) {
     if (appId == nullptr || scope == nullptr) {
-        NX_LOGW(nx::site::kSignInRun, "invalid parameter");
+        NX_LOGW(nx::frame::site::kSignInRun, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     const SignInTexts texts{appId, scope, extendedParams ? extendedParams : ""};
@@ -213,8 +219,10 @@ int ResumeSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType) {
     return result;
 }
 
-int nx::SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams) {
+int SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+           const char* extendedParams) {
     nx::operations::TheSignInSession().RecordExportKind(kind);
     return RunSignIn(kind, loginType, appId, scope, extendedParams);
 }
+
+}  // namespace nx::operations

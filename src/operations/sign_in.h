@@ -13,6 +13,8 @@
 #include "operations/sign_in_session.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 // The texts of one sign-in, referred to for the time of its request: a
 // sign-in is copied only when it is kept.
 struct SignInTexts {
@@ -21,7 +23,7 @@ struct SignInTexts {
     std::string_view extendedParams;
 };
 
-class SignInRequest : public Request {
+class SignInRequest : public request::Request {
 public:
     SignInRequest(nx::operations::SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
@@ -57,5 +59,7 @@ int ResumeSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType);
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
 std::string AccountInfoText(std::string_view exMsg, nx::operations::SignInKind kind, std::int32_t loginType);
+
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_SIGN_IN_H

@@ -14,6 +14,8 @@
 #include "request/envelope.h"
 #include "request/request.h"
 
+namespace nx::operations {
+
 namespace {
 
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
@@ -32,36 +34,36 @@ int ReadErrorType(const nx::json::JsonObject& body, const char* function) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
     }
-    if (*errType != 0) NX_LOGW(function, nx::LogText("result is ", nx::LogJson(*result)));
+    if (*errType != 0) NX_LOGW(function, nx::frame::LogText("result is ", nx::frame::LogJson(*result)));
     return *errType;
 }
 
 // The body of both flows, with "chkPwdType" when checkType is given.
-std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t processId,
+std::optional<std::string> FlowBody(nx::request::RequestKind kind, std::uint32_t processId,
                                     const std::int32_t* checkType) {
-    const std::string appId = envelope::ReadClientId();
+    const std::string appId = nx::request::ReadClientId();
     if (checkType != nullptr) {
-        return envelope::RoutedBody(kind, {{"appId", appId},
-                                           {"chkPwdType", std::int64_t{*checkType}},
-                                           {"sdkProcessId", std::int64_t{processId}}});
+        return nx::request::RoutedBody(kind, {{"appId", appId},
+                                              {"chkPwdType", std::int64_t{*checkType}},
+                                              {"sdkProcessId", std::int64_t{processId}}});
     }
-    return envelope::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
+    return nx::request::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
 }
 
 // A password check of one of two kinds, chosen by the caller.
-class PasswordCheckRequest : public Request {
+class PasswordCheckRequest : public request::Request {
 public:
     PasswordCheckRequest(std::uint32_t processId, std::int32_t checkType)
-        : Request(envelope::RequestKind::VerifyPassword, nx::site::kPasswordRequest),
+        : request::Request(nx::request::RequestKind::VerifyPassword, nx::frame::site::kPasswordRequest),
           processId_(processId),
           checkType_(checkType) {}
 
     std::optional<std::string> Body() override {
-        return FlowBody(envelope::RequestKind::VerifyPassword, processId_, &checkType_);
+        return FlowBody(nx::request::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        return ReadErrorType(body, nx::site::kPasswordAnswer);
+        return ReadErrorType(body, nx::frame::site::kPasswordAnswer);
     }
 
 private:
@@ -70,18 +72,18 @@ private:
 };
 
 // The child-growth (guardianship) page.
-class ChildGrowUpRequest : public Request {
+class ChildGrowUpRequest : public request::Request {
 public:
     explicit ChildGrowUpRequest(std::uint32_t processId)
-        : Request(envelope::RequestKind::OpenChildGrowUp, nx::site::kChildGrowUpRequest),
+        : request::Request(nx::request::RequestKind::OpenChildGrowUp, nx::frame::site::kChildGrowUpRequest),
           processId_(processId) {}
 
     std::optional<std::string> Body() override {
-        return FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_, nullptr);
+        return FlowBody(nx::request::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
     int ReadAnswer(const nx::json::JsonObject& body) override {
-        return ReadErrorType(body, nx::site::kChildGrowUpAnswer);
+        return ReadErrorType(body, nx::frame::site::kChildGrowUpAnswer);
     }
 
 private:
@@ -90,17 +92,19 @@ private:
 
 }  // namespace
 
-int nx::VerifyPassword(int chkPwdType) {
+int VerifyPassword(int chkPwdType) {
     // Taken as unsigned, so that every negative value fails too.
     if (static_cast<unsigned int>(chkPwdType) > 1) {
-        NX_LOGW(nx::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
+        NX_LOGW(nx::frame::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<PasswordCheckRequest>(nx::site::kVerifyPassword,
-                                                            nx::TheContext().ProcessId(), chkPwdType);
+    return nx::operations::RunRequest<PasswordCheckRequest>(nx::frame::site::kVerifyPassword,
+                                                            nx::frame::TheContext().ProcessId(), chkPwdType);
 }
 
-int nx::OpenChildGrowUp() {
-    return nx::operations::RunRequest<ChildGrowUpRequest>(nx::site::kOpenChildGrowUp,
-                                                          nx::TheContext().ProcessId());
+int OpenChildGrowUp() {
+    return nx::operations::RunRequest<ChildGrowUpRequest>(nx::frame::site::kOpenChildGrowUp,
+                                                          nx::frame::TheContext().ProcessId());
 }
+
+}  // namespace nx::operations

@@ -6,7 +6,8 @@
 
 #include "base_link/qvscore_base.h"
 
-namespace envelope {
+namespace nx::request {
+
 namespace {
 
 constexpr std::size_t kKindCount = std::size(REQUEST_ROWS);
@@ -47,10 +48,10 @@ std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx
                                       const nx::json::JsonValue* base) {
     const RequestRow& row = RowOf(kind);
     const nx::json::JsonMember routing[] = {
-        {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
+        {"fromModuleId", std::int64_t{nx::base_link::kSdkModuleId}},
         {"messageId", std::int64_t{row.messageId}},
         {"replyMessageId", std::int64_t{row.replyMessageId}},
-        {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
+        {"toModuleId", std::int64_t{nx::base_link::kAccountModuleId}},
     };
     // Both lists are in order: merged, they are too.
     constexpr std::size_t kMostMembers = 16;
@@ -75,4 +76,4 @@ std::string ReadClientId() {
     return std::string(buffer, strnlen(buffer, kSize));
 }
 
-}  // namespace envelope
+}  // namespace nx::request

@@ -13,13 +13,13 @@
 #include "base_link/account_protocol.h"
 #include "json/json_write.h"
 
-namespace envelope {
+namespace nx::request {
 
 // The request kinds and their rows, as the protocol table has them.
-using protocol::REQUEST_ROWS;
-using protocol::RequestKind;
-using protocol::RequestRow;
-using protocol::RowOf;
+using nx::base_link::REQUEST_ROWS;
+using nx::base_link::RequestKind;
+using nx::base_link::RequestRow;
+using nx::base_link::RowOf;
 
 // The request header for an API name ("Account." is prefixed here).
 std::string BuildHeader(const std::string& apiName);
@@ -41,6 +41,6 @@ std::optional<std::string> RoutedBody(RequestKind kind,
 // buffer: up to the first zero byte, or all 40 bytes when there is none.
 std::string ReadClientId();
 
-}  // namespace envelope
+}  // namespace nx::request
 
 #endif  // NX_REQUEST_ENVELOPE_H

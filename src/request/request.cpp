@@ -11,6 +11,8 @@
 #include "json/json_write.h"
 #include "request/envelope.h"
 
+namespace nx::request {
+
 namespace {
 
 // The C library's decimal conversion: leading white space, an optional sign,
@@ -25,19 +27,20 @@ std::int32_t DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-Request::Request(envelope::RequestKind kind, const char* className) : kind_(kind), className_(className) {}
+Request::Request(nx::request::RequestKind kind, const char* className) : kind_(kind), className_(className) {}
 
 Request::~Request() = default;
 
 void Request::CallBack(int retCode, const char* extra, const char* header, const char* body) {
     // Called by the base library: nothing may escape from here.
-    nx::GuardedCall([&]() -> int {
-        NX_LOGI(nx::site::kResponseArrived, "enter");
+    nx::frame::GuardedCall([&]() -> int {
+        NX_LOGI(nx::frame::site::kResponseArrived, "enter");
         baseRetCode_ = retCode;
         const char* texts[] = {extra, header, body};
         for (const char*& text : texts) {
             if (text == nullptr) {
-                NX_LOGW(nx::site::kResponseArrived, nx::LogText("msg is nul, cb inf is ", className_));
+                NX_LOGW(nx::frame::site::kResponseArrived,
+                        nx::frame::LogText("msg is nul, cb inf is ", className_));
                 text = "";
             }
         }
@@ -49,8 +52,8 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
 
 std::optional<std::string> Request::Body() {
     return nx::json::WriteObject({
-        {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
-        {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
+        {"fromModuleId", std::int64_t{nx::base_link::kSdkModuleId}},
+        {"toModuleId", std::int64_t{nx::base_link::kAccountModuleId}},
     });
 }
 
@@ -58,18 +61,18 @@ int Request::Send() {
     const std::string& header = Header();
     const std::optional<std::string> body = Body();
     if (!body) {
-        NX_LOGW(nx::site::kRequestSend, "invalid parameter");
+        NX_LOGW(nx::frame::site::kRequestSend, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     SendRequest(header.c_str(), body->c_str(), this);
-    NX_LOGI(nx::site::kRequestSend, "req end");
+    NX_LOGI(nx::frame::site::kRequestSend, "req end");
     if (baseRetCode_ != 0) {
-        NX_LOGW(nx::site::kRequestSend, nx::LogText("base ret code is ", baseRetCode_));
-        return ResultOfBaseError(baseRetCode_);
+        NX_LOGW(nx::frame::site::kRequestSend, nx::frame::LogText("base ret code is ", baseRetCode_));
+        return frame::ResultOfBaseError(baseRetCode_);
     }
     const int headerResult = ReadAnswerHeader();
     if (headerResult != SDK_OK) {
-        NX_LOGW(nx::site::kRequestSend, nx::LogText("parse header ret ", headerResult));
+        NX_LOGW(nx::frame::site::kRequestSend, nx::frame::LogText("parse header ret ", headerResult));
         return headerResult;
     }
     return ReadAnswerBody();
@@ -78,25 +81,27 @@ int Request::Send() {
 int Request::ReadAnswerHeader() {
     const std::optional<nx::json::JsonValue> header = nx::json::ParseJson(respHeader_);
     if (!header) {
-        NX_LOGW(nx::site::kResponseHeader, "resp header is not json");
+        NX_LOGW(nx::frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
     const std::optional<nx::json::JsonValue> errorCode = nx::json::FindMember(*header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
-        NX_LOGW(nx::site::kResponseHeader, "not find error_code");
+        NX_LOGW(nx::frame::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
     }
     const std::int32_t code = DecimalPrefix(nx::json::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
-    NX_LOGW(nx::site::kResponseHeader, nx::LogText("base err code is ", code));
-    return ResultOfBaseError(code);
+    NX_LOGW(nx::frame::site::kResponseHeader, nx::frame::LogText("base err code is ", code));
+    return frame::ResultOfBaseError(code);
 }
 
 int Request::ReadAnswerBody() {
     const std::optional<nx::json::JsonValue> body = nx::json::ParseJson(respBody_);
     if (!body) {
-        NX_LOGW(nx::site::kResponseBody, "resp body is not json");
+        NX_LOGW(nx::frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
     return ReadAnswer(nx::json::JsonObject(*body));
 }
+
+}  // namespace nx::request

@@ -12,11 +12,13 @@
 #include "json/json_read.h"
 #include "request/envelope.h"
 
+namespace nx::request {
+
 class Request : public BaseSDKCallBack {
 public:
     // The request kind gives the header; className names the derived class
     // in log lines.
-    Request(envelope::RequestKind kind, const char* className);
+    Request(nx::request::RequestKind kind, const char* className);
 
     void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
     virtual ~Request();
@@ -26,7 +28,7 @@ public:
     // The answer's body, read in place from the text the base library gave.
     virtual int ReadAnswer(const nx::json::JsonObject& body) = 0;
 
-    const std::string& Header() const { return envelope::HeaderOf(kind_); }
+    const std::string& Header() const { return nx::request::HeaderOf(kind_); }
     // Sends the request once and yields its result code.
     int Send();
     int ReadAnswerHeader();
@@ -39,8 +41,10 @@ private:
     std::string respBody_;
     std::int32_t baseRetCode_ = 0;
     std::string respHeader_;
-    envelope::RequestKind kind_;
+    nx::request::RequestKind kind_;
     const char* className_;
 };
+
+}  // namespace nx::request
 
 #endif  // NX_REQUEST_REQUEST_H

@@ -19,8 +19,8 @@ using detail::SignInStateBody;
 // Whether the service sends a broadcast of the id to every process, by the
 // protocol table's audience of it.
 bool ForEveryProcess(int messageId) {
-    const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId);
-    return row != nullptr && row->audience == protocol::Audience::EveryProcess;
+    const nx::base_link::BroadcastRow* row = nx::base_link::BroadcastRowOf(messageId);
+    return row != nullptr && row->audience == nx::base_link::Audience::EveryProcess;
 }
 
 // What the user's failed password check says, unless the action brings its own.
@@ -80,16 +80,16 @@ const ActionRow& RowOf(UserAction action) {
 }  // namespace
 
 const ServiceModel::RequestKind ServiceModel::kRequestKinds[] = {
-    {protocol::kSignInRequestId, &ServiceModel::SignIn},
-    {protocol::kAccountCheckRequestId, &ServiceModel::CheckAccount},
-    {protocol::kAccountCenterRequestId, &ServiceModel::AccountCenter},
-    {protocol::kSupportRequestId, &ServiceModel::IsSupportAccount},
-    {protocol::kOAuthDomainRequestId, &ServiceModel::OAuthDomain},
-    {protocol::kRealNameRequestId, &ServiceModel::RealNameInfo},
-    {protocol::kOobeLoginRequestId, &ServiceModel::OobeLogin},
-    {protocol::kLogoutRequestId, &ServiceModel::LogoutRegistration},
-    {protocol::kPasswordRequestId, &ServiceModel::PasswordCheck},
-    {protocol::kChildGrowUpRequestId, &ServiceModel::ChildGrowth},
+    {nx::base_link::kSignInRequestId, &ServiceModel::SignIn},
+    {nx::base_link::kAccountCheckRequestId, &ServiceModel::CheckAccount},
+    {nx::base_link::kAccountCenterRequestId, &ServiceModel::AccountCenter},
+    {nx::base_link::kSupportRequestId, &ServiceModel::IsSupportAccount},
+    {nx::base_link::kOAuthDomainRequestId, &ServiceModel::OAuthDomain},
+    {nx::base_link::kRealNameRequestId, &ServiceModel::RealNameInfo},
+    {nx::base_link::kOobeLoginRequestId, &ServiceModel::OobeLogin},
+    {nx::base_link::kLogoutRequestId, &ServiceModel::LogoutRegistration},
+    {nx::base_link::kPasswordRequestId, &ServiceModel::PasswordCheck},
+    {nx::base_link::kChildGrowUpRequestId, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
@@ -244,31 +244,31 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
     switch (action) {
         case UserAction::CloseSignInPage:
             body["accountLoginType"] = acted.loginType;
-            SendToProcess(std::move(body), protocol::kSignInPageClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kSignInPageClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseAccountCenter:
-            SendToProcess(std::move(body), protocol::kAccountCenterClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kAccountCenterClosedBroadcastId, pid, out);
             break;
         case UserAction::FinishRealName:
             // By script with the state's "authStatus"; by hand, finished is verified.
             body["authStatus"] = scripted ? state_.realNameAuthStatus : 1;
-            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseRealName:
             body["authStatus"] = 0;
-            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::PassPasswordCheck:
             SendResult(std::move(body), message, state_.passwordCheckMessage,
-                       protocol::kPasswordCheckDoneBroadcastId, out);
+                       nx::base_link::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FailPasswordCheck:
             SendResult(std::move(body), message, kFailedPasswordCheck,
-                       protocol::kPasswordCheckDoneBroadcastId, out);
+                       nx::base_link::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FinishChildGrowth:
             SendResult(std::move(body), message, state_.childGrowthMessage,
-                       protocol::kChildGrowthDoneBroadcastId, out);
+                       nx::base_link::kChildGrowthDoneBroadcastId, out);
             break;
         default:
             break;
@@ -289,8 +289,9 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                      {"errorCode", 0},
                      {"status", 1},
                      {"winSessionId", who.sessionId}};
-    out.push_back({BroadcastText(login, protocol::kLoginStatusBroadcastId), protocol::kLoginStatusBroadcastId,
-                   who.processId, who.sessionId, ForEveryProcess(protocol::kLoginStatusBroadcastId)});
+    out.push_back({BroadcastText(login, nx::base_link::kLoginStatusBroadcastId),
+                   nx::base_link::kLoginStatusBroadcastId, who.processId, who.sessionId,
+                   ForEveryProcess(nx::base_link::kLoginStatusBroadcastId)});
     if (!state_.accessCodeBroadcast) return;
     for (const Page& page : resumed) {
         const std::uint32_t pid = page.caller.processId;
@@ -299,7 +300,7 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                   {"errorCode", 0},
                   {"accessCode", AccessCodeFor(pid)}};
         if (!state_.accountInfo.empty()) code["exMsg"] = state_.accountInfo;
-        SendToProcess(std::move(code), protocol::kAccessCodeBroadcastId, pid, out);
+        SendToProcess(std::move(code), nx::base_link::kAccessCodeBroadcastId, pid, out);
     }
 }
 
@@ -310,9 +311,9 @@ void ServiceModel::LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast
                       {"errorCode", 0},
                       {"status", 0},
                       {"winSessionId", sessionId}};
-    out.push_back({BroadcastText(logout, protocol::kLoginStatusBroadcastId),
-                   protocol::kLoginStatusBroadcastId, 0, sessionId,
-                   ForEveryProcess(protocol::kLoginStatusBroadcastId)});
+    out.push_back({BroadcastText(logout, nx::base_link::kLoginStatusBroadcastId),
+                   nx::base_link::kLoginStatusBroadcastId, 0, sessionId,
+                   ForEveryProcess(nx::base_link::kLoginStatusBroadcastId)});
 }
 
 bool ServiceModel::DropPagesOf(int owner) {

@@ -71,7 +71,7 @@ struct Case {
 };
 
 int Deliver(const std::string& text) {
-    if (const nx::Context::Receiver& receiver = nx::TheContext().ReceiverSlot())
+    if (const nx::frame::Context::Receiver& receiver = nx::frame::TheContext().ReceiverSlot())
         receiver->CallBack(text.c_str());
     return SDK_OK;
 }
@@ -251,7 +251,7 @@ void Prepare(const Case& c) {
     library_reset::ResetLibrary();
     nxtestkit::Reset();
     fake_platform::Reset();
-    nx::TheContext().SetNotifyCallback(Record);
+    nx::frame::TheContext().SetNotifyCallback(Record);
     g_notified.clear();
     g_notifyFaults.clear();
     if (c.initialised) {
@@ -310,7 +310,7 @@ protected:
         if (c.signInExport && result == SDK_PENDING) {
             EXPECT_TRUE(sign_in_test::IsPending()) << where << ": result 6 and no sign-in kept";
         }
-        EXPECT_EQ(nx::TheContext().IsRunning(), nx::TheContext().ReceiverSlot() != nullptr)
+        EXPECT_EQ(nx::frame::TheContext().IsRunning(), nx::frame::TheContext().ReceiverSlot() != nullptr)
             << where << ": initialised and receiver disagree";
         if (tally.failures == 0) {
             EXPECT_EQ(c.result, result) << c.name << " without allocation failure";

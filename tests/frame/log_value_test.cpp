@@ -24,13 +24,13 @@ std::string OnlyMessage() {
     return text.substr(0, open);
 }
 
-std::string Logged(const nx::LogValue& value) {
+std::string Logged(const nx::frame::LogValue& value) {
     nxtestkit::Reset();
-    NX_LOGW("F", nx::LogText("v=", value, ";"));
+    NX_LOGW("F", nx::frame::LogText("v=", value, ";"));
     return OnlyMessage();
 }
 
-std::string Logged(std::string_view text) { return Logged(nx::LogValue(text)); }
+std::string Logged(std::string_view text) { return Logged(nx::frame::LogValue(text)); }
 
 std::string A(std::size_t count) { return std::string(count, 'a'); }
 
@@ -79,7 +79,8 @@ TEST(LogValueTest, EscapesControlBytesAndCutsLongValues) {
 TEST(LogValueTest, PlainPiecesAndNumbersAroundAValueStayAsTheyAre) {
     nxtestkit::Reset();
     const std::string own("own\ntext", 8);
-    NX_LOGI("F", nx::LogText(own, nx::LogValue("x\ny"), -5, nx::LogValue(A(300)), "end"));
+    NX_LOGI("F",
+            nx::frame::LogText(own, nx::frame::LogValue("x\ny"), -5, nx::frame::LogValue(A(300)), "end"));
     EXPECT_EQ(own + "x\\x0ay-5" + A(256) + "... (300 bytes)end", OnlyMessage());
 }
 
@@ -104,13 +105,13 @@ TEST(LogValueTest, JsonValueShowsItsCompactForm) {
     for (const std::string& text : texts) {
         const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text);
         ASSERT_TRUE(value) << text;
-        EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::LogJson(*value))) << text;
+        EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::frame::LogJson(*value))) << text;
     }
     // The compact form holds 0x7F as it is; the line does not.
     const std::string withDelete =
         "\"a\x7f"
         "b\"";
-    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson(*nx::json::ParseJson(withDelete))));
+    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::frame::LogJson(*nx::json::ParseJson(withDelete))));
 }
 
 TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
@@ -125,9 +126,9 @@ TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
     }
     text += "\"a\":true}";
     const std::string dump = ReferenceCompact(text);
-    const nx::LogValue logged = nx::LogJson(*nx::json::ParseJson(text));
+    const nx::frame::LogValue logged = nx::frame::LogJson(*nx::json::ParseJson(text));
     EXPECT_EQ(dump.size(), logged.Size());
-    EXPECT_EQ(dump.substr(0, nx::kMaxLoggedValue), logged.Start());
+    EXPECT_EQ(dump.substr(0, nx::frame::kMaxLoggedValue), logged.Start());
     // The start is ASCII up to the bound, so the line shows all of it.
     EXPECT_EQ("v=" + dump.substr(0, 256) + "... (" + std::to_string(dump.size()) + " bytes);",
               Logged(logged));

@@ -122,7 +122,7 @@ TEST_F(SignInTest, ProcessIdIsReadWhenTheBodyIsBuilt) {
     reference::Json expected = BaseBody("app", "scope");
     expected["sdkProcessId"] = 5150;
     EXPECT_EQ(expected.dump(), OnlySentBody());
-    EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
+    EXPECT_EQ(fake_platform::kProcessId, nx::frame::TheContext().ProcessId());
 }
 
 TEST_F(SignInTest, EmptyAppIdSendsTheClientId) {
@@ -169,7 +169,7 @@ TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheKindIsRec
     }
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
     EXPECT_EQ(0, nxtestkit::InitCount());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
 }
 
 TEST_F(SignInTest, InitialisesOnDemandAndReturnsItsFailureUnchanged) {

@@ -6,11 +6,11 @@
 namespace {
 
 // A request whose answer handling only records what it was given.
-class ProbeRequest : public Request {
+class ProbeRequest : public nx::request::Request {
 public:
     explicit ProbeRequest(std::optional<std::string> bodyText = std::nullopt,
-                          envelope::RequestKind kind = envelope::RequestKind::GetOAuthDomain)
-        : Request(kind, "ProbeRequest"), bodyText_(std::move(bodyText)) {}
+                          nx::request::RequestKind kind = nx::request::RequestKind::GetOAuthDomain)
+        : nx::request::Request(kind, "ProbeRequest"), bodyText_(std::move(bodyText)) {}
 
     std::optional<std::string> Body() override {
         if (!bodyText_) return Request::Body();
@@ -56,12 +56,12 @@ TEST_F(BaseInterfaceTest, SendsHeaderAndDefaultBody) {
     EXPECT_EQ(77, request.Send());
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ(envelope::BuildHeader("GetOAuthDomain"), sent[0].header);
+    EXPECT_EQ(nx::request::BuildHeader("GetOAuthDomain"), sent[0].header);
     EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", sent[0].body);
 }
 
 TEST_F(BaseInterfaceTest, EveryRequestOfAKindSendsTheHeaderOfItsApiName) {
-    for (const envelope::RequestRow& row : envelope::REQUEST_ROWS) {
+    for (const nx::request::RequestRow& row : nx::request::REQUEST_ROWS) {
         nxtestkit::Reset();
         for (int i = 0; i < 2; ++i) {
             nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
@@ -71,7 +71,7 @@ TEST_F(BaseInterfaceTest, EveryRequestOfAKindSendsTheHeaderOfItsApiName) {
         const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
         ASSERT_EQ(2u, sent.size()) << row.apiName;
         for (const nxtestkit::Request& request : sent) {
-            EXPECT_EQ(envelope::BuildHeader(row.apiName), request.header) << row.apiName;
+            EXPECT_EQ(nx::request::BuildHeader(row.apiName), request.header) << row.apiName;
         }
     }
 }

@@ -8,7 +8,7 @@ namespace library_reset {
 
 void ResetLibrary() {
     Uninit();
-    nx::TheContext().SetNotifyCallback(nullptr);
+    nx::frame::TheContext().SetNotifyCallback(nullptr);
     nx::operations::SignInSession& session = nx::operations::TheSignInSession();
     session.Take();
     session.RecordExportKind(nx::operations::SignInKind::Normal);
