@@ -21,9 +21,9 @@ enum class NotNumber {
 // A number member cut to 32 bits (booleans count as 0 and 1 when allowBool
 // is set). Any other type drops the broadcast, after the warning of the
 // handler named function, in its wording.
-inline std::optional<std::int32_t> ReadNumberMember(const nx::json::JsonValue& member, const char* name,
+inline std::optional<std::int32_t> ReadNumberMember(const json::JsonValue& member, const char* name,
                                                     bool allowBool, const char* function, NotNumber wording) {
-    const std::optional<std::int32_t> number = nx::json::ReadInt32(member, allowBool);
+    const std::optional<std::int32_t> number = json::ReadInt32(member, allowBool);
     if (number) return number;
     if (wording == NotNumber::IsNotANumber) {
         NX_LOGW(function, std::string(name) + " is not a number");

@@ -25,8 +25,8 @@ struct ScannedBroadcast {
     ActionKind action = ActionKind::Missing;  // of a header object
     std::string headerText;                   // of a header string
     PartKind body = PartKind::Missing;
-    nx::json::JsonValue bodyValue;  // of a body object, a view of the scanned text
-    std::string bodyText;           // of a body string
+    json::JsonValue bodyValue;  // of a body object, a view of the scanned text
+    std::string bodyText;       // of a body string
 };
 
 // False when the text is not one JSON value or nests too deep; parts are then
@@ -35,7 +35,7 @@ struct ScannedBroadcast {
 bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts);
 
 // The action of a header value, as ScanBroadcast reads it of a header object.
-ActionKind ActionOf(const nx::json::JsonValue& header, std::string_view ourAction);
+ActionKind ActionOf(const json::JsonValue& header, std::string_view ourAction);
 
 }  // namespace nx::broadcast
 

@@ -8,19 +8,19 @@
 namespace nx::broadcast {
 
 // Sign-in broadcasts.
-void OnLoginStatus(const nx::json::JsonObject& body);
-void OnAccessCode(const nx::json::JsonObject& body);
-void OnSignInPageClosed(const nx::json::JsonObject& body);
-void OnSystemAccountLogin(const nx::json::JsonObject& body);
+void OnLoginStatus(const json::JsonObject& body);
+void OnAccessCode(const json::JsonObject& body);
+void OnSignInPageClosed(const json::JsonObject& body);
+void OnSystemAccountLogin(const json::JsonObject& body);
 
 // Real-name page broadcasts.
-void OnRealNameClosed(const nx::json::JsonObject& body);
-void OnRealNameVerifying(const nx::json::JsonObject& body);
+void OnRealNameClosed(const json::JsonObject& body);
+void OnRealNameVerifying(const json::JsonObject& body);
 
 // Verification, account centre and guardianship broadcasts.
-void OnPasswordCheckDone(const nx::json::JsonObject& body);
-void OnAccountCenterClosed(const nx::json::JsonObject& body);
-void OnChildGrowthDone(const nx::json::JsonObject& body);
+void OnPasswordCheckDone(const json::JsonObject& body);
+void OnAccountCenterClosed(const json::JsonObject& body);
+void OnChildGrowthDone(const json::JsonObject& body);
 
 }  // namespace nx::broadcast
 

@@ -25,9 +25,9 @@ public:
 private:
     // True when the broadcast is well-formed, ours and has a message id; the
     // body is then read, from the message or from parts' copy of its text.
-    bool ReadOurBroadcast(const char* message, nx::broadcast::ScannedBroadcast& parts,
-                          std::int32_t& messageId, std::optional<nx::json::JsonObject>& body) const;
-    static void RouteToHandler(std::int32_t messageId, const nx::json::JsonObject& body);
+    bool ReadOurBroadcast(const char* message, ScannedBroadcast& parts, std::int32_t& messageId,
+                          std::optional<json::JsonObject>& body) const;
+    static void RouteToHandler(std::int32_t messageId, const json::JsonObject& body);
 };
 
 }  // namespace nx::broadcast

@@ -21,9 +21,6 @@ namespace nx::broadcast {
 
 namespace {
 
-using nx::broadcast::NotNumber;
-using nx::broadcast::ReadNumberMember;
-
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
 constexpr std::int32_t kProcessLoginType = 2;
@@ -35,23 +32,22 @@ void WarnWrongType(const char* function, const char* name, const char* expected)
 }
 
 // A string member's content.
-std::optional<std::string> ReadText(const nx::json::JsonValue& member, const char* name,
-                                    const char* function) {
-    if (member.IsString()) return nx::json::TextOf(member);
+std::optional<std::string> ReadText(const json::JsonValue& member, const char* name, const char* function) {
+    if (member.IsString()) return json::TextOf(member);
     WarnWrongType(function, name, "a string");
     return std::nullopt;
 }
 
 // True, after the warning, when the broadcast concerns another process.
 bool IsOtherProcess(std::uint32_t processId, const char* function) {
-    const std::uint32_t current = nx::frame::TheContext().ProcessId();
+    const std::uint32_t current = frame::TheContext().ProcessId();
     if (processId == current) return false;
-    NX_LOGW(function, nx::frame::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
-                                         ", g_curProcessId is ", current));
+    NX_LOGW(function, frame::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
+                                     ", g_curProcessId is ", current));
     return true;
 }
 
-void Notify(int type) { nx::frame::NotifyApplication(type, nullptr, nullptr); }
+void Notify(int type) { frame::NotifyApplication(type, nullptr, nullptr); }
 
 // Resumed sign-ins, one at a time among broadcast threads. A login or a
 // closed sign-in page that arrives while another broadcast resumes a sign-in
@@ -66,21 +62,20 @@ class ResumeTurn {
 public:
     ResumeTurn() {
         const std::thread::id self = std::this_thread::get_id();
-        held_ = *nx::frame::TheContext().WaitFor(
-            [self](nx::frame::LifecycleRecord& record) -> std::optional<bool> {
-                if (!nx::frame::Context::TakesBroadcasts(record.state)) return false;
-                if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
-                record.resumeOwner = self;
-                ++record.resumeDepth;
-                return true;
-            });
+        held_ = *frame::TheContext().WaitFor([self](frame::LifecycleRecord& record) -> std::optional<bool> {
+            if (!frame::Context::TakesBroadcasts(record.state)) return false;
+            if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
+            record.resumeOwner = self;
+            ++record.resumeDepth;
+            return true;
+        });
     }
     ~ResumeTurn() { Release(); }
     explicit operator bool() const { return held_; }
 
     void Release() {
         if (!std::exchange(held_, false)) return;
-        nx::frame::TheContext().Update([](nx::frame::LifecycleRecord& record) {
+        frame::TheContext().Update([](frame::LifecycleRecord& record) {
             if (--record.resumeDepth == 0) record.resumeOwner = std::thread::id();
         });
     }
@@ -93,12 +88,11 @@ private:
 };
 
 // Sends the pending sign-in again; yields the request's result.
-int ResendPendingSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType) {
-    NX_LOGI(nx::frame::site::kResumeSignIn, "enter");
-    const int result =
-        nx::frame::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
-    NX_LOGI(nx::frame::site::kResumeSignIn, nx::frame::LogText("get auth code result:", result));
-    NX_LOGI(nx::frame::site::kResumeSignIn, "exit");
+int ResendPendingSignIn(operations::TakenSignIn taken, std::int32_t loginType) {
+    NX_LOGI(frame::site::kResumeSignIn, "enter");
+    const int result = frame::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
+    NX_LOGI(frame::site::kResumeSignIn, frame::LogText("get auth code result:", result));
+    NX_LOGI(frame::site::kResumeSignIn, "exit");
     return result;
 }
 
@@ -108,7 +102,7 @@ int ResendPendingSignIn(nx::operations::TakenSignIn taken, std::int32_t loginTyp
 bool ResumePendingSignIn(std::int32_t loginType) {
     ResumeTurn turn;
     if (!turn) return false;
-    std::optional<nx::operations::TakenSignIn> taken = nx::operations::TheSignInSession().Take();
+    std::optional<operations::TakenSignIn> taken = operations::TheSignInSession().Take();
     if (!taken) {
         turn.Release();
         Notify(NOTIFY_SIGNED_IN);
@@ -123,27 +117,27 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 
 // The access code of an access-code broadcast with errorCode 0, with the
 // account information, handed to the application. Neither is ever logged.
-bool ReportAccessCode(const nx::json::JsonObject& body, const nx::json::JsonValue& accessCode,
+bool ReportAccessCode(const json::JsonObject& body, const json::JsonValue& accessCode,
                       std::int32_t loginType) {
-    const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::frame::site::kAccessCode);
+    const std::optional<std::string> code = ReadText(accessCode, "accessCode", frame::site::kAccessCode);
     if (!code) return false;
     std::string exMsg;
-    if (const nx::json::JsonValue* extra = nx::json::FindMember(body, "exMsg")) {
-        std::optional<std::string> text = ReadText(*extra, "exMsg", nx::frame::site::kAccessCode);
+    if (const json::JsonValue* extra = json::FindMember(body, "exMsg")) {
+        std::optional<std::string> text = ReadText(*extra, "exMsg", frame::site::kAccessCode);
         if (!text) return false;
         exMsg = std::move(*text);
     }
     const std::string info =
-        AccountInfoText(exMsg, nx::operations::TheSignInSession().KindForAccessCode(), loginType);
-    nx::frame::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
+        AccountInfoText(exMsg, operations::TheSignInSession().KindForAccessCode(), loginType);
+    frame::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
 
 }  // namespace
 
-bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const json::JsonObject& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId) {
-    const nx::json::JsonValue* type = nx::json::FindMember(body, "accountLoginType");
+    const json::JsonValue* type = json::FindMember(body, "accountLoginType");
     if (type == nullptr) {
         loginType = 1;
         processId = 0;
@@ -152,7 +146,7 @@ bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function
     const std::optional<std::int32_t> typeValue =
         ReadNumberMember(*type, "accountLoginType", false, function, NotNumber::IsNotANumber);
     if (!typeValue) return false;
-    const nx::json::JsonValue* pid = nx::json::FindMember(body, "sdkProcessId");
+    const json::JsonValue* pid = json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
@@ -165,68 +159,66 @@ bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function
     return true;
 }
 
-void OnLoginStatus(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::frame::site::kLoginStatus, "enter");
-    if (!nx::frame::TheContext().TakesBroadcasts()) {
-        NX_LOGW(nx::frame::site::kLoginStatus, "have not init sdk");
+void OnLoginStatus(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kLoginStatus, "enter");
+    if (!frame::TheContext().TakesBroadcasts()) {
+        NX_LOGW(frame::site::kLoginStatus, "have not init sdk");
         return;
     }
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::frame::site::kLoginStatus, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::frame::site::kLoginStatus)) return;
+    if (!ParseLoginTypeAndPid(body, frame::site::kLoginStatus, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, frame::site::kLoginStatus)) return;
     HandleLoginStatus(body, loginType);
-    NX_LOGI(nx::frame::site::kLoginStatus, "exit");
+    NX_LOGI(frame::site::kLoginStatus, "exit");
 }
 
-void OnSystemAccountLogin(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::frame::site::kSystemAccountLogin, "enter");
-    if (!nx::frame::TheContext().TakesBroadcasts() || nx::frame::TheContext().NotifyCallback() == nullptr)
-        return;
-    const nx::json::JsonValue* pid = nx::json::FindMember(body, "sdkProcessId");
+void OnSystemAccountLogin(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kSystemAccountLogin, "enter");
+    if (!frame::TheContext().TakesBroadcasts() || frame::TheContext().NotifyCallback() == nullptr) return;
+    const json::JsonValue* pid = json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
-        NX_LOGW(nx::frame::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
+        NX_LOGW(frame::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> processId = ReadNumberMember(
-        *pid, "sdkProcessId", true, nx::frame::site::kSystemAccountLogin, NotNumber::IsNotANumber);
-    if (!processId || static_cast<std::uint32_t>(*processId) != nx::frame::TheContext().ProcessId()) return;
+        *pid, "sdkProcessId", true, frame::site::kSystemAccountLogin, NotNumber::IsNotANumber);
+    if (!processId || static_cast<std::uint32_t>(*processId) != frame::TheContext().ProcessId()) return;
     // A login through the system account resumes a sign-in as login type 1.
     HandleLoginStatus(body, 1);
-    NX_LOGI(nx::frame::site::kSystemAccountLogin, "exit");
+    NX_LOGI(frame::site::kSystemAccountLogin, "exit");
 }
 
-void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType) {
-    NX_LOGI(nx::frame::site::kLoginStatusSteps, "enter");
-    if (!nx::frame::TheContext().TakesBroadcasts()) return;
-    const nx::json::JsonValue* sessionMember = nx::json::FindMember(body, "winSessionId");
-    const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
-    const nx::json::JsonValue* statusMember = nx::json::FindMember(body, "status");
+void HandleLoginStatus(const json::JsonObject& body, std::int32_t loginType) {
+    NX_LOGI(frame::site::kLoginStatusSteps, "enter");
+    if (!frame::TheContext().TakesBroadcasts()) return;
+    const json::JsonValue* sessionMember = json::FindMember(body, "winSessionId");
+    const json::JsonValue* errorMember = json::FindMember(body, "errorCode");
+    const json::JsonValue* statusMember = json::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
-        NX_LOGW(nx::frame::site::kLoginStatusSteps,
+        NX_LOGW(frame::site::kLoginStatusSteps,
                 "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> sessionId = ReadNumberMember(
-        *sessionMember, "winSessionId", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *sessionMember, "winSessionId", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!sessionId) return;
-    const std::uint32_t ownSession = nx::frame::TheContext().SessionId();
+    const std::uint32_t ownSession = frame::TheContext().SessionId();
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
-        NX_LOGW(
-            nx::frame::site::kLoginStatusSteps,
-            nx::frame::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
+        NX_LOGW(frame::site::kLoginStatusSteps,
+                frame::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
         return;
     }
     const std::optional<std::int32_t> errorCode = ReadNumberMember(
-        *errorMember, "errorCode", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *errorMember, "errorCode", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!errorCode) return;
     if (*errorCode != 0) {
-        NX_LOGW(nx::frame::site::kLoginStatusSteps,
-                nx::frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+        NX_LOGW(frame::site::kLoginStatusSteps,
+                frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
         return;
     }
     const std::optional<std::int32_t> status = ReadNumberMember(
-        *statusMember, "status", true, nx::frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *statusMember, "status", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!status) return;
     switch (*status) {
         case 1:
@@ -241,23 +233,23 @@ void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType)
         default:
             break;
     }
-    NX_LOGI(nx::frame::site::kLoginStatusSteps, "exit");
+    NX_LOGI(frame::site::kLoginStatusSteps, "exit");
 }
 
-void OnAccessCode(const nx::json::JsonObject& body) {
-    NX_LOGI(nx::frame::site::kAccessCode, "enter");
+void OnAccessCode(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kAccessCode, "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::frame::site::kAccessCode, loginType, processId)) return;
-    if (IsOtherProcess(processId, nx::frame::site::kAccessCode)) return;
-    const nx::json::JsonValue* errorMember = nx::json::FindMember(body, "errorCode");
-    const nx::json::JsonValue* accessCode = nx::json::FindMember(body, "accessCode");
+    if (!ParseLoginTypeAndPid(body, frame::site::kAccessCode, loginType, processId)) return;
+    if (IsOtherProcess(processId, frame::site::kAccessCode)) return;
+    const json::JsonValue* errorMember = json::FindMember(body, "errorCode");
+    const json::JsonValue* accessCode = json::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
-        NX_LOGW(nx::frame::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
+        NX_LOGW(frame::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> errorCode = ReadNumberMember(
-        *errorMember, "errorCode", true, nx::frame::site::kAccessCode, NotNumber::IsNotANumber);
+    const std::optional<std::int32_t> errorCode =
+        ReadNumberMember(*errorMember, "errorCode", true, frame::site::kAccessCode, NotNumber::IsNotANumber);
     if (!errorCode) return;
     switch (*errorCode) {
         case 0:
@@ -269,27 +261,26 @@ void OnAccessCode(const nx::json::JsonObject& body) {
             Notify(NOTIFY_AUTH_CODE_ERROR_8);
             return;
         default:
-            NX_LOGW(nx::frame::site::kAccessCode,
-                    nx::frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+            NX_LOGW(frame::site::kAccessCode,
+                    frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
     if (!ReportAccessCode(body, *accessCode, loginType)) return;
-    NX_LOGI(nx::frame::site::kAccessCode, "exit");
+    NX_LOGI(frame::site::kAccessCode, "exit");
 }
 
-void OnSignInPageClosed(const nx::json::JsonObject& body) {
-    if (nx::frame::TheContext().NotifyCallback() == nullptr) return;
+void OnSignInPageClosed(const json::JsonObject& body) {
+    if (frame::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::frame::site::kSignInPageClosed, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::frame::site::kSignInPageClosed))
-        return;
-    std::optional<nx::operations::TakenSignIn> closed;
+    if (!ParseLoginTypeAndPid(body, frame::site::kSignInPageClosed, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, frame::site::kSignInPageClosed)) return;
+    std::optional<operations::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.
         ResumeTurn turn;
         if (!turn) return;
-        closed = nx::operations::TheSignInSession().Take();
+        closed = operations::TheSignInSession().Take();
     }
     // Taken before the application hears of it, so that a sign-in it starts
     // again from inside the notification stays pending.

@@ -12,13 +12,13 @@ namespace nx::broadcast {
 // "accountLoginType" and "sdkProcessId", or login type 1 and process id 0 when
 // it has no "accountLoginType". False, after a warning of the handler named
 // function, when the members cannot be read.
-bool ParseLoginTypeAndPid(const nx::json::JsonObject& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const json::JsonObject& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId);
 
 // A login status of this Windows session: a successful login resumes the
 // pending sign-in with the login's type; the other states reach the
 // application as notifications.
-void HandleLoginStatus(const nx::json::JsonObject& body, std::int32_t loginType);
+void HandleLoginStatus(const json::JsonObject& body, std::int32_t loginType);
 
 }  // namespace nx::broadcast
 

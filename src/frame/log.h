@@ -56,7 +56,7 @@ struct LogPiece {
 
 // A message of texts, decimal numbers and values from outside, joined only
 // when its line is built, so that the line is the one allocation:
-// NX_LOGI(f, nx::frame::LogText("MessageId: ", id)).
+// NX_LOGI(f, LogText("MessageId: ", id)).
 // It refers to its texts: use it within the statement that writes the line.
 class LogText {
 public:

@@ -20,9 +20,8 @@ namespace nx::operations {
 namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
-std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const char* function) {
-    const std::optional<std::int32_t> status =
-        nx::operations::FindInteger(nx::json::FindMember(body, "status"));
+std::optional<std::int32_t> ReadStatus(const json::JsonObject& body, const char* function) {
+    const std::optional<std::int32_t> status = FindInteger(json::FindMember(body, "status"));
     if (!status) NX_LOGW(function, "resp json donot contain [status]");
     return status;
 }
@@ -32,23 +31,23 @@ std::optional<std::int32_t> ReadStatus(const nx::json::JsonObject& body, const c
 class AccountCenterRequest : public request::Request {
 public:
     explicit AccountCenterRequest(std::string exParam)
-        : request::Request(nx::request::RequestKind::AccountCenter, nx::frame::site::kAccountCenterRequest),
+        : request::Request(request::RequestKind::AccountCenter, frame::site::kAccountCenterRequest),
           exParam_(std::move(exParam)) {}
 
     std::optional<std::string> Body() override {
-        const std::string appId = nx::request::ReadClientId();
-        const std::int64_t processId = nx::frame::platform::CurrentProcessId();
-        constexpr nx::request::RequestKind kKind = nx::request::RequestKind::AccountCenter;
+        const std::string appId = request::ReadClientId();
+        const std::int64_t processId = frame::platform::CurrentProcessId();
+        constexpr request::RequestKind kKind = request::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
-        if (!exParam_.empty() && nx::json::ParseJson(exParam_)) {
-            return nx::request::RoutedBody(
+        if (!exParam_.empty() && json::ParseJson(exParam_)) {
+            return request::RoutedBody(
                 kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
         }
-        return nx::request::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
+        return request::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kAccountCenterAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
     }
@@ -62,21 +61,21 @@ class RealNameRequest : public request::Request {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
     RealNameRequest(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : request::Request(nx::request::RequestKind::OpenRealNameInfo, nx::frame::site::kRealNameRequest),
+        : request::Request(request::RequestKind::OpenRealNameInfo, frame::site::kRealNameRequest),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> Body() override {
-        return nx::request::RoutedBody(
-            nx::request::RequestKind::OpenRealNameInfo,
+        return request::RoutedBody(
+            request::RequestKind::OpenRealNameInfo,
             {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kRealNameAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 2) nx::frame::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
+        if (*status == 2) frame::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -90,18 +89,18 @@ private:
 class OobeLoginRequest : public request::Request {
 public:
     explicit OobeLoginRequest(std::uint32_t processId)
-        : request::Request(nx::request::RequestKind::OpenOOBELogin, nx::frame::site::kOobeLoginRequest),
+        : request::Request(request::RequestKind::OpenOOBELogin, frame::site::kOobeLoginRequest),
           processId_(processId) {}
 
     std::optional<std::string> Body() override {
-        return nx::request::RoutedBody(nx::request::RequestKind::OpenOOBELogin,
-                                       {{"sdkProcessId", std::int64_t{processId_}}});
+        return request::RoutedBody(request::RequestKind::OpenOOBELogin,
+                                   {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::frame::site::kOobeLoginAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 1) nx::frame::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
+        if (*status == 1) frame::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -112,22 +111,21 @@ private:
 }  // namespace
 
 int OpenAccountCenterEx(const char* exParam) {
-    return nx::operations::RunRequest<AccountCenterRequest>(nx::frame::site::kOpenAccountCenterEx,
-                                                            exParam == nullptr ? "" : exParam);
+    return RunRequest<AccountCenterRequest>(frame::site::kOpenAccountCenterEx,
+                                            exParam == nullptr ? "" : exParam);
 }
 
 int OpenRealNameInfo(const char* appId, const char* sourceApp) {
     if (appId == nullptr || sourceApp == nullptr) {
-        NX_LOGW(nx::frame::site::kOpenRealNameInfo, "invalid parameter");
+        NX_LOGW(frame::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<RealNameRequest>(nx::frame::site::kOpenRealNameInfo,
-                                                       nx::frame::TheContext().ProcessId(), appId, sourceApp);
+    return RunRequest<RealNameRequest>(frame::site::kOpenRealNameInfo, frame::TheContext().ProcessId(), appId,
+                                       sourceApp);
 }
 
 int OpenOOBELogin() {
-    return nx::operations::RunRequest<OobeLoginRequest>(nx::frame::site::kOpenOOBELogin,
-                                                        nx::frame::TheContext().ProcessId());
+    return RunRequest<OobeLoginRequest>(frame::site::kOpenOOBELogin, frame::TheContext().ProcessId());
 }
 
 }  // namespace nx::operations

@@ -23,37 +23,36 @@ class AccountCheckRequest : public request::Request {
 public:
     // The text is referred to, not copied: the request runs within the call.
     explicit AccountCheckRequest(const char* userId)
-        : request::Request(nx::request::RequestKind::HasAccountChanged,
-                           nx::frame::site::kAccountCheckRequest),
+        : request::Request(request::RequestKind::HasAccountChanged, frame::site::kAccountCheckRequest),
           userId_(userId) {}
 
     std::optional<std::string> Body() override {
-        return nx::request::RoutedBody(nx::request::RequestKind::HasAccountChanged, {{"userId", userId_}});
+        return request::RoutedBody(request::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> flags = nx::operations::FindString(body, "checkResult");
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::string> flags = FindString(body, "checkResult");
         if (!flags) {
-            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
         }
         if (flags->size() < 2) {
-            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "size err");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "size err");
             return SDK_ERR_FAILED;
         }
         const auto isSet = [&flags](std::size_t position) {
             return position < flags->size() && (*flags)[position] == '1';
         };
         if (isSet(0)) {
-            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is not login");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "acct is not login");
             return SDK_ACCT_NOT_LOGIN;
         }
         if (isSet(2)) {
-            NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is loging");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "acct is loging");
             return isSet(1) ? SDK_ACCT_LOGGING_IN_FIT : SDK_ACCT_LOGGING_IN_NOT_FIT;
         }
         if (isSet(1)) return SDK_OK;
-        NX_LOGW(nx::frame::site::kAccountCheckAnswer, "acct is not fit");
+        NX_LOGW(frame::site::kAccountCheckAnswer, "acct is not fit");
         return SDK_ACCT_NOT_FIT;
     }
 
@@ -64,27 +63,26 @@ private:
 }  // namespace
 
 bool IsUserId(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char byte) {
-        return nx::operations::IsAsciiLetter(byte) || nx::operations::IsAsciiDigit(byte);
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return IsAsciiLetter(byte) || IsAsciiDigit(byte); });
 }
 
 int RunAccountCheck(const char* userId) {
-    NX_LOGI(nx::frame::site::kAccountCheck, "enter");
-    return nx::operations::RunRequest<AccountCheckRequest>(nx::frame::site::kAccountCheck, userId);
+    NX_LOGI(frame::site::kAccountCheck, "enter");
+    return RunRequest<AccountCheckRequest>(frame::site::kAccountCheck, userId);
 }
 
 int HasAccountChanged(const char* userId) {
     if (userId == nullptr || *userId == '\0') {
-        NX_LOGW(nx::frame::site::kHasAccountChanged, "invalid parameter");
+        NX_LOGW(frame::site::kHasAccountChanged, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsUserId(userId)) {
-        NX_LOGW(nx::frame::site::kHasAccountChanged, "param is not uid -- ");
+        NX_LOGW(frame::site::kHasAccountChanged, "param is not uid -- ");
         return SDK_ERR_INVALID_PARAM;
     }
     const int result = RunAccountCheck(userId);
-    NX_LOGI(nx::frame::site::kHasAccountChanged, "exit");
+    NX_LOGI(frame::site::kHasAccountChanged, "exit");
     return result;
 }
 

@@ -21,29 +21,29 @@ namespace {
 class LogoutRestrictionRequest : public request::Request {
 public:
     explicit LogoutRestrictionRequest(std::string param)
-        : request::Request(nx::request::RequestKind::SetLogoutEnable, nx::frame::site::kLogoutRequest),
+        : request::Request(request::RequestKind::SetLogoutEnable, frame::site::kLogoutRequest),
           param_(std::move(param)) {}
 
     std::optional<std::string> Body() override {
-        const std::optional<nx::json::JsonValue> param = nx::json::ParseJson(param_);
+        const std::optional<json::JsonValue> param = json::ParseJson(param_);
         if (!param || !(param->IsObject() || param->IsNull())) return std::nullopt;
-        const nx::json::JsonObject members(*param);
-        const nx::json::JsonValue* description = nx::json::FindMember(members, "description");
-        const nx::json::JsonValue* name = nx::json::FindMember(members, "name");
-        constexpr nx::request::RequestKind kKind = nx::request::RequestKind::SetLogoutEnable;
+        const json::JsonObject members(*param);
+        const json::JsonValue* description = json::FindMember(members, "description");
+        const json::JsonValue* name = json::FindMember(members, "name");
+        constexpr request::RequestKind kKind = request::RequestKind::SetLogoutEnable;
         if (UsesDebugAppId(members)) {
-            return nx::request::RoutedBody(kKind, {{"appID", nx::json::FindMember(members, "appID")},
-                                                   {"description", description},
-                                                   {"name", name}});
+            return request::RoutedBody(kKind, {{"appID", json::FindMember(members, "appID")},
+                                               {"description", description},
+                                               {"name", name}});
         }
-        return nx::request::RoutedBody(
-            kKind, {{"appID", nx::request::ReadClientId()}, {"description", description}, {"name", name}});
+        return request::RoutedBody(
+            kKind, {{"appID", request::ReadClientId()}, {"description", description}, {"name", name}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> regResult = nx::operations::FindString(body, "regResult");
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::string> regResult = FindString(body, "regResult");
         if (!regResult) {
-            NX_LOGW(nx::frame::site::kLogoutAnswer, "resp json donot contain [regResult]");
+            NX_LOGW(frame::site::kLogoutAnswer, "resp json donot contain [regResult]");
             return SDK_ERR_FAILED;
         }
         if (*regResult == "LOGOUT_REG_OK") return SDK_OK;
@@ -55,9 +55,9 @@ private:
     // Whether the parameter's own "appID" (or null) is sent: when
     // "useDebugAppID" is present and is not the JSON string "false";
     // otherwise the application's client id is.
-    static bool UsesDebugAppId(const nx::json::JsonObject& param) {
-        const nx::json::JsonValue* useDebugAppId = nx::json::FindMember(param, "useDebugAppID");
-        return useDebugAppId != nullptr && !nx::json::TextEquals(*useDebugAppId, "false");
+    static bool UsesDebugAppId(const json::JsonObject& param) {
+        const json::JsonValue* useDebugAppId = json::FindMember(param, "useDebugAppID");
+        return useDebugAppId != nullptr && !json::TextEquals(*useDebugAppId, "false");
     }
 
     std::string param_;
@@ -67,7 +67,7 @@ private:
 
 int SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return nx::operations::RunRequest<LogoutRestrictionRequest>(nx::frame::site::kSetLogoutEnable, param);
+    return RunRequest<LogoutRestrictionRequest>(frame::site::kSetLogoutEnable, param);
 }
 
 }  // namespace nx::operations

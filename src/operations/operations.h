@@ -13,7 +13,7 @@ namespace nx::operations {
 
 // One sign-in of the kind with the login type; it starts the library itself,
 // after its checks of the texts.
-int SignIn(nx::operations::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+int SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
            const char* extendedParams);
 
 // Yields the account check's result before the row logs "exit".

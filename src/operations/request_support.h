@@ -41,17 +41,17 @@ int RunRequest(const char* function, Args&&... args) {
 
 // The content of the member when it is a JSON string; empty when it is
 // missing, of another type, or the value is no object.
-inline std::optional<std::string> FindString(const nx::json::JsonObject& value, const char* name) {
-    const nx::json::JsonValue* member = nx::json::FindMember(value, name);
+inline std::optional<std::string> FindString(const json::JsonObject& value, const char* name) {
+    const json::JsonValue* member = json::FindMember(value, name);
     if (member == nullptr || !member->IsString()) return std::nullopt;
-    return nx::json::TextOf(*member);
+    return json::TextOf(*member);
 }
 
 // The member when it is a JSON integer (signed or unsigned), cut to 32 bits.
 // A floating-point number, a boolean or any other type counts as missing.
-inline std::optional<std::int32_t> FindInteger(const nx::json::JsonValue* member) {
+inline std::optional<std::int32_t> FindInteger(const json::JsonValue* member) {
     if (member == nullptr || !member->IsInteger()) return std::nullopt;
-    return nx::json::ReadInt32(*member, false);
+    return json::ReadInt32(*member, false);
 }
 
 // Byte classes of the "C" locale, whatever locale the process runs in:

@@ -21,21 +21,21 @@ namespace {
 class OAuthDomainRequest : public request::Request {
 public:
     OAuthDomainRequest()
-        : request::Request(nx::request::RequestKind::GetOAuthDomain, nx::frame::site::kOAuthDomainRequest) {}
+        : request::Request(request::RequestKind::GetOAuthDomain, frame::site::kOAuthDomainRequest) {}
 
     std::optional<std::string> Body() override {
-        return nx::request::RoutedBody(nx::request::RequestKind::GetOAuthDomain);
+        return request::RoutedBody(request::RequestKind::GetOAuthDomain);
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        std::optional<std::string> domain = nx::operations::FindString(body, "oauthDomain");
+    int ReadAnswer(const json::JsonObject& body) override {
+        std::optional<std::string> domain = FindString(body, "oauthDomain");
         if (!domain) {
-            NX_LOGW(nx::frame::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
+            NX_LOGW(frame::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
         }
         domain_ = std::move(*domain);
         if (domain_.empty()) {
-            NX_LOGW(nx::frame::site::kOAuthDomainAnswer, "oauth domian is empty");
+            NX_LOGW(frame::site::kOAuthDomainAnswer, "oauth domian is empty");
             return SDK_ERR_FAILED;
         }
         return SDK_OK;
@@ -51,27 +51,26 @@ private:
 class SupportCheckRequest : public request::Request {
 public:
     explicit SupportCheckRequest(std::string countryCode)
-        : request::Request(nx::request::RequestKind::IsSupportAccount, nx::frame::site::kSupportRequest),
+        : request::Request(request::RequestKind::IsSupportAccount, frame::site::kSupportRequest),
           countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> Body() override {
-        return nx::request::RoutedBody(nx::request::RequestKind::IsSupportAccount,
-                                       {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
+        return request::RoutedBody(request::RequestKind::IsSupportAccount,
+                                   {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        const std::optional<std::string> support = nx::operations::FindString(body, "isSupport");
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::string> support = FindString(body, "isSupport");
         if (!support) {
-            NX_LOGW(nx::frame::site::kSupportAnswer, "resp json donot contain [isSupport]");
+            NX_LOGW(frame::site::kSupportAnswer, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
         }
         if (support->empty()) {
-            NX_LOGW(nx::frame::site::kSupportAnswer, "isSupport is empty");
+            NX_LOGW(frame::site::kSupportAnswer, "isSupport is empty");
             return SDK_ERR_FAILED;
         }
         if ((*support)[0] == 'Y') return SDK_OK;
-        NX_LOGW(nx::frame::site::kSupportAnswer,
-                nx::frame::LogText("isSupport is ", nx::frame::LogValue(*support)));
+        NX_LOGW(frame::site::kSupportAnswer, frame::LogText("isSupport is ", frame::LogValue(*support)));
         return SDK_NOT_SUPPORTED;
     }
 
@@ -97,44 +96,43 @@ bool CopyWithTerminator(const std::string& text, char* buffer, int size) {
 }  // namespace
 
 bool IsCountryCode(std::string_view text) {
-    return (text.size() == 2 || text.size() == 3) &&
-           std::all_of(text.begin(), text.end(), nx::operations::IsAsciiLetter);
+    return (text.size() == 2 || text.size() == 3) && std::all_of(text.begin(), text.end(), IsAsciiLetter);
 }
 
 int GetOAuthDomain(char* buffer, int length) {
     if (buffer == nullptr || length <= 0) {
-        NX_LOGW(nx::frame::site::kGetOAuthDomain, "invalid parameter");
+        NX_LOGW(frame::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    const auto request = nx::operations::NewRequest<OAuthDomainRequest>();
+    const auto request = NewRequest<OAuthDomainRequest>();
     if (!request) {
-        NX_LOGW(nx::frame::site::kGetOAuthDomain, "alloc memory failed");
+        NX_LOGW(frame::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->Send();
     if (result != SDK_OK) {
-        NX_LOGW(nx::frame::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
+        NX_LOGW(frame::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
         return result;
     }
     if (!CopyWithTerminator(request->Domain(), buffer, length)) {
-        NX_LOGW(nx::frame::site::kGetOAuthDomain, "copy failed");
+        NX_LOGW(frame::site::kGetOAuthDomain, "copy failed");
         return SDK_ERR_INIT;
     }
-    NX_LOGI(nx::frame::site::kGetOAuthDomain, "exit");
+    NX_LOGI(frame::site::kGetOAuthDomain, "exit");
     return SDK_OK;
 }
 
 int IsSupportAccount(const char* countryCode) {
     if (countryCode == nullptr || *countryCode == '\0') {
-        NX_LOGW(nx::frame::site::kIsSupportAccount, "invalid parameter");
+        NX_LOGW(frame::site::kIsSupportAccount, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsCountryCode(countryCode)) {
-        NX_LOGW(nx::frame::site::kIsSupportAccount,
-                nx::frame::LogText("param isnot cnty code -- ", nx::frame::LogValue(countryCode)));
+        NX_LOGW(frame::site::kIsSupportAccount,
+                frame::LogText("param isnot cnty code -- ", frame::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<SupportCheckRequest>(nx::frame::site::kIsSupportAccount, countryCode);
+    return RunRequest<SupportCheckRequest>(frame::site::kIsSupportAccount, countryCode);
 }
 
 }  // namespace nx::operations

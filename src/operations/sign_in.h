@@ -25,19 +25,19 @@ struct SignInTexts {
 
 class SignInRequest : public request::Request {
 public:
-    SignInRequest(nx::operations::SignInKind kind, std::int32_t loginType, SignInTexts texts);
+    SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
     std::optional<std::string> Body() override;
     // Reads the answer and, when it carries the access code, hands it to the
     // application (notification 1) before returning 0.
-    int ReadAnswer(const nx::json::JsonObject& body) override;
+    int ReadAnswer(const json::JsonObject& body) override;
     // The result code of an account state.
     int ResultOfAccountState(std::int32_t accountState) const;
 
 private:
-    int ReportAccessCode(const nx::json::JsonObject& body);
+    int ReportAccessCode(const json::JsonObject& body);
 
-    nx::operations::SignInKind kind_;
+    SignInKind kind_;
     std::int32_t loginType_;
     std::string appId_;
     std::string_view scope_;
@@ -47,18 +47,18 @@ private:
 
 // One sign-in of the kind, sending the login type: keeps it in the sign-in
 // session, in place of any earlier one, when it ends with 6.
-int RunSignIn(nx::operations::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
               const char* extendedParams);
 
 // Sends a taken sign-in again with the login type of the login that resumes
 // it, and yields the result. A result of 6 makes it pending again unless a
 // newer sign-in was kept meanwhile.
-int ResumeSignIn(nx::operations::TakenSignIn taken, std::int32_t loginType);
+int ResumeSignIn(TakenSignIn taken, std::int32_t loginType);
 
 // The account information handed to the application with an access code, in
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
-std::string AccountInfoText(std::string_view exMsg, nx::operations::SignInKind kind, std::int32_t loginType);
+std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType);
 
 }  // namespace nx::operations
 

@@ -21,49 +21,48 @@ namespace {
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
 // is 0 when the service took the request, else the service's own error type,
 // which becomes the result code untranslated.
-int ReadErrorType(const nx::json::JsonObject& body, const char* function) {
-    const nx::json::JsonValue* result = nx::json::FindMember(body, "result");
+int ReadErrorType(const json::JsonObject& body, const char* function) {
+    const json::JsonValue* result = json::FindMember(body, "result");
     if (result == nullptr || !result->IsObject()) {
         NX_LOGW(function, "resp json donot contain [result]");
         return SDK_ERR_FAILED;
     }
-    const std::optional<nx::json::JsonValue> errTypeMember = nx::json::FindMember(*result, "vemiErrType");
-    const std::optional<std::int32_t> errType =
-        nx::operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
+    const std::optional<json::JsonValue> errTypeMember = json::FindMember(*result, "vemiErrType");
+    const std::optional<std::int32_t> errType = FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
     }
-    if (*errType != 0) NX_LOGW(function, nx::frame::LogText("result is ", nx::frame::LogJson(*result)));
+    if (*errType != 0) NX_LOGW(function, frame::LogText("result is ", frame::LogJson(*result)));
     return *errType;
 }
 
 // The body of both flows, with "chkPwdType" when checkType is given.
-std::optional<std::string> FlowBody(nx::request::RequestKind kind, std::uint32_t processId,
+std::optional<std::string> FlowBody(request::RequestKind kind, std::uint32_t processId,
                                     const std::int32_t* checkType) {
-    const std::string appId = nx::request::ReadClientId();
+    const std::string appId = request::ReadClientId();
     if (checkType != nullptr) {
-        return nx::request::RoutedBody(kind, {{"appId", appId},
-                                              {"chkPwdType", std::int64_t{*checkType}},
-                                              {"sdkProcessId", std::int64_t{processId}}});
+        return request::RoutedBody(kind, {{"appId", appId},
+                                          {"chkPwdType", std::int64_t{*checkType}},
+                                          {"sdkProcessId", std::int64_t{processId}}});
     }
-    return nx::request::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
+    return request::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
 }
 
 // A password check of one of two kinds, chosen by the caller.
 class PasswordCheckRequest : public request::Request {
 public:
     PasswordCheckRequest(std::uint32_t processId, std::int32_t checkType)
-        : request::Request(nx::request::RequestKind::VerifyPassword, nx::frame::site::kPasswordRequest),
+        : request::Request(request::RequestKind::VerifyPassword, frame::site::kPasswordRequest),
           processId_(processId),
           checkType_(checkType) {}
 
     std::optional<std::string> Body() override {
-        return FlowBody(nx::request::RequestKind::VerifyPassword, processId_, &checkType_);
+        return FlowBody(request::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        return ReadErrorType(body, nx::frame::site::kPasswordAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        return ReadErrorType(body, frame::site::kPasswordAnswer);
     }
 
 private:
@@ -75,15 +74,15 @@ private:
 class ChildGrowUpRequest : public request::Request {
 public:
     explicit ChildGrowUpRequest(std::uint32_t processId)
-        : request::Request(nx::request::RequestKind::OpenChildGrowUp, nx::frame::site::kChildGrowUpRequest),
+        : request::Request(request::RequestKind::OpenChildGrowUp, frame::site::kChildGrowUpRequest),
           processId_(processId) {}
 
     std::optional<std::string> Body() override {
-        return FlowBody(nx::request::RequestKind::OpenChildGrowUp, processId_, nullptr);
+        return FlowBody(request::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
-    int ReadAnswer(const nx::json::JsonObject& body) override {
-        return ReadErrorType(body, nx::frame::site::kChildGrowUpAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        return ReadErrorType(body, frame::site::kChildGrowUpAnswer);
     }
 
 private:
@@ -95,16 +94,15 @@ private:
 int VerifyPassword(int chkPwdType) {
     // Taken as unsigned, so that every negative value fails too.
     if (static_cast<unsigned int>(chkPwdType) > 1) {
-        NX_LOGW(nx::frame::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
+        NX_LOGW(frame::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return nx::operations::RunRequest<PasswordCheckRequest>(nx::frame::site::kVerifyPassword,
-                                                            nx::frame::TheContext().ProcessId(), chkPwdType);
+    return RunRequest<PasswordCheckRequest>(frame::site::kVerifyPassword, frame::TheContext().ProcessId(),
+                                            chkPwdType);
 }
 
 int OpenChildGrowUp() {
-    return nx::operations::RunRequest<ChildGrowUpRequest>(nx::frame::site::kOpenChildGrowUp,
-                                                          nx::frame::TheContext().ProcessId());
+    return RunRequest<ChildGrowUpRequest>(frame::site::kOpenChildGrowUp, frame::TheContext().ProcessId());
 }
 
 }  // namespace nx::operations

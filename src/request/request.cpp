@@ -27,20 +27,19 @@ std::int32_t DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-Request::Request(nx::request::RequestKind kind, const char* className) : kind_(kind), className_(className) {}
+Request::Request(RequestKind kind, const char* className) : kind_(kind), className_(className) {}
 
 Request::~Request() = default;
 
 void Request::CallBack(int retCode, const char* extra, const char* header, const char* body) {
     // Called by the base library: nothing may escape from here.
-    nx::frame::GuardedCall([&]() -> int {
-        NX_LOGI(nx::frame::site::kResponseArrived, "enter");
+    frame::GuardedCall([&]() -> int {
+        NX_LOGI(frame::site::kResponseArrived, "enter");
         baseRetCode_ = retCode;
         const char* texts[] = {extra, header, body};
         for (const char*& text : texts) {
             if (text == nullptr) {
-                NX_LOGW(nx::frame::site::kResponseArrived,
-                        nx::frame::LogText("msg is nul, cb inf is ", className_));
+                NX_LOGW(frame::site::kResponseArrived, frame::LogText("msg is nul, cb inf is ", className_));
                 text = "";
             }
         }
@@ -51,9 +50,9 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
 }
 
 std::optional<std::string> Request::Body() {
-    return nx::json::WriteObject({
-        {"fromModuleId", std::int64_t{nx::base_link::kSdkModuleId}},
-        {"toModuleId", std::int64_t{nx::base_link::kAccountModuleId}},
+    return json::WriteObject({
+        {"fromModuleId", std::int64_t{base_link::kSdkModuleId}},
+        {"toModuleId", std::int64_t{base_link::kAccountModuleId}},
     });
 }
 
@@ -61,47 +60,47 @@ int Request::Send() {
     const std::string& header = Header();
     const std::optional<std::string> body = Body();
     if (!body) {
-        NX_LOGW(nx::frame::site::kRequestSend, "invalid parameter");
+        NX_LOGW(frame::site::kRequestSend, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     SendRequest(header.c_str(), body->c_str(), this);
-    NX_LOGI(nx::frame::site::kRequestSend, "req end");
+    NX_LOGI(frame::site::kRequestSend, "req end");
     if (baseRetCode_ != 0) {
-        NX_LOGW(nx::frame::site::kRequestSend, nx::frame::LogText("base ret code is ", baseRetCode_));
+        NX_LOGW(frame::site::kRequestSend, frame::LogText("base ret code is ", baseRetCode_));
         return frame::ResultOfBaseError(baseRetCode_);
     }
     const int headerResult = ReadAnswerHeader();
     if (headerResult != SDK_OK) {
-        NX_LOGW(nx::frame::site::kRequestSend, nx::frame::LogText("parse header ret ", headerResult));
+        NX_LOGW(frame::site::kRequestSend, frame::LogText("parse header ret ", headerResult));
         return headerResult;
     }
     return ReadAnswerBody();
 }
 
 int Request::ReadAnswerHeader() {
-    const std::optional<nx::json::JsonValue> header = nx::json::ParseJson(respHeader_);
+    const std::optional<json::JsonValue> header = json::ParseJson(respHeader_);
     if (!header) {
-        NX_LOGW(nx::frame::site::kResponseHeader, "resp header is not json");
+        NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
-    const std::optional<nx::json::JsonValue> errorCode = nx::json::FindMember(*header, "error_code");
+    const std::optional<json::JsonValue> errorCode = json::FindMember(*header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
-        NX_LOGW(nx::frame::site::kResponseHeader, "not find error_code");
+        NX_LOGW(frame::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
     }
-    const std::int32_t code = DecimalPrefix(nx::json::TextOf(*errorCode));
+    const std::int32_t code = DecimalPrefix(json::TextOf(*errorCode));
     if (code == 0) return SDK_OK;
-    NX_LOGW(nx::frame::site::kResponseHeader, nx::frame::LogText("base err code is ", code));
+    NX_LOGW(frame::site::kResponseHeader, frame::LogText("base err code is ", code));
     return frame::ResultOfBaseError(code);
 }
 
 int Request::ReadAnswerBody() {
-    const std::optional<nx::json::JsonValue> body = nx::json::ParseJson(respBody_);
+    const std::optional<json::JsonValue> body = json::ParseJson(respBody_);
     if (!body) {
-        NX_LOGW(nx::frame::site::kResponseBody, "resp body is not json");
+        NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return ReadAnswer(nx::json::JsonObject(*body));
+    return ReadAnswer(json::JsonObject(*body));
 }
 
 }  // namespace nx::request

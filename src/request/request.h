@@ -18,7 +18,7 @@ class Request : public BaseSDKCallBack {
 public:
     // The request kind gives the header; className names the derived class
     // in log lines.
-    Request(nx::request::RequestKind kind, const char* className);
+    Request(RequestKind kind, const char* className);
 
     void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
     virtual ~Request();
@@ -26,9 +26,9 @@ public:
     // valid UTF-8). The default holds the two module ids only.
     virtual std::optional<std::string> Body();
     // The answer's body, read in place from the text the base library gave.
-    virtual int ReadAnswer(const nx::json::JsonObject& body) = 0;
+    virtual int ReadAnswer(const json::JsonObject& body) = 0;
 
-    const std::string& Header() const { return nx::request::HeaderOf(kind_); }
+    const std::string& Header() const { return HeaderOf(kind_); }
     // Sends the request once and yields its result code.
     int Send();
     int ReadAnswerHeader();
@@ -41,7 +41,7 @@ private:
     std::string respBody_;
     std::int32_t baseRetCode_ = 0;
     std::string respHeader_;
-    nx::request::RequestKind kind_;
+    RequestKind kind_;
     const char* className_;
 };
 
