@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
+#include "frame/log_sites.h"
 #include "fuzz_support.h"
 #include "operations/sign_in_session.h"
 #include "support/json_differential.h"
@@ -91,13 +92,13 @@ void CheckAgainstReference(const std::string& delivered, nx::operations::SignInK
     std::optional<std::int32_t> routed;
     const std::string routedPrefix = "MessageId: ";
     for (const fuzz::LoggedLine& line : fuzz::LoggedLines()) {
-        if (line.function == "CallBack4Broadcast::CallBack" && line.message.rfind(routedPrefix, 0) == 0 &&
+        if (line.function == nx::frame::site::kReceiver && line.message.rfind(routedPrefix, 0) == 0 &&
             !routed) {
             routed = std::stoi(line.message.substr(routedPrefix.size()));
         }
         if (routed || line.level != nxtestkit::LogLevel::Warning) continue;
-        if (line.function == "CallBack4Broadcast::ParseMsg" ||
-            line.function == "CallBack4Broadcast::IsMyMessage")
+        if (line.function == nx::frame::site::kBroadcastRead ||
+            line.function == nx::frame::site::kBroadcastOurs)
             warnings.emplace_back(line.function, line.message);
     }
     if (warnings != expected.warnings)

@@ -8,6 +8,7 @@ namespace nx::frame {
 
 namespace {
 
+// The table the public header and the guides document as "BaseErrCodeMap".
 // Filled once at load, never changed, so read without a lock.
 const std::unordered_map<std::int32_t, std::int32_t> kBaseErrorResults = {
     {0, SDK_OK},

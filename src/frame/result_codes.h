@@ -6,8 +6,9 @@
 
 namespace nx::frame {
 
-// The result code that kBaseErrorResults gives a base-library error code, or
-// SDK_ERR_FAILED for a code without a row.
+// The result code that the translation table (BaseErrCodeMap in the public
+// header) gives a base-library error code, or SDK_ERR_FAILED for a code
+// without a row.
 std::int32_t ResultOfBaseError(std::int32_t baseCode);
 
 }  // namespace nx::frame
