@@ -43,8 +43,8 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
                 text = "";
             }
         }
-        respHeader_ = texts[1];
-        respBody_ = texts[2];
+        answerHeader_ = texts[1];
+        answerBody_ = texts[2];
         return 0;
     });
 }
@@ -78,7 +78,7 @@ int Request::Send() {
 }
 
 int Request::ReadAnswerHeader() {
-    const std::optional<json::JsonValue> header = json::ParseJson(respHeader_);
+    const std::optional<json::JsonValue> header = json::ParseJson(answerHeader_);
     if (!header) {
         NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
@@ -95,7 +95,7 @@ int Request::ReadAnswerHeader() {
 }
 
 int Request::ReadAnswerBody() {
-    const std::optional<json::JsonValue> body = json::ParseJson(respBody_);
+    const std::optional<json::JsonValue> body = json::ParseJson(answerBody_);
     if (!body) {
         NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;

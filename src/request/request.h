@@ -38,9 +38,9 @@ public:
     Request& operator=(const Request&) = delete;
 
 private:
-    std::string respBody_;
+    std::string answerBody_;
     std::int32_t baseRetCode_ = 0;
-    std::string respHeader_;
+    std::string answerHeader_;
     RequestKind kind_;
     const char* className_;
 };
