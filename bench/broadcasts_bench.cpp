@@ -41,8 +41,9 @@ enum class Extra {
     AccountInfo,  // exMsg parsed and the account information serialised
 };
 
-// ---- The hand-written path: the message checked by the validating scanner,
-// the members read from its text, the notification raised, and the same log
+// ---- The hand-written path: the message checked by the scanner in one pass
+// that keeps the members of the message, its header and its body; those
+// members read from what it kept, the notification raised, and the same log
 // lines written through the base library's log as the library writes.
 
 constexpr std::string_view kAction = "com.lumora.qvs.accountBroadcast";
@@ -56,7 +57,7 @@ NX_NOINLINE void HandNotify(int type, const char* data, const char* data2) {
     benchmark::DoNotOptimize(data2);
 }
 
-// The members a handler reads, found in one pass over the body.
+// The members of the body that a handler reads.
 enum Field {
     kLoginType,
     kProcess,
@@ -84,32 +85,27 @@ struct Fields {
     }
 };
 
-Fields Read(std::string_view body) {
+// The fields of the body, from the members the message's scan kept.
+Fields Read(const hand::Record& message, std::string_view body) {
     Fields fields;
-    hand::EachMember(body, [&fields](std::string_view key, std::string_view value) {
+    message.EachMember(body, [&fields](const hand::Member& member) {
         for (int field = 0; field < kFields; ++field) {
-            if (key == kFieldNames[field]) fields.value[field] = value;
+            if (member.key == kFieldNames[field]) fields.value[field] = member.value;
         }
-        return true;
     });
     return fields;
 }
 
 // The body of a broadcast that is ours; empty when the message is not.
-std::string_view HandBody(std::string_view message) {
-    if (!hand::Validate(message) || message.empty() || message[0] != '{') return {};
-    std::string_view header;
-    std::string_view body;
-    hand::EachMember(message, [&](std::string_view key, std::string_view value) {
-        if (key == "header") header = value;
-        if (key == "body") body = value;
-        return true;
-    });
+std::string_view HandBody(const hand::Record& message) {
+    const std::string_view header = message.Find(message.Root(), "header");
     std::string scratch;
-    if (header.empty() || hand::Text(hand::Member(header, "action"), scratch) != kAction) return {};
+    const std::string_view action = message.Find(header, "action");
+    if (action.empty() || hand::Text(action, scratch) != kAction) return {};
+    const std::string_view body = message.Find(message.Root(), "body");
     if (body.empty() || body[0] != '{') return {};
     std::int64_t messageId = -1;
-    const std::string_view id = hand::Member(body, "messageId");
+    const std::string_view id = message.Find(body, "messageId");
     std::from_chars(id.data(), id.data() + id.size(), messageId);
     return messageId < 0 ? std::string_view() : body;
 }
@@ -118,58 +114,52 @@ bool HandLogin(const Fields& body) {
     return body.Int(kSession) == 1 && body.Int(kError) == 0 && body.Int(kStatus) == 1;
 }
 
-void HandLoginMsg(std::string_view text) {
-    const Fields body = Read(text);
+void HandLoginMsg(const Fields& body) {
     if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0 || !HandLogin(body)) return;
     HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
 }
 
-void HandSystemLogin(std::string_view text) {
-    const Fields body = Read(text);
+void HandSystemLogin(const Fields& body) {
     if (body.Int(kProcess) != kPid || !HandLogin(body)) return;
     HandNotify(NOTIFY_SIGNED_IN, nullptr, nullptr);
 }
 
-void HandSetAuthCode(std::string_view text) {
-    const Fields body = Read(text);
+void HandSetAuthCode(const Fields& body) {
     if (body.Int(kLoginType) < 0 || body.Int(kProcess) != kPid || body.Int(kError) != 0) return;
     std::string scratch;
     const std::string code(hand::Text(body.value[kAccessCode], scratch));
     std::string info = "null";
     if (!body.value[kExMsg].empty()) {
         info = hand::Text(body.value[kExMsg], scratch);
-        if (!hand::Validate(info)) info = "null";
+        if (!hand::Valid(info)) info = "null";
     }
     HandNotify(NOTIFY_SIGNED_IN, code.c_str(), info.c_str());
 }
 
-void HandCloseLogin(std::string_view text) {
-    const Fields body = Read(text);
+void HandCloseLogin(const Fields& body) {
     if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0) return;
     if (nx::operations::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
 }
 
-void HandCloseRealName(std::string_view text) {
-    const Fields body = Read(text);
+void HandCloseRealName(const Fields& body) {
     if (body.Int(kProcess) == kPid && body.Int(kAuthStatus) == 1)
         HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
-void HandRealNameVerifying(std::string_view text) {
-    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+void HandRealNameVerifying(const Fields& body) {
+    if (body.Int(kProcess) == kPid) HandNotify(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
 }
 
 // The "message" member handed on as compact JSON: the benchmark's messages
 // are compact and sorted already, so the checked text is copied.
-void HandFlowResult(std::string_view text, int type) {
-    const Fields body = Read(text);
+void HandFlowResult(const Fields& body, int type) {
     if (body.Int(kProcess) != kPid) return;
     const std::string message(body.value[kMessage]);
     HandNotify(type, nullptr, message.c_str());
 }
 
-void HandCloseAccountCenter(std::string_view text) {
-    if (Read(text).Int(kProcess) == kPid) HandNotify(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+void HandCloseAccountCenter(const Fields& body) {
+    if (body.Int(kProcess) == kPid) HandNotify(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
 }
 
 struct BroadcastCase {
@@ -178,7 +168,7 @@ struct BroadcastCase {
     int notification;  // the type the handler raises
     Extra extra;
     bool pendingSignIn;  // a sign-in waits for the user's login
-    void (*hand)(std::string_view body);
+    void (*hand)(const Fields& body);
 };
 
 const BroadcastCase kBroadcastCases[] = {
@@ -211,14 +201,14 @@ const BroadcastCase kBroadcastCases[] = {
      R"({"message":{"result":"verified","vemiErrType":0},"messageId":6684690,"sdkProcessId":4242,)"
      R"("toModuleId":6684672})",
      NOTIFY_PWD_VERIFY_RESULT, Extra::DumpMessage, false,
-     [](std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }},
+     [](const Fields& body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }},
     {"OnCloseAccountCenter", R"({"messageId":6684691,"sdkProcessId":4242,"toModuleId":6684672})",
      NOTIFY_ACCOUNT_CENTER_CLOSED, Extra::None, false, HandCloseAccountCenter},
     {"DealOpenGrowUpResult",
      R"({"message":{"guardian":"bound","vemiErrType":0},"messageId":6684692,"sdkProcessId":4242,)"
      R"("toModuleId":6684672})",
      NOTIFY_GROW_UP_RESULT, Extra::DumpMessage, false,
-     [](std::string_view body) { HandFlowResult(body, NOTIFY_GROW_UP_RESULT); }},
+     [](const Fields& body) { HandFlowResult(body, NOTIFY_GROW_UP_RESULT); }},
 };
 
 NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
@@ -251,12 +241,13 @@ std::vector<nxtestkit::LogLine> g_lines[kCaseCount + 1];
 constexpr std::size_t kSizedLines = kCaseCount;
 
 // One broadcast by the hand path, with the same pending sign-in kept first.
-NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(std::string_view),
+NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(const Fields&),
                              const std::vector<nxtestkit::LogLine>& lines) {
     if (pendingSignIn)
         nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
-    const std::string_view body = HandBody(message);
-    if (!body.empty()) handle(body);
+    const hand::Record record(message, 2);
+    const std::string_view body = HandBody(record);
+    if (!body.empty()) handle(Read(record, body));
     WriteLines(lines);
 }
 
@@ -314,7 +305,7 @@ std::string MessageWithBodyOfSize(std::size_t bytes) {
     return Message(head + ObjectOfSize(bytes - head.size() - rest.size()) + rest);
 }
 
-void FlowHand(std::string_view body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }
+void FlowHand(const Fields& body) { HandFlowResult(body, NOTIFY_PWD_VERIFY_RESULT); }
 
 void BM_BroadcastBody(benchmark::State& state) {
     const std::string message = MessageWithBodyOfSize(static_cast<std::size_t>(state.range(0)));
@@ -350,7 +341,7 @@ void BM_BroadcastBodyLimit(benchmark::State& state) {
 // The broadcast must raise its notification, and the hand path the same one
 // with the same texts. The library's log lines are kept for the hand path.
 bool CheckOne(const char* name, const std::string& message, bool pendingSignIn, int notification,
-              void (*handle)(std::string_view), std::vector<nxtestkit::LogLine>& lines) {
+              void (*handle)(const Fields&), std::vector<nxtestkit::LogLine>& lines) {
     KeptNotification& library = LibraryNotification();
     library = KeptNotification();
     library.keepTexts = true;

@@ -1,376 +1,357 @@
 #include "hand_json.h"
 
-#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace hand {
 namespace {
 
 using Byte = unsigned char;
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxNesting = 512;
 
-bool IsHex(Byte c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// A UTF-8 lead byte's form: the bits that mark it (the rest carry the code
+// point), the sequence's length and the least code point it may carry.
+struct LeadForm {
+    Byte mask;
+    Byte marker;
+    std::size_t length;
+    char32_t least;
+};
+constexpr LeadForm kLeadForms[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
 
-unsigned HexValue(Byte c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+// The length of the valid UTF-8 sequence at p; 0 when the bytes are none
+// (overlong, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t Utf8Length(const Byte* p, const Byte* end) {
+    for (const LeadForm& form : kLeadForms) {
+        if ((*p & form.mask) != form.marker) continue;
+        if (static_cast<std::size_t>(end - p) < form.length) return 0;
+        char32_t point = *p & static_cast<Byte>(~form.mask);
+        for (std::size_t i = 1; i < form.length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return 0;
+            point = (point << 6) | (p[i] & 0x3F);
+        }
+        const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+        return point < form.least || point > 0x10FFFF || surrogate ? 0 : form.length;
+    }
+    return 0;
+}
 
-bool Hex4(const Byte*& p, const Byte* e, unsigned& value) {
-    if (e - p < 4) return false;
-    value = 0;
+// Four hex digits as a number, or -1.
+long FourHex(const Byte* p) {
+    long value = 0;
     for (int i = 0; i < 4; ++i) {
-        if (!IsHex(p[i])) return false;
-        value = value * 16 + HexValue(p[i]);
+        const Byte c = p[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
     }
-    p += 4;
-    return true;
+    return value;
 }
 
-bool Continuation(const Byte*& p, const Byte* e, Byte low, Byte high) {
-    if (p == e || *p < low || *p > high) return false;
-    ++p;
-    return true;
-}
+bool IsHighSurrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// One UTF-8 sequence of two to four bytes, p at its first byte.
-bool Utf8(const Byte*& p, const Byte* e) {
-    const Byte c = *p++;
-    if (c < 0xC2) return false;
-    if (c < 0xE0) return Continuation(p, e, 0x80, 0xBF);
-    if (c < 0xF0) {
-        const Byte low = c == 0xE0 ? 0xA0 : 0x80;
-        const Byte high = c == 0xED ? 0x9F : 0xBF;
-        return Continuation(p, e, low, high) && Continuation(p, e, 0x80, 0xBF);
-    }
-    if (c < 0xF5) {
-        const Byte low = c == 0xF0 ? 0x90 : 0x80;
-        const Byte high = c == 0xF4 ? 0x8F : 0xBF;
-        return Continuation(p, e, low, high) && Continuation(p, e, 0x80, 0xBF) &&
-               Continuation(p, e, 0x80, 0xBF);
-    }
-    return false;
-}
+// A recursive descent over one text; each function starts at the first byte
+// of what it reads and leaves p_ behind it.
+class Scanner {
+public:
+    Scanner(std::string_view text, int levels, MemberSink sink, void* context)
+        : p_(reinterpret_cast<const Byte*>(text.data())),
+          end_(p_ + text.size()),
+          levels_(sink == nullptr ? 0 : levels),
+          sink_(sink),
+          context_(context) {}
 
-// p at the opening quote.
-bool String(const Byte*& p, const Byte* e) {
-    ++p;
-    for (;;) {
-        while (p != e && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
-        if (p == e) return false;
-        const Byte c = *p;
-        if (c == '"') {
-            ++p;
-            return true;
+    bool Whole(std::string_view* root) {
+        if (At(0xEF)) {
+            if (end_ - p_ < 3 || p_[1] != 0xBB || p_[2] != 0xBF) return false;
+            p_ += 3;
         }
-        if (c < 0x20) return false;
-        if (c >= 0x80) {
-            if (!Utf8(p, e)) return false;
-            continue;
-        }
-        if (++p == e) return false;
-        switch (*p++) {
+        SkipSpace();
+        const Byte* const first = p_;
+        if (!Value(0)) return false;
+        const Byte* const last = p_;
+        SkipSpace();
+        if (p_ != end_ && *p_ != '\0') return false;
+        if (root != nullptr) *root = View(first, last);
+        return true;
+    }
+
+private:
+    bool At(Byte c) const { return p_ != end_ && *p_ == c; }
+    bool Step() {
+        ++p_;
+        return true;
+    }
+    bool AtDigit() const { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; }
+    static std::string_view View(const Byte* first, const Byte* last) {
+        return {reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first)};
+    }
+    void SkipSpace() {
+        while (At(' ') || At('\t') || At('\n') || At('\r')) ++p_;
+    }
+
+    // depth: the arrays and objects around the value.
+    bool Value(int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+                return Object(depth + 1);
+            case '[':
+                return Array(depth + 1);
             case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
+                return String();
             case 't':
-                break;
-            case 'u': {
-                unsigned unit = 0;
-                if (!Hex4(p, e, unit)) return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (e - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
-                    p += 2;
-                    if (!Hex4(p, e, unit) || unit < 0xDC00 || unit > 0xDFFF) return false;
-                }
-                break;
-            }
+                return Word("true");
+            case 'f':
+                return Word("false");
+            case 'n':
+                return Word("null");
             default:
-                return false;
+                return Number();
         }
     }
-}
 
-bool Digit(const Byte* p, const Byte* e) { return p != e && *p >= '0' && *p <= '9'; }
-
-// A number, refused when it does not fit a double.
-bool Number(const Byte*& p, const Byte* e) {
-    const Byte* first = p;
-    if (*p == '-') ++p;
-    if (!Digit(p, e)) return false;
-    const Byte* digits = p;
-    if (*p == '0') {
-        ++p;
-    } else {
-        while (Digit(p, e)) ++p;
-    }
-    const long integerDigits = p - digits;
-    if (p != e && *p == '.') {
-        ++p;
-        if (!Digit(p, e)) return false;
-        while (Digit(p, e)) ++p;
-    }
-    long exponent = 0;
-    if (p != e && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negative = false;
-        if (p != e && (*p == '+' || *p == '-')) negative = *p++ == '-';
-        if (!Digit(p, e)) return false;
-        while (Digit(p, e)) {
-            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
-            ++p;
+    bool Object(int depth) {
+        if (depth > kMaxNesting) return false;
+        const char* const brace = reinterpret_cast<const char*>(p_++);
+        SkipSpace();
+        if (At('}')) return Step();
+        for (;;) {
+            const Byte* const keyQuote = p_;
+            if (!At('"') || !String()) return false;
+            const std::string_view key = View(keyQuote + 1, p_ - 1);
+            SkipSpace();
+            if (!At(':')) return false;
+            ++p_;
+            SkipSpace();
+            const Byte* const valueStart = p_;
+            if (!Value(depth)) return false;
+            if (depth <= levels_) sink_(context_, {key, View(valueStart, p_), brace});
+            SkipSpace();
+            if (At('}')) return Step();
+            if (!At(',')) return false;
+            ++p_;
+            SkipSpace();
         }
-        if (negative) exponent = -exponent;
     }
-    if (integerDigits + exponent <= 308) return true;
-    const std::string token(first, p);
-    return std::isfinite(std::strtod(token.c_str(), nullptr));
-}
 
-bool Literal(const Byte*& p, const Byte* e, const char* word, std::size_t length) {
-    if (static_cast<std::size_t>(e - p) < length || std::memcmp(p, word, length) != 0) return false;
-    p += length;
-    return true;
-}
+    bool Array(int depth) {
+        if (depth > kMaxNesting) return false;
+        ++p_;
+        SkipSpace();
+        if (At(']')) return Step();
+        for (;;) {
+            if (!Value(depth)) return false;
+            SkipSpace();
+            if (At(']')) return Step();
+            if (!At(',')) return false;
+            ++p_;
+            SkipSpace();
+        }
+    }
 
-void Space(const Byte*& p, const Byte* e) {
-    while (p != e && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    bool String() {
+        ++p_;
+        while (p_ != end_) {
+            const Byte c = *p_;
+            if (c == '"') return Step();
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (!Escape()) return false;
+            } else if (c >= 0x80) {
+                const std::size_t length = Utf8Length(p_, end_);
+                if (length == 0) return false;
+                p_ += length;
+            } else {
+                ++p_;
+            }
+        }
+        return false;
+    }
+
+    // From the backslash; a high surrogate must be followed by a low one.
+    bool Escape() {
+        if (end_ - p_ < 2) return false;
+        const Byte kind = p_[1];
+        p_ += 2;
+        if (kind != 'u')
+            return std::string_view("\"\\/bfnrt").find(static_cast<char>(kind)) != std::string_view::npos;
+        const long unit = UnitEscape();
+        if (IsLowSurrogate(unit)) return false;
+        if (!IsHighSurrogate(unit)) return unit >= 0;
+        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+        p_ += 2;
+        return IsLowSurrogate(UnitEscape());
+    }
+
+    // The four hex digits behind "\u"; -1 when there are none.
+    long UnitEscape() {
+        if (end_ - p_ < 4) return -1;
+        const long unit = FourHex(p_);
+        p_ += 4;
+        return unit;
+    }
+
+    // JSON's number form; beyond what a double holds the text is refused.
+    bool Number() {
+        const Byte* const first = p_;
+        if (At('-')) ++p_;
+        if (!AtDigit()) return false;
+        if (At('0')) {
+            ++p_;
+        } else {
+            while (AtDigit()) ++p_;
+        }
+        const std::size_t wholeDigits = static_cast<std::size_t>(p_ - first) - (*first == '-');
+        if (At('.')) {
+            ++p_;
+            if (!AtDigit()) return false;
+            while (AtDigit()) ++p_;
+        }
+        bool exponent = false;
+        if (At('e') || At('E')) {
+            exponent = true;
+            ++p_;
+            if (At('+') || At('-')) ++p_;
+            if (!AtDigit()) return false;
+            while (AtDigit()) ++p_;
+        }
+        // Up to 308 digits before the point and no exponent: below 10^308.
+        if (!exponent && wholeDigits <= 308) return true;
+        // The benchmark runs in the C locale, whose strtod reads JSON's point.
+        const std::string token(View(first, p_));
+        return std::isfinite(std::strtod(token.c_str(), nullptr));
+    }
+
+    bool Word(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || View(p_, p_ + word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    const Byte* p_;
+    const Byte* const end_;
+    const int levels_;
+    const MemberSink sink_;
+    void* const context_;
+};
+
+void AppendUtf8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+        return;
+    }
+    // The lead byte's marker and the number of continuation bytes.
+    const int continuations = point < 0x800 ? 1 : point < 0x10000 ? 2 : 3;
+    constexpr Byte kLeads[] = {0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLeads[continuations] | (point >> (6 * continuations)));
+    for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
+        out += static_cast<char>(0x80 | ((point >> shift) & 0x3F));
 }
 
 }  // namespace
 
-bool Validate(std::string_view text) {
-    const Byte* p = reinterpret_cast<const Byte*>(text.data());
-    const Byte* e = p + text.size();
-    if (p != e && *p == 0xEF) {
-        if (e - p < 3 || p[1] != 0xBB || p[2] != 0xBF) return false;
-        p += 3;
-    }
-    std::bitset<kMaxDepth + 1> isObject;
-    int depth = 0;
-    for (;;) {
-        // A value.
-        Space(p, e);
-        if (p == e) return false;
-        switch (*p) {
-            case '{':
-                if (++depth > kMaxDepth) return false;
-                isObject[depth] = true;
-                ++p;
-                Space(p, e);
-                if (p != e && *p == '}') {
-                    ++p;
-                    --depth;
-                    break;
-                }
-                if (p == e || *p != '"' || !String(p, e)) return false;
-                Space(p, e);
-                if (p == e || *p++ != ':') return false;
-                continue;
-            case '[':
-                if (++depth > kMaxDepth) return false;
-                isObject[depth] = false;
-                ++p;
-                Space(p, e);
-                if (p != e && *p == ']') {
-                    ++p;
-                    --depth;
-                    break;
-                }
-                continue;
-            case '"':
-                if (!String(p, e)) return false;
-                break;
-            case 't':
-                if (!Literal(p, e, "true", 4)) return false;
-                break;
-            case 'f':
-                if (!Literal(p, e, "false", 5)) return false;
-                break;
-            case 'n':
-                if (!Literal(p, e, "null", 4)) return false;
-                break;
-            default:
-                if (!Number(p, e)) return false;
-                break;
-        }
-        // After a value: the next member or element, or the end of containers.
-        for (;;) {
-            Space(p, e);
-            if (depth == 0) return p == e;
-            if (p == e) return false;
-            const Byte c = *p++;
-            if (c == ',') {
-                if (isObject[depth]) {
-                    Space(p, e);
-                    if (p == e || *p != '"' || !String(p, e)) return false;
-                    Space(p, e);
-                    if (p == e || *p++ != ':') return false;
-                }
-                break;
-            }
-            if (c != (isObject[depth] ? '}' : ']')) return false;
-            --depth;
-        }
+bool Scan(std::string_view text, int levels, MemberSink sink, void* context, std::string_view* root) {
+    return Scanner(text, levels, sink, context).Whole(root);
+}
+
+Record::Record(std::string_view text, int levels) {
+    valid_ = Scan(text, levels, &Record::Keep, this, &root_);
+    if (!valid_) {
+        size_ = 0;
+        root_ = {};
     }
 }
 
-std::size_t ValueLength(std::string_view text) {
-    const char* p = text.data();
-    const char* e = p + text.size();
-    int depth = 0;
-    do {
-        const char c = *p;
-        if (c == '"') {
-            ++p;
-            for (;;) {
-                const char* stop = p;
-                while (*stop != '"' && *stop != '\\') ++stop;
-                p = stop + 1;
-                if (*stop == '"') break;
-                ++p;  // the escaped byte
-            }
-        } else if (c == '{' || c == '[') {
-            ++depth;
-            ++p;
-        } else if (c == '}' || c == ']') {
-            --depth;
-            ++p;
-        } else if (c == ',' || c == ':' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            ++p;
-        } else {
-            while (p != e && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n' && *p != '\r' &&
-                   *p != '\t')
-                ++p;
-        }
-    } while (depth > 0);
-    return static_cast<std::size_t>(p - text.data());
+void Record::Keep(void* record, const Member& member) {
+    Record& self = *static_cast<Record*>(record);
+    if (self.size_ < self.near_.size()) {
+        self.near_[self.size_] = member;
+    } else {
+        self.far_.push_back(member);
+    }
+    ++self.size_;
 }
 
-std::string_view Member(std::string_view object, std::string_view key) {
-    std::string_view found;
-    EachMember(object, [&](std::string_view name, std::string_view value) {
-        if (name == key) found = value;
-        return true;
-    });
-    return found;
+std::string_view Record::Find(std::string_view object, std::string_view key) const {
+    if (!IsObject(object)) return {};
+    for (std::size_t index = size_; index-- > 0;) {
+        const Member& member = At(index);
+        if (member.object == object.data() && member.key == key) return member.value;
+    }
+    return {};
 }
 
 std::string_view Text(std::string_view value, std::string& scratch) {
+    if (value.size() < 2 || value[0] != '"') return {};
     const std::string_view inner = value.substr(1, value.size() - 2);
     if (inner.find('\\') == std::string_view::npos) return inner;
     scratch.clear();
-    for (std::size_t at = 0; at < inner.size(); ++at) {
-        if (inner[at] != '\\') {
-            scratch += inner[at];
+    const Byte* p = reinterpret_cast<const Byte*>(inner.data());
+    const Byte* const end = p + inner.size();
+    while (p != end) {
+        if (*p != '\\') {
+            scratch += static_cast<char>(*p++);
             continue;
         }
-        const char c = inner[++at];
-        switch (c) {
-            case 'b':
-                scratch += '\b';
-                break;
-            case 'f':
-                scratch += '\f';
-                break;
-            case 'n':
-                scratch += '\n';
-                break;
-            case 'r':
-                scratch += '\r';
-                break;
-            case 't':
-                scratch += '\t';
-                break;
-            case 'u': {
-                const Byte* p = reinterpret_cast<const Byte*>(inner.data()) + at + 1;
-                unsigned unit = 0;
-                Hex4(p, p + 4, unit);
-                at += 4;
-                char32_t point = unit;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    p += 2;
-                    unsigned low = 0;
-                    Hex4(p, p + 4, low);
-                    at += 6;
-                    point = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                if (point < 0x80) {
-                    scratch += static_cast<char>(point);
-                } else if (point < 0x800) {
-                    scratch += static_cast<char>(0xC0 | (point >> 6));
-                    scratch += static_cast<char>(0x80 | (point & 0x3F));
-                } else if (point < 0x10000) {
-                    scratch += static_cast<char>(0xE0 | (point >> 12));
-                    scratch += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-                    scratch += static_cast<char>(0x80 | (point & 0x3F));
-                } else {
-                    scratch += static_cast<char>(0xF0 | (point >> 18));
-                    scratch += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-                    scratch += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-                    scratch += static_cast<char>(0x80 | (point & 0x3F));
-                }
-                break;
-            }
-            default:
-                scratch += c;
-                break;
+        const Byte kind = p[1];
+        p += 2;
+        constexpr std::string_view kNamed = "b\bf\fn\nr\rt\t";
+        const std::size_t named = kNamed.find(static_cast<char>(kind));
+        if (kind != 'u') {
+            scratch += named == std::string_view::npos ? static_cast<char>(kind) : kNamed[named + 1];
+            continue;
         }
+        char32_t point = static_cast<char32_t>(FourHex(p));
+        p += 4;
+        if (IsHighSurrogate(static_cast<long>(point))) {
+            const char32_t low = static_cast<char32_t>(FourHex(p + 2));
+            p += 6;
+            point = 0x10000 + ((point & 0x3FF) << 10) + (low & 0x3FF);
+        }
+        AppendUtf8(scratch, point);
     }
     return scratch;
 }
 
 bool AppendString(std::string& out, std::string_view text) {
     out += '"';
-    std::size_t plain = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const Byte c = static_cast<Byte>(text[at]);
+    const Byte* const begin = reinterpret_cast<const Byte*>(text.data());
+    const Byte* const end = begin + text.size();
+    const Byte* plain = begin;
+    for (const Byte* p = begin; p != end;) {
+        const Byte c = *p;
         if (c >= 0x80) {
-            const Byte* p = reinterpret_cast<const Byte*>(text.data()) + at;
-            const Byte* const start = p;
-            if (!Utf8(p, reinterpret_cast<const Byte*>(text.data()) + text.size())) return false;
-            at += static_cast<std::size_t>(p - start) - 1;
+            const std::size_t length = Utf8Length(p, end);
+            if (length == 0) return false;
+            p += length;
             continue;
         }
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.data() + plain, at - plain);
-        plain = at + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                const char digits[] = "0123456789abcdef";
-                const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]};
-                out.append(escape, sizeof escape);
-            }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
         }
+        out.append(reinterpret_cast<const char*>(plain), static_cast<std::size_t>(p - plain));
+        plain = ++p;
+        constexpr std::string_view kShort = "\"\"\\\\\bb\ff\nn\rr\tt";
+        const std::size_t named = kShort.find(static_cast<char>(c));
+        if (named != std::string_view::npos && named % 2 == 0) {
+            out += '\\';
+            out += kShort[named + 1];
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
     }
-    out.append(text.data() + plain, text.size() - plain);
+    out.append(reinterpret_cast<const char*>(plain), static_cast<std::size_t>(end - plain));
     out += '"';
     return true;
 }

@@ -113,9 +113,9 @@ std::string FlowBody(int messageId, int replyMessageId, const int* checkType) {
 }
 
 // ---- The hand-written path: the body appended straight into one string in
-// its members' order, the answer checked by the validating scanner and read
-// from its text, the same texts through the kit and the same log lines
-// through the base library's log as the library writes.
+// its members' order, the answer checked by one scan that keeps its members
+// and read from what it kept, the same texts through the kit and the same
+// log lines through the base library's log as the library writes.
 
 thread_local int t_handNotification = -100;
 
@@ -142,6 +142,17 @@ public:
         out_.append(value);
     }
     void End() { out_ += '}'; }
+
+    // Where the members written so far end, to go back to.
+    struct Mark {
+        std::size_t size;
+        bool first;
+    };
+    Mark Here() const { return {out_.size(), first_}; }
+    void Back(const Mark& mark) {
+        out_.resize(mark.size);
+        first_ = mark.first;
+    }
 
 private:
     void Key(std::string_view key) {
@@ -218,16 +229,28 @@ bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t logi
             sound = body.Text(member.key, member.text) && sound;
         }
     };
-    if (extended != nullptr && hand::Validate(extended) && *extended == '{') {
+    // extendedParams' members are written as the scan passes them, and taken
+    // back when it turns out not to be JSON.
+    if (extended != nullptr) {
+        const HandObject::Mark start = body.Here();
+        const std::size_t nextBefore = next;
+        const bool soundBefore = sound;
         std::string_view last;
-        hand::EachMember(extended, [&](std::string_view key, std::string_view value) {
-            if (key <= last) sound = false;  // the benchmark's members are sorted
-            last = key;
-            while (next < kFixed && fixed[next].key < key) put(fixed[next++]);
-            if (next < kFixed && fixed[next].key == key) return true;
-            body.Raw(key, value);
-            return true;
-        });
+        bool sorted = true;
+        auto merge = [&](const hand::Member& member) {
+            if (member.key <= last) sorted = false;  // the benchmark's members are sorted
+            last = member.key;
+            while (next < kFixed && fixed[next].key < member.key) put(fixed[next++]);
+            if (next < kFixed && fixed[next].key == member.key) return;
+            body.Raw(member.key, member.value);
+        };
+        if (hand::Scan(extended, 1, merge)) {
+            sound = sorted && sound;
+        } else {
+            body.Back(start);
+            next = nextBefore;
+            sound = soundBefore;
+        }
     }
     while (next < kFixed) put(fixed[next++]);
     body.End();
@@ -235,23 +258,25 @@ bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t logi
 }
 
 bool HandHeaderOk(std::string_view header) {
-    if (!hand::Validate(header)) return false;
+    const hand::Record answer(header, 1);
     std::string scratch;
-    return hand::Text(hand::Member(header, "error_code"), scratch) == "0";
+    return answer.Valid() && hand::Text(answer.Find(answer.Root(), "error_code"), scratch) == "0";
 }
 
 // The answer to a sign-in: the access code and the account information
 // handed to the application.
 int HandSignInAnswer(std::string_view body, bool accountPicker) {
-    if (!hand::Validate(body)) return SDK_ERR_FAILED;
-    if (hand::Member(body, "messageId") != "6684673" || hand::Member(body, "errorCode") != "0") return -1;
+    const hand::Record answer(body, 1);
+    if (!answer.Valid()) return SDK_ERR_FAILED;
+    const std::string_view root = answer.Root();
+    if (answer.Find(root, "messageId") != "6684673" || answer.Find(root, "errorCode") != "0") return -1;
     std::string scratch;
-    const std::string code(hand::Text(hand::Member(body, "accessCode"), scratch));
+    const std::string code(hand::Text(answer.Find(root, "accessCode"), scratch));
     std::string info;
-    const std::string_view exMsg = hand::Member(body, "exMsg");
+    const std::string_view exMsg = answer.Find(root, "exMsg");
     if (!exMsg.empty()) {
         info = hand::Text(exMsg, scratch);
-        if (!hand::Validate(info)) info = "null";
+        if (!hand::Valid(info)) info = "null";
     } else {
         info = "null";
     }
@@ -262,9 +287,8 @@ int HandSignInAnswer(std::string_view body, bool accountPicker) {
 
 // An answer with a text member: its content as written.
 std::string_view HandTextMember(std::string_view body, std::string_view key, std::string& scratch) {
-    if (!hand::Validate(body)) return {};
-    const std::string_view value = hand::Member(body, key);
-    return value.empty() || value[0] != '"' ? std::string_view() : hand::Text(value, scratch);
+    const hand::Record answer(body, 1);
+    return hand::Text(answer.Find(answer.Root(), key), scratch);
 }
 
 int HandCheckResult(std::string_view body) {
@@ -274,13 +298,14 @@ int HandCheckResult(std::string_view body) {
 }
 
 int HandStatus(std::string_view body) {
-    return hand::Validate(body) && !hand::Member(body, "status").empty() ? SDK_OK : -1;
+    const hand::Record answer(body, 1);
+    return answer.Find(answer.Root(), "status").empty() ? -1 : SDK_OK;
 }
 
 // The answer of a password check or a child-account flow.
 int HandFlowAnswer(std::string_view body) {
-    if (!hand::Validate(body)) return -1;
-    return hand::Member(hand::Member(body, "result"), "vemiErrType") == "0" ? SDK_OK : -1;
+    const hand::Record answer(body, 2);
+    return answer.Find(answer.Find(answer.Root(), "result"), "vemiErrType") == "0" ? SDK_OK : -1;
 }
 
 struct RequestCase {
@@ -391,7 +416,7 @@ const RequestCase kRequestCases[] = {
      [](std::string& out) {
          HandObject body(out);
          bool sound = body.Text("appId", kClientId);
-         if (hand::Validate(kExParam)) sound = body.Text("exParam", kExParam) && sound;
+         if (hand::Valid(kExParam)) sound = body.Text("exParam", kExParam) && sound;
          body.Int("fromModuleId", kFromModule);
          body.Int("messageId", 0x80032);
          body.Int("replyMessageId", 0x660008);
@@ -468,13 +493,14 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         if (!hand::Validate(kLogoutParam)) return false;
+         const hand::Record param(kLogoutParam, 1);
+         if (!param.Valid()) return false;
          HandObject body(out);
          const bool sound = body.Text("appID", kClientId);
-         body.Raw("description", hand::Member(kLogoutParam, "description"));
+         body.Raw("description", param.Find(param.Root(), "description"));
          body.Int("fromModuleId", kFromModule);
          body.Int("messageId", 0x80052);
-         body.Raw("name", hand::Member(kLogoutParam, "name"));
+         body.Raw("name", param.Find(param.Root(), "name"));
          body.Int("replyMessageId", 0x660011);
          body.Int("toModuleId", kToModule);
          body.End();

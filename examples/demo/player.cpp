@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "NxAccountSdk.h"
+#include "nx_export_call.h"
 
 namespace demo {
 
@@ -16,104 +16,6 @@ using nxtestkit::ScenarioArg;
 using Args = std::vector<ScenarioArg>;
 
 Player* g_player = nullptr;
-
-constexpr int kOAuthBufferLimit = 4096;
-
-// What one export call gave: its result, and what it wrote for the caller.
-struct Outcome {
-    int result;
-    std::string output;
-};
-
-const char* Text(const Args& args, std::size_t index) {
-    const std::string* text = index < args.size() ? std::get_if<std::string>(&args[index]) : nullptr;
-    return text != nullptr ? text->c_str() : nullptr;
-}
-
-int Integer(const Args& args, std::size_t index) {
-    const int* number = index < args.size() ? std::get_if<int>(&args[index]) : nullptr;
-    return number != nullptr ? *number : 0;
-}
-
-Outcome CallGetOAuthDomain(const Args& args) {
-    const int size = Integer(args, 0);
-    std::string buffer(static_cast<std::size_t>(std::clamp(size, 1, kOAuthBufferLimit)), '\0');
-    const int result = GetOAuthDomain(&buffer[0], std::min(size, kOAuthBufferLimit));
-    return {result, result == SDK_OK ? "domain \"" + std::string(buffer.c_str()) + "\"" : ""};
-}
-
-struct Export {
-    const char* name;
-    Outcome (*call)(const Args& args);
-};
-
-const Export kExports[] = {
-    {"Init",
-     [](const Args&) {
-         return Outcome{Init(), ""};
-     }},
-    {"Uninit",
-     [](const Args&) {
-         return Outcome{Uninit(), ""};
-     }},
-    {"GetServiceStatus",
-     [](const Args&) {
-         return Outcome{GetServiceStatus(), ""};
-     }},
-    {"SignIn",
-     [](const Args& a) {
-         return Outcome{SignIn(Text(a, 0), Text(a, 1), Text(a, 2)), ""};
-     }},
-    {"AccountPickerSignIn",
-     [](const Args& a) {
-         return Outcome{AccountPickerSignIn(Text(a, 0), Text(a, 1), Text(a, 2)), ""};
-     }},
-    {"SilentSignIn",
-     [](const Args& a) {
-         return Outcome{SilentSignIn(Text(a, 0), Text(a, 1), Text(a, 2)), ""};
-     }},
-    {"IsAccountLoggedIn",
-     [](const Args&) {
-         return Outcome{IsAccountLoggedIn(), ""};
-     }},
-    {"HasAccountChanged",
-     [](const Args& a) {
-         return Outcome{HasAccountChanged(Text(a, 0)), ""};
-     }},
-    {"GetOAuthDomain", CallGetOAuthDomain},
-    {"IsSupportAccount",
-     [](const Args& a) {
-         return Outcome{IsSupportAccount(Text(a, 0)), ""};
-     }},
-    {"OpenAccountCenter",
-     [](const Args&) {
-         return Outcome{OpenAccountCenter(), ""};
-     }},
-    {"OpenAccountCenterEx",
-     [](const Args& a) {
-         return Outcome{OpenAccountCenterEx(Text(a, 0)), ""};
-     }},
-    {"OpenRealNameInfo",
-     [](const Args& a) {
-         return Outcome{OpenRealNameInfo(Text(a, 0), Text(a, 1)), ""};
-     }},
-    {"OpenOOBELogin",
-     [](const Args&) {
-         return Outcome{OpenOOBELogin(), ""};
-     }},
-    {"VerifyPassword",
-     [](const Args& a) {
-         return Outcome{VerifyPassword(Integer(a, 0)), ""};
-     }},
-    {"OpenChildGrowUp",
-     [](const Args&) {
-         return Outcome{OpenChildGrowUp(), ""};
-     }},
-    {"SetLogoutEnable",
-     [](const Args& a) {
-         return Outcome{SetLogoutEnable(Text(a, 0)), ""};
-     }},
-};
 
 // The call as written in C: texts quoted, null as null.
 std::string CallText(const std::string& name, const Args& args) {
@@ -174,17 +76,17 @@ int Player::Play(const std::vector<nxtestkit::ScenarioStep>& steps) {
 }
 
 bool Player::Call(const nxtestkit::ScenarioStep& step) {
-    const auto known = std::find_if(std::begin(kExports), std::end(kExports),
-                                    [&step](const Export& e) { return step.call == e.name; });
-    if (known == std::end(kExports)) {
+    const nxtestkit::exports::ExportCall* known = nxtestkit::exports::ExportCallNamed(step.call);
+    if (known == nullptr) {
         timeline_.Event(step.call + ": this demo cannot call it  << NOT MET");
         return false;
     }
     callInProgress_ = step.call;
-    const Outcome outcome = known->call(step.args);
+    const nxtestkit::exports::Outcome outcome = known->call(step.args);
     callInProgress_.clear();
     std::string line = CallText(step.call, step.args) + " -> " + ResultText(outcome.result);
-    if (!outcome.output.empty()) line += ", " + outcome.output;
+    // The one export that writes for its caller is GetOAuthDomain.
+    if (outcome.written && outcome.result == SDK_OK) line += ", domain \"" + *outcome.written + "\"";
     const bool met = !step.expect || *step.expect == outcome.result;
     if (!met) line += "  << NOT MET: expected " + ResultText(*step.expect);
     timeline_.Event(line);

@@ -25,7 +25,7 @@ constexpr frame::Context::StartUp kStartUp = {
 };
 
 void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) {
-    delete static_cast<broadcast::BroadcastReceiver*>(receiver);
+    delete static_cast<nx::broadcast::BroadcastReceiver*>(receiver);
 }
 
 enum class Turn {
@@ -157,7 +157,7 @@ int InitBaseSdk() {
     }
     frame::Context& context = frame::TheContext();
     receiver = frame::Context::Receiver(
-        new (std::nothrow) broadcast::BroadcastReceiver(context.ProcessId(), context.SessionId()),
+        new (std::nothrow) nx::broadcast::BroadcastReceiver(context.ProcessId(), context.SessionId()),
         DestroyReceiver);
     if (!receiver) {
         NX_LOGE(frame::site::kBaseStart, "broad cast callback is null");

@@ -165,6 +165,8 @@ NXTESTKIT_API ScenarioLoad LoadScenarioFile(const std::string& path);
 
 // One export that a scenario may call, with its parameters: 't' a text (or
 // null), 'i' an integer. GetOAuthDomain's one parameter is its buffer size.
+// Every export of the library but RegisterNotifyFunction, in the library's
+// order of them.
 struct ScenarioExport {
     const char* name;
     const char* params;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "account_protocol.h"
 #include "nx_simulated_service.h"
 
 namespace nxtestkit::model {
@@ -140,8 +141,8 @@ public:
 
 private:
     using Handler = nlohmann::json (ServiceModel::*)(const nlohmann::json& request, const Caller& caller);
-    struct RequestKind {
-        int messageId;
+    struct HandlerRow {
+        nx::base_link::RequestKind kind;
         Handler answer;
     };
     struct Step {
@@ -149,7 +150,9 @@ private:
         int pageId;
         UserAction action;
     };
-    static const RequestKind kRequestKinds[];
+    // The answer to each request kind of the protocol table, in the kinds'
+    // order: a kind without its row here does not build.
+    static const HandlerRow kHandlers[];
 
     nlohmann::json SignIn(const nlohmann::json& request, const Caller& caller);
     nlohmann::json CheckAccount(const nlohmann::json& request, const Caller& caller);

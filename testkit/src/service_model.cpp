@@ -77,32 +77,55 @@ const ActionRow& RowOf(UserAction action) {
                          [action](const ActionRow& row) { return row.action == action; });
 }
 
+// Whether the handlers list every request kind of the protocol table at its
+// index, and the kinds that share a message id share a handler.
+template <typename Row, std::size_t Count>
+constexpr bool HandlersFollowTheKinds(const Row (&rows)[Count]) {
+    if (Count != std::size(nx::base_link::REQUEST_ROWS)) return false;
+    for (std::size_t index = 0; index < Count; ++index) {
+        if (static_cast<std::size_t>(rows[index].kind) != index) return false;
+        for (std::size_t other = 0; other < index; ++other) {
+            const bool sameId =
+                nx::base_link::REQUEST_ROWS[other].messageId == nx::base_link::REQUEST_ROWS[index].messageId;
+            if (sameId && rows[other].answer != rows[index].answer) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-const ServiceModel::RequestKind ServiceModel::kRequestKinds[] = {
-    {nx::base_link::kSignInRequestId, &ServiceModel::SignIn},
-    {nx::base_link::kAccountCheckRequestId, &ServiceModel::CheckAccount},
-    {nx::base_link::kAccountCenterRequestId, &ServiceModel::AccountCenter},
-    {nx::base_link::kSupportRequestId, &ServiceModel::IsSupportAccount},
-    {nx::base_link::kOAuthDomainRequestId, &ServiceModel::OAuthDomain},
-    {nx::base_link::kRealNameRequestId, &ServiceModel::RealNameInfo},
-    {nx::base_link::kOobeLoginRequestId, &ServiceModel::OobeLogin},
-    {nx::base_link::kLogoutRequestId, &ServiceModel::LogoutRegistration},
-    {nx::base_link::kPasswordRequestId, &ServiceModel::PasswordCheck},
-    {nx::base_link::kChildGrowUpRequestId, &ServiceModel::ChildGrowth},
+constexpr ServiceModel::HandlerRow ServiceModel::kHandlers[] = {
+    {nx::base_link::RequestKind::SignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::AccountPickerSignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::SilentSignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::HasAccountChanged, &ServiceModel::CheckAccount},
+    {nx::base_link::RequestKind::AccountCenter, &ServiceModel::AccountCenter},
+    {nx::base_link::RequestKind::IsSupportAccount, &ServiceModel::IsSupportAccount},
+    {nx::base_link::RequestKind::GetOAuthDomain, &ServiceModel::OAuthDomain},
+    {nx::base_link::RequestKind::OpenRealNameInfo, &ServiceModel::RealNameInfo},
+    {nx::base_link::RequestKind::OpenOOBELogin, &ServiceModel::OobeLogin},
+    {nx::base_link::RequestKind::SetLogoutEnable, &ServiceModel::LogoutRegistration},
+    {nx::base_link::RequestKind::VerifyPassword, &ServiceModel::PasswordCheck},
+    {nx::base_link::RequestKind::OpenChildGrowUp, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
     : state_(std::move(state)), options_(options) {}
 
+// A request is known by its message id; the kinds that share one (the
+// three sign-ins) share its handler, so the first row of the id answers.
 std::optional<Json> ServiceModel::Answer(const Json& request, const Caller& caller) {
+    static_assert(HandlersFollowTheKinds(kHandlers),
+                  "kHandlers: one row per request kind, in order; the kinds of a message id share a handler");
     const int id = IntegerMember(request, "messageId", 0);
-    const auto kind = std::find_if(std::begin(kRequestKinds), std::end(kRequestKinds),
-                                   [id](const RequestKind& known) { return known.messageId == id; });
-    if (kind == std::end(kRequestKinds)) return std::nullopt;
+    const auto row =
+        std::find_if(std::begin(nx::base_link::REQUEST_ROWS), std::end(nx::base_link::REQUEST_ROWS),
+                     [id](const nx::base_link::RequestRow& known) { return known.messageId == id; });
+    if (row == std::end(nx::base_link::REQUEST_ROWS)) return std::nullopt;
     Caller named = caller;
     named.processId = IntegerMember(request, "sdkProcessId", caller.processId);
-    return (this->*(kind->answer))(request, named);
+    return (this->*(kHandlers[static_cast<std::size_t>(row->kind)].answer))(request, named);
 }
 
 // Account state 0 hands out the access code; 1 asks the user to log in first.

@@ -3,6 +3,7 @@
 // scenario loader's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -11,9 +12,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "NxAccountSdk.h"
+#include "account_protocol.h"
 #include "nx_simulated_service.h"
 #include "nx_testkit.h"
 #include "qvscore_base.h"
@@ -246,6 +249,21 @@ TEST_F(SimulatedServiceTest, RefusesARequestItDoesNotKnowWithABaseLibraryError) 
         callback.retCodes.clear();
         SendRequest("{}", body, &callback);
         EXPECT_EQ(callback.retCodes, std::vector<int>{907135002});
+    }
+}
+
+// The kit's model answers every request kind of the protocol table: a kind
+// added there without a handler in the model fails here.
+TEST_F(SimulatedServiceTest, AnswersEveryRequestOfTheProtocolTable) {
+    SimulatedService service;
+    RecordingCallBack callback;
+    for (const nx::base_link::RequestRow& row : nx::base_link::REQUEST_ROWS) {
+        SCOPED_TRACE(row.apiName);
+        callback.retCodes.clear();
+        const Json header{{"apiLevel", "6"}, {"api_name", std::string("Account.") + row.apiName}};
+        const Json body{{"messageId", row.messageId}, {"sdkProcessId", 4242}};
+        SendRequest(header.dump().c_str(), body.dump().c_str(), &callback);
+        EXPECT_EQ(callback.retCodes, std::vector<int>{0});
     }
 }
 
@@ -658,6 +676,36 @@ TEST(ScenarioLoader, RefusesMalformedScenariosNamingTheFileAndTheProblem) {
         const nxtestkit::ScenarioLoad load = nxtestkit::ParseScenario(test.text, "/some/folder/bad.json");
         EXPECT_FALSE(load.scenario.has_value());
         EXPECT_EQ(load.error, std::string("bad.json: ") + test.error);
+    }
+}
+
+// The exports a scenario may call are those of the protocol table but the one
+// whose parameter is a function, each with the kinds of its parameters.
+TEST(ScenarioLoader, CallsEveryExportButRegisterNotifyFunctionWithItsParameterKinds) {
+    std::vector<std::string> expected;
+    for (const nx::base_link::ExportRow& row : nx::base_link::EXPORT_ROWS) {
+        if (std::string(row.name) != "RegisterNotifyFunction") expected.push_back(row.name);
+    }
+    std::vector<std::string> names;
+    for (const nxtestkit::ScenarioExport& known : nxtestkit::ScenarioExports()) names.push_back(known.name);
+    EXPECT_EQ(names, expected);
+
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Init", ""},
+        {"SignIn", "ttt"},
+        {"OpenRealNameInfo", "tt"},
+        {"HasAccountChanged", "t"},
+        {"VerifyPassword", "i"},
+        {"GetOAuthDomain", "i"},  // its buffer's size
+    };
+    for (const auto& [name, params] : kinds) {
+        SCOPED_TRACE(name);
+        const auto& all = nxtestkit::ScenarioExports();
+        const auto known = std::find_if(
+            all.begin(), all.end(),
+            [name = name](const nxtestkit::ScenarioExport& e) { return std::string(name) == e.name; });
+        ASSERT_NE(known, all.end());
+        EXPECT_STREQ(known->params, params);
     }
 }
 

@@ -3,7 +3,9 @@
 // the same texts accepted and refused, the same compact form
 // (members sorted, a name given twice by its last value, numbers in the same
 // form, escapes written again the same way, UTF-8 as it is), the same member
-// values, and the same objects written from members and a base.
+// values, and the same objects written from members and a base. Where
+// nlohmann alone does not say what the library must do, or where a fault
+// could be shared by both, tables worked out by hand hold both to it.
 #include "support/json_differential.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +220,141 @@ TEST(JsonDifferential, AgreesOnTheFuzzCorpora) {
         // The seeds begin with bytes that choose what a target does; the texts follow.
         for (std::size_t skip = 1; skip <= 8 && skip < input.size(); ++skip) {
             EXPECT_EQ("", differential::CompareReading(input.substr(skip))) << input;
+        }
+    }
+}
+
+namespace {
+
+// A text and what the library's documented rules make of it, worked out by
+// hand: its compact form, or none when it is refused.
+struct Checked {
+    std::string text;
+    std::optional<std::string> compact;
+};
+
+constexpr std::nullopt_t kRefused = std::nullopt;
+
+// The edges where a reader could go either way, and where nlohmann alone
+// would not say what the library does (its nesting has no limit).
+const std::vector<Checked>& CheckedTexts() {
+    static const std::vector<Checked> texts = {
+        // A member named twice counts by its last occurrence, escaped or not.
+        {R"({"a":1,"a":2})", R"({"a":2})"},
+        {R"({"a":{"x":1},"a":[2]})", R"({"a":[2]})"},
+        {R"({"\u0061":1,"a":2})", R"({"a":2})"},
+        {R"({"a":1,"\u0061":2})", R"({"a":2})"},
+        {R"({"B":1,"a":2,"_":3,"A":4})", R"({"A":4,"B":1,"_":3,"a":2})"},
+        // At most 512 levels of arrays and objects.
+        {Nested(512, "1"), Nested(512, "1")},
+        {Nested(511, "{}"), Nested(511, "{}")},
+        {Nested(513, "1"), kRefused},
+        {Nested(512, "{}"), kRefused},
+        {"{\"a\":" + Nested(511, "0") + "}", "{\"a\":" + Nested(511, "0") + "}"},
+        {"{\"a\":" + Nested(512, "0") + "}", kRefused},
+        // A byte order mark only as the very first bytes; a zero byte behind
+        // the value ends the text, inside a string it is a control byte.
+        {"\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"},
+        {"\xEF\xBB{}", kRefused},
+        {" \xEF\xBB\xBF{}", kRefused},
+        {std::string("[1]\0x", 5), "[1]"},
+        {std::string("[1] \0{", 6), "[1]"},
+        {std::string("\"a\0b\"", 5), kRefused},
+        {R"("a\u0000b")", R"("a\u0000b")"},
+        // Escapes: surrogates only in pairs, decoded to UTF-8.
+        {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
+        {R"("\u00e9\u00C9")", "\"\xC3\xA9\xC3\x89\""},
+        {R"("\u20AC\/\"")", "\"\xE2\x82\xAC/\\\"\""},
+        {R"("\ud83d")", kRefused},
+        {R"("\ude00\ud83d")", kRefused},
+        {R"("\ud83d\u0041")", kRefused},
+        {R"("\u001f\u007f")", "\"\\u001f\x7F\""},
+        // UTF-8 as written: overlong forms, surrogates, beyond U+10FFFF and
+        // cut sequences are refused.
+        {"\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x8F\xBF\xBF\""},
+        {"\"\xC0\x80\"", kRefused},
+        {"\"\xE0\x9F\xBF\"", kRefused},
+        {"\"\xED\xA0\x80\"", kRefused},
+        {"\"\xF4\x90\x80\x80\"", kRefused},
+        {"\"\xE2\x82\"", kRefused},
+        {"\"\x80\"", kRefused},
+        // Numbers: JSON's forms only, and only those that fit a double.
+        {"-0", "0"},
+        {"-0.0", "-0.0"},
+        {"1E+2", "100.0"},
+        {"1e308", "1e+308"},
+        {"1e-400", "0.0"},
+        {"1e309", kRefused},
+        {"-1e400", kRefused},
+        {"1" + std::string(309, '0'), kRefused},
+        {"18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "1.8446744073709552e+19"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"-9223372036854775809", "-9.223372036854776e+18"},
+        {"01", kRefused},
+        {"1.", kRefused},
+        {".5", kRefused},
+        {"+1", kRefused},
+        {"1e+", kRefused},
+        // Commas and white space: no trailing comma, only JSON's four spaces.
+        {"[1,]", kRefused},
+        {R"({"a":1,})", kRefused},
+        {"\f1", kRefused},
+        {"\v1", kRefused},
+        {" \t\r\n[ 1 , 2 ]\n", "[1,2]"},
+    };
+    return texts;
+}
+
+// A root value and the 32 bits a member so written reads as, without and
+// with booleans.
+struct CheckedNumber {
+    const char* text;
+    std::optional<std::int32_t> int32;
+    std::optional<std::int32_t> int32OrBool;
+};
+
+const CheckedNumber kCheckedNumbers[] = {
+    {"6684673", 6684673, 6684673},
+    {"6684673.0", 6684673, 6684673},
+    {"-1", -1, -1},
+    {"2147483648", -2147483647 - 1, -2147483647 - 1},
+    {"4294967297", 1, 1},
+    {"-4294967297", -1, -1},
+    {"1.9", 1, 1},
+    {"-1.9", -1, -1},
+    {"4294967296.5", 0, 0},
+    {"9223372036854775807", -1, -1},
+    {"18446744073709551615", -1, -1},
+    {"-9223372036854775808", 0, 0},
+    // Beyond 64 bits a number saturates at the nearest 64-bit integer.
+    {"1e19", -1, -1},
+    {"1e300", -1, -1},
+    {"-1e300", 0, 0},
+    {"true", std::nullopt, 1},
+    {"false", std::nullopt, 0},
+    {"\"1\"", std::nullopt, std::nullopt},
+    {"null", std::nullopt, std::nullopt},
+    {"[1]", std::nullopt, std::nullopt},
+};
+
+}  // namespace
+
+// The library and the reference both give the hand-worked results, so that a
+// fault the two share is caught too.
+TEST(JsonDifferential, BothReadTheHandCheckedTextsAsDocumented) {
+    for (const Checked& checked : CheckedTexts()) {
+        EXPECT_EQ(checked.compact, differential::ReadByLibrary(checked.text).compact) << checked.text;
+        EXPECT_EQ(checked.compact, differential::ReadByReference(checked.text).compact) << checked.text;
+    }
+}
+
+TEST(JsonDifferential, BothCutTheHandCheckedNumbersTo32Bits) {
+    for (const CheckedNumber& checked : kCheckedNumbers) {
+        for (const differential::Reading& reading :
+             {differential::ReadByLibrary(checked.text), differential::ReadByReference(checked.text)}) {
+            EXPECT_EQ(checked.int32, reading.int32) << checked.text;
+            EXPECT_EQ(checked.int32OrBool, reading.int32OrBool) << checked.text;
         }
     }
 }

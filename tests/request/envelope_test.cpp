@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "nx_testkit.h"
-#include "support/reference_json.h"
 
 TEST(EnvelopeTest, SignInHeaderByteForByte) {
     EXPECT_EQ(R"({"apiLevel":"6","api_name":"Account.SignIn","app_id":"1000999","kitSdkVersion":"6.6.0.300",)"
@@ -51,35 +53,65 @@ TEST(EnvelopeTest, BodyMembersTakeThePlaceOfTheBaseObjectsOfTheSameName) {
         nx::request::RoutedBody(nx::request::RequestKind::GetOAuthDomain, {{"api", "\xff"}}, &*value));
 }
 
+// Each row of the protocol table makes its kind's envelope: the header names
+// the row's API, the body carries the row's message ids.
 TEST(EnvelopeTest, EveryKindHasItsApiNameAndMessageNumbers) {
-    struct Row {
+    for (const nx::request::RequestRow& row : nx::request::REQUEST_ROWS) {
+        EXPECT_EQ(&row, &nx::request::RowOf(row.kind));
+        const std::string& header = nx::request::HeaderOf(row.kind);
+        EXPECT_EQ(nx::request::BuildHeader(row.apiName), header);
+        EXPECT_EQ("Account." + std::string(row.apiName), nlohmann::json::parse(header).at("api_name"));
+        EXPECT_EQ(R"({"fromModuleId":6684672,"messageId":)" + std::to_string(row.messageId) +
+                      R"(,"replyMessageId":)" + std::to_string(row.replyMessageId) +
+                      R"(,"toModuleId":524288})",
+                  nx::request::RoutedBody(row.kind).value())
+            << row.apiName;
+    }
+}
+
+// Only the three sign-in kinds share their message ids; no two kinds share an
+// API name.
+TEST(EnvelopeTest, KindsShareMessageIdsOnlyAmongTheSignIns) {
+    using nx::request::RequestKind;
+    const auto isSignIn = [](RequestKind kind) {
+        return kind == RequestKind::SignIn || kind == RequestKind::AccountPickerSignIn ||
+               kind == RequestKind::SilentSignIn;
+    };
+    for (const nx::request::RequestRow& a : nx::request::REQUEST_ROWS) {
+        for (const nx::request::RequestRow& b : nx::request::REQUEST_ROWS) {
+            if (&a == &b) continue;
+            EXPECT_STRNE(a.apiName, b.apiName);
+            const bool shared = a.messageId == b.messageId || a.replyMessageId == b.replyMessageId;
+            EXPECT_EQ(isSignIn(a.kind) && isSignIn(b.kind), shared) << a.apiName << " and " << b.apiName;
+        }
+    }
+}
+
+// A few rows checked by hand against the service's ids, so that a wrong
+// entry in the table is caught even though the test above reads the table.
+TEST(EnvelopeTest, HandCheckedRowsPinTheTable) {
+    struct Pinned {
         nx::request::RequestKind kind;
         const char* apiName;
-        int messageId;
-        int replyMessageId;
+        std::int32_t messageId;
+        std::int32_t replyMessageId;
     };
     using nx::request::RequestKind;
-    const Row rows[] = {
-        {RequestKind::SignIn, "SignIn", 524330, 6684673},
-        {RequestKind::AccountPickerSignIn, "AccountPickerSignIn", 524330, 6684673},
-        {RequestKind::SilentSignIn, "SilentSignIn", 524330, 6684673},
-        {RequestKind::HasAccountChanged, "HasAccountChanged", 524332, 6684679},
-        {RequestKind::AccountCenter, "AccountCenter", 524338, 6684680},
-        {RequestKind::IsSupportAccount, "IsSupportAccount", 524342, 6684681},
-        {RequestKind::GetOAuthDomain, "GetOAuthDomain", 524343, 6684682},
-        {RequestKind::OpenRealNameInfo, "OpenRealNameInfo", 524362, 6684684},
-        {RequestKind::OpenOOBELogin, "OpenOOBELogin", 524368, 6684688},
-        {RequestKind::SetLogoutEnable, "SetLogoutEnable", 524370, 6684689},
-        {RequestKind::VerifyPassword, "VerifyPassword", 524373, 6684690},
-        {RequestKind::OpenChildGrowUp, "OpenChildGrowUp", 524383, 6684692},
+    const Pinned rows[] = {
+        {RequestKind::SignIn, "SignIn", 0x8002a, 0x660001},
+        {RequestKind::HasAccountChanged, "HasAccountChanged", 0x8002c, 0x660007},
+        {RequestKind::SetLogoutEnable, "SetLogoutEnable", 0x80052, 0x660011},
+        {RequestKind::OpenChildGrowUp, "OpenChildGrowUp", 0x8005f, 0x660014},
     };
-    ASSERT_EQ(std::size(rows), std::size(nx::request::REQUEST_ROWS));
-    for (const Row& row : rows) {
-        EXPECT_STREQ(row.apiName, nx::request::RowOf(row.kind).apiName);
-        EXPECT_EQ(nx::request::BuildHeader(row.apiName), nx::request::HeaderOf(row.kind));
-        const reference::Json body = reference::Json::parse(nx::request::RoutedBody(row.kind).value());
-        EXPECT_EQ(row.messageId, body.at("messageId")) << row.apiName;
-        EXPECT_EQ(row.replyMessageId, body.at("replyMessageId")) << row.apiName;
+    EXPECT_EQ(12u, std::size(nx::request::REQUEST_ROWS));
+    for (const Pinned& pinned : rows) {
+        const nx::request::RequestRow& row = nx::request::RowOf(pinned.kind);
+        EXPECT_STREQ(pinned.apiName, row.apiName);
+        EXPECT_EQ(pinned.messageId, row.messageId) << pinned.apiName;
+        EXPECT_EQ(pinned.replyMessageId, row.replyMessageId) << pinned.apiName;
+        const nlohmann::json body = nlohmann::json::parse(nx::request::RoutedBody(pinned.kind).value());
+        EXPECT_EQ(pinned.messageId, body.at("messageId")) << pinned.apiName;
+        EXPECT_EQ(pinned.replyMessageId, body.at("replyMessageId")) << pinned.apiName;
     }
 }
 

@@ -131,6 +131,26 @@ std::string CompareDouble(double value) {
     return Differs(std::string("double ") + exact, written, expected);
 }
 
+Reading ReadByLibrary(std::string_view text) {
+    Reading reading;
+    if (const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text)) {
+        reading.compact = nx::json::DumpParsed(*value);
+        reading.int32 = nx::json::ReadInt32(*value, false);
+        reading.int32OrBool = nx::json::ReadInt32(*value, true);
+    }
+    return reading;
+}
+
+Reading ReadByReference(std::string_view text) {
+    Reading reading;
+    if (const std::optional<Json> value = reference::ParseJson(text)) {
+        reading.compact = reference::DumpParsed(*value);
+        reading.int32 = reference::ReadInt32(*value, false);
+        reading.int32OrBool = reference::ReadInt32(*value, true);
+    }
+    return reading;
+}
+
 std::string CompareAll(std::string_view input) {
     std::string fault = CompareReading(input);
     if (fault.empty()) fault = CompareEscaping(input);

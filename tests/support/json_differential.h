@@ -35,6 +35,16 @@ std::string CompareMerge(std::string_view base, std::string_view text);
 // (nlohmann's to_chars, which its compact form uses).
 std::string CompareDouble(double value);
 
+// One side's reading of a text: its compact form, empty when refused, and the
+// root value as 32 bits without and with booleans, empty when it is no number.
+struct Reading {
+    std::optional<std::string> compact;
+    std::optional<std::int32_t> int32;
+    std::optional<std::int32_t> int32OrBool;
+};
+Reading ReadByLibrary(std::string_view text);
+Reading ReadByReference(std::string_view text);
+
 // All three on one input, as the fuzz target runs them: the input's first byte
 // chooses where it splits into a base and a text.
 std::string CompareAll(std::string_view input);

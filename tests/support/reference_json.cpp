@@ -1,7 +1,6 @@
 #include "support/reference_json.h"
 
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -11,17 +10,31 @@
 namespace reference {
 namespace {
 
-std::int32_t CutTo32(std::uint64_t bits) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+constexpr std::int64_t kTwoTo32 = std::int64_t{1} << 32;
+
+// The number congruent to value (below 2^32 in magnitude) modulo 2^32 in
+// [-2^31, 2^31).
+std::int32_t Wrapped(std::int64_t value) {
+    if (value < 0) value += kTwoTo32;
+    if (value >= kTwoTo32 / 2) value -= kTwoTo32;
+    return static_cast<std::int32_t>(value);
 }
 
-// Truncates toward zero; values beyond 64 bits saturate, NaN counts as 0.
-std::int32_t CutTo32(double value) {
+std::int32_t Wrapped32(std::int64_t value) { return Wrapped(value % kTwoTo32); }
+
+std::int32_t Wrapped32(std::uint64_t value) {
+    return Wrapped(static_cast<std::int64_t>(value % static_cast<std::uint64_t>(kTwoTo32)));
+}
+
+// Toward zero, then wrapped. Beyond the 64-bit range a number reads as the
+// nearest 64-bit integer, whose low 32 bits are all ones above and all zeros
+// below; NaN reads as 0.
+std::int32_t Wrapped32(double value) {
     if (std::isnan(value)) return 0;
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (value >= kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-    if (value < -kLimit) return CutTo32(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()));
-    return CutTo32(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    const double whole = std::trunc(value);
+    if (whole >= std::ldexp(1.0, 63)) return -1;
+    if (whole < -std::ldexp(1.0, 63)) return 0;
+    return Wrapped(static_cast<std::int64_t>(std::fmod(whole, std::ldexp(1.0, 32))));  // fmod is exact
 }
 
 // Whether a map's order compares its keys with other types than its own.
@@ -91,13 +104,16 @@ std::string LoggedValue(std::string_view value) {
 std::optional<std::int32_t> ReadInt32(const Json& value, bool allowBool) {
     switch (value.type()) {
         case Json::value_t::number_integer:
-            return CutTo32(static_cast<std::uint64_t>(value.get<std::int64_t>()));
-        case Json::value_t::number_unsigned: return CutTo32(value.get<std::uint64_t>());
-        case Json::value_t::number_float: return CutTo32(value.get<double>());
+            return Wrapped32(value.get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return Wrapped32(value.get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return Wrapped32(value.get<double>());
         case Json::value_t::boolean:
             if (allowBool) return value.get<bool>() ? 1 : 0;
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
