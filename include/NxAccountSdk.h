@@ -149,86 +149,207 @@ extern "C" {
 #endif
 
 /**
- * @brief Result codes returned by every export.
+ * @name The lists of result codes and notification types
+ *
+ * Each family is one list: NXACCOUNT_RESULT_CODES(X) and
+ * NXACCOUNT_NOTIFY_TYPES(X) expand to X(name, value, text) once per value,
+ * in the order of the values. The enums below, the name functions and the
+ * text functions at the end of this file are made from them, so a value
+ * cannot lack its name or its text. An application may make its own tables
+ * the same way: define a macro of three parameters, expand the list with it,
+ * undefine it:
+ * @code
+   #define MY_ROW(name, value, text) {value, #name},
+   static const struct { int value; const char* name; } my_codes[] = {NXACCOUNT_RESULT_CODES(MY_ROW)};
+   #undef MY_ROW
+   @endcode
+ * The comment above a row says what the value means; its text
+ * is the sentence that NxAccountResultText or NxAccountNotificationText
+ * returns for it. The lists need nothing beyond C89's preprocessor; the
+ * enums made from them end in a comma, which C99 and C++11 allow (C99 is
+ * needed for the static inline functions anyway).
+ */
+/** @{ */
+
+/**
+ * @brief Result codes returned by every export (see #NxAccountResultCode).
  *
  * VerifyPassword and OpenChildGrowUp also return, untranslated, any non-zero
  * error type that the account service reports; such a value may coincide
  * with a code below.
  */
-enum NxAccountResultCode {
-    SDK_ERR_RESPONSE = -1,             /**< the service's answer cannot be used */
-    SDK_OK = 0,                        /**< success */
-    SDK_ERR_INTERNAL = 1,              /**< request object or sign-in parameter could not be kept */
-    SDK_NOT_SUPPORTED = 2,             /**< account not supported for the country code */
-    SDK_ERR_INIT = 3,                  /**< library cannot initialise; answer does not fit the buffer */
-    SDK_ERR_INVALID_PARAM = 5,         /**< an argument is missing or malformed */
-    SDK_PENDING = 6,                   /**< outcome arrives later through the notify callback */
-    SDK_ACCT_STATE_2 = 7,              /**< account state 2 in a sign-in answer */
-    SDK_ACCT_STATE_UNKNOWN = 8,        /**< account state outside 0 to 6 in a sign-in answer */
-    SDK_ERR_FAILED = 9,                /**< general failure */
-    SDK_ACCT_STATE_4 = 10,             /**< account state 4 in a sign-in answer */
-    SDK_ACCT_NOT_FIT = 11,             /**< the signed-in account is not the one asked about */
-    SDK_ERR_BASE_INIT = 12,            /**< the base library refused initialisation (status 8) */
-    SDK_ERR_BASE_13 = 13,              /**< base-library error (see Base-library error codes) */
-    SDK_ERR_BASE_16 = 16,              /**< base-library error 907135017 */
-    SDK_ERR_BASE_17 = 17,              /**< base-library error 907135006 or 907135012 */
-    SDK_ACCT_STATE_6 = 1301,           /**< account state 6 in a sign-in answer */
-    SDK_ACCT_NOT_LOGIN = 2001,         /**< no account is signed in */
-    SDK_ACCT_LOGGING_IN_FIT = 2009,    /**< an account is signing in and fits */
-    SDK_ACCT_LOGGING_IN_NOT_FIT = 2010 /**< an account is signing in and does not fit */
-};
+#define NXACCOUNT_RESULT_CODES(X)                                                                      \
+    /** the service's answer cannot be used */                                                         \
+    X(SDK_ERR_RESPONSE, -1,                                                                            \
+      "The account service gave no usable answer (none at all, or a response header without its "      \
+      "error code): retry later, and check that the account service runs on this machine.")            \
+    /** success */                                                                                     \
+    X(SDK_OK, 0,                                                                                       \
+      "The call succeeded: after Init the library is ready for the other calls; after a sign-in "      \
+      "the access code has already gone to the notify callback.")                                      \
+    /** request object or sign-in parameter could not be kept */                                       \
+    X(SDK_ERR_INTERNAL, 1,                                                                             \
+      "The library ran out of memory or could not keep a sign-in's parameters (application id "        \
+      "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.")               \
+    /** account not supported for the country code */                                                  \
+    X(SDK_NOT_SUPPORTED, 2,                                                                            \
+      "The account service does not support accounts of this country: "                                \
+      "offer another way to sign in.")                                                                 \
+    /** library cannot initialise; answer does not fit the buffer */                                   \
+    X(SDK_ERR_INIT, 3,                                                                                 \
+      "The library could not initialise itself, or the answer did not fit the buffer given: "          \
+      "retry Init, or pass GetOAuthDomain a larger buffer.")                                           \
+    /** an argument is missing or malformed */                                                         \
+    X(SDK_ERR_INVALID_PARAM, 5,                                                                        \
+      "An argument is missing or malformed, or the sign-in answer was not the expected one: "          \
+      "fix the call, retrying it unchanged does not help.")                                            \
+    /** outcome arrives later through the notify callback */                                           \
+    X(SDK_PENDING, 6,                                                                                  \
+      "The outcome comes later: for a sign-in the user must log in first; wait for the notify "        \
+      "callback (access code, or the page closed).")                                                   \
+    /** account state 2 in a sign-in answer */                                                         \
+    X(SDK_ACCT_STATE_2, 7,                                                                             \
+      "The account service refused the sign-in (account state 2): tell the user that signing in "      \
+      "did not work and let them try again.")                                                          \
+    /** account state outside 0 to 6 in a sign-in answer */                                            \
+    X(SDK_ACCT_STATE_UNKNOWN, 8,                                                                       \
+      "The account service answered the sign-in with an unknown account state: tell the user "         \
+      "that signing in did not work.")                                                                 \
+    /** general failure */                                                                             \
+    X(SDK_ERR_FAILED, 9,                                                                               \
+      "The call failed: most often the base library was not found or did not start (the test kit "     \
+      "refuses a set-up it cannot read, see NXTESTKIT_SCENARIO), else it reported an error, the "      \
+      "answer was incomplete, or SetLogoutEnable ran before Init or with nobody signed in; the "       \
+      "library's log says which (with the kit: NXTESTKIT_LOG=stderr, where its refusal also "          \
+      "appears).")                                                                                     \
+    /** account state 4 in a sign-in answer */                                                         \
+    X(SDK_ACCT_STATE_4, 10,                                                                            \
+      "The account service refused the sign-in (account state 4): tell the user that signing in "      \
+      "did not work.")                                                                                 \
+    /** the signed-in account is not the one asked about */                                            \
+    X(SDK_ACCT_NOT_FIT, 11,                                                                            \
+      "Another account than the one asked about is signed in: treat the user as changed "              \
+      "and sign in again.")                                                                            \
+    /** the base library refused initialisation (status 8) */                                          \
+    X(SDK_ERR_BASE_INIT, 12,                                                                           \
+      "The base service library refused to start (status 8): check that the account service is "       \
+      "installed and runs, then retry Init.")                                                          \
+    /** base-library error (see Base-library error codes) */                                           \
+    X(SDK_ERR_BASE_13, 13,                                                                             \
+      "The base library reported an error for this request (see the base-library error codes): "       \
+      "retry later.")                                                                                  \
+    /** base-library error 907135017 */                                                                \
+    X(SDK_ERR_BASE_16, 16, "The base library reported error 907135017 for this request: retry later.") \
+    /** base-library error 907135006 or 907135012 */                                                   \
+    X(SDK_ERR_BASE_17, 17,                                                                             \
+      "The base library reported error 907135006 or 907135012 for this request: retry later.")         \
+    /** account state 6 in a sign-in answer */                                                         \
+    X(SDK_ACCT_STATE_6, 1301,                                                                          \
+      "The account service refused the sign-in (account state 6): tell the user that signing in "      \
+      "did not work.")                                                                                 \
+    /** no account is signed in */                                                                     \
+    X(SDK_ACCT_NOT_LOGIN, 2001,                                                                        \
+      "No account is signed in: tell the user to log in, "                                             \
+      "and sign in (SignIn) when they want to.")                                                       \
+    /** an account is signing in and fits */                                                           \
+    X(SDK_ACCT_LOGGING_IN_FIT, 2009,                                                                   \
+      "The account asked about is signing in right now: "                                              \
+      "wait for that sign-in to end, then ask again.")                                                 \
+    /** an account is signing in and does not fit */                                                   \
+    X(SDK_ACCT_LOGGING_IN_NOT_FIT, 2010,                                                               \
+      "Another account is signing in right now: wait for that sign-in to end, then ask again.")
 
 /**
- * @brief Notification types passed to the NotifyFunction.
+ * @brief Notification types passed to the NotifyFunction (see
+ * #NxAccountNotifyType).
  *
  * "App" means the application's thread, inside the export named; "broadcast"
  * a thread of the base library. data and data2 are null unless stated.
  */
-enum NxAccountNotifyType {
-    /** A sign-in answer with an account state outside 0 to 6 (the sign-in
-     *  export returns 8). App, inside the sign-in export; broadcast, for a
-     *  sign-in resumed after login. */
-    NOTIFY_SIGN_IN_ERROR = -1,
-    /** Login status 3 reported for this session. Broadcast. */
-    NOTIFY_LOGIN_STATUS_3 = 0,
-    /** Two meanings, told apart by data:
-     *  - data is the access code, data2 a JSON text with further account
-     *    information ("null" when there is none; for AccountPickerSignIn an
-     *    object with "accountAttr"). App, inside the sign-in export that got
-     *    it at once; broadcast, for a sign-in resumed after login or from an
-     *    access-code broadcast.
-     *  - data and data2 are null: the user logged in while no sign-in of
-     *    this library was pending. Broadcast. */
-    NOTIFY_SIGNED_IN = 1,
-    /** The sign-in page was closed while a sign-in was pending. Broadcast. */
-    NOTIFY_SIGN_IN_CLOSED = 2,
-    /** Login status 0 reported for this session. Broadcast. */
-    NOTIFY_LOGIN_STATUS_0 = 3,
-    /** An access-code broadcast reported error code 7. Broadcast. */
-    NOTIFY_AUTH_CODE_ERROR_7 = 4,
-    /** An access-code broadcast reported error code 8. Broadcast. */
-    NOTIFY_AUTH_CODE_ERROR_8 = 5,
-    /** The real-name page was closed verified, or verification is under way.
-     *  Broadcast. */
-    NOTIFY_REAL_NAME_AUTH = 6,
-    /** The real-name page was closed unverified. Broadcast. */
-    NOTIFY_REAL_NAME_CLOSED = 7,
-    /** OpenRealNameInfo's answer had status 2. App, inside OpenRealNameInfo. */
-    NOTIFY_REAL_NAME_STATUS_2 = 8,
-    /** OpenOOBELogin's answer had status 1. App, inside OpenOOBELogin. */
-    NOTIFY_OOBE_LOGIN_STATUS_1 = 9,
-    /** The password check ended. data2: the service's message as compact
-     *  JSON text (a JSON string keeps its quotes), or an empty text when it
-     *  sent none. Broadcast. */
-    NOTIFY_PWD_VERIFY_RESULT = 10,
-    /** The account centre was closed. Broadcast. */
-    NOTIFY_ACCOUNT_CENTER_CLOSED = 11,
-    /** The child-growth page ended. data2 as for #NOTIFY_PWD_VERIFY_RESULT.
-     *  Broadcast. */
-    NOTIFY_GROW_UP_RESULT = 12,
-    /** A sign-in resumed after login ended with account state 4. Broadcast. */
-    NOTIFY_AUTH_CODE_STATE_4 = 13
-};
+#define NXACCOUNT_NOTIFY_TYPES(X)                                                                 \
+    /** A sign-in answer with an account state outside 0 to 6 (the sign-in                        \
+     *  export returns 8). App, inside the sign-in export; broadcast, for a                       \
+     *  sign-in resumed after login. */                                                           \
+    X(NOTIFY_SIGN_IN_ERROR, -1,                                                                   \
+      "The sign-in ended with an unknown account state: "                                         \
+      "tell the user that signing in did not work.")                                              \
+    /** Login status 3 reported for this session. Broadcast. */                                   \
+    X(NOTIFY_LOGIN_STATUS_3, 0,                                                                   \
+      "The account service reported login status 3 for this session: nothing to do unless the "   \
+      "application follows the login status.")                                                    \
+    /** Two meanings, told apart by data:                                                         \
+     *  - data is the access code, data2 a JSON text with further account                         \
+     *    information ("null" when there is none; for AccountPickerSignIn an                      \
+     *    object with "accountAttr"). App, inside the sign-in export that got                     \
+     *    it at once; broadcast, for a sign-in resumed after login or from an                     \
+     *    access-code broadcast.                                                                  \
+     *  - data and data2 are null: the user logged in while no sign-in of                         \
+     *    this library was pending. Broadcast. */                                                 \
+    X(NOTIFY_SIGNED_IN, 1,                                                                        \
+      "With data, the access code has arrived: send it to your own backend; with data null, the " \
+      "user logged in while no sign-in waited: sign in now if you need a code.")                  \
+    /** The sign-in page was closed while a sign-in was pending. Broadcast. */                    \
+    X(NOTIFY_SIGN_IN_CLOSED, 2,                                                                   \
+      "The user closed the sign-in page and the sign-in is over: offer to sign in again.")        \
+    /** Login status 0 reported for this session. Broadcast. */                                   \
+    X(NOTIFY_LOGIN_STATUS_0, 3,                                                                   \
+      "The account service reported login status 0 for this session: nothing to do unless the "   \
+      "application follows the login status.")                                                    \
+    /** An access-code broadcast reported error code 7. Broadcast. */                             \
+    X(NOTIFY_AUTH_CODE_ERROR_7, 4,                                                                \
+      "The account service could not hand out the access code (error 7): tell the user that "     \
+      "signing in did not work and let them retry.")                                              \
+    /** An access-code broadcast reported error code 8. Broadcast. */                             \
+    X(NOTIFY_AUTH_CODE_ERROR_8, 5,                                                                \
+      "The account service could not hand out the access code (error 8): tell the user that "     \
+      "signing in did not work and let them retry.")                                              \
+    /** The real-name page was closed verified, or verification is under way.                     \
+     *  Broadcast. */                                                                             \
+    X(NOTIFY_REAL_NAME_AUTH, 6,                                                                   \
+      "The user's real name is verified, or its verification is under way: nothing to do.")       \
+    /** The real-name page was closed unverified. Broadcast. */                                   \
+    X(NOTIFY_REAL_NAME_CLOSED, 7,                                                                 \
+      "The user closed the real-name page without verifying: go on as for an unverified user.")   \
+    /** OpenRealNameInfo's answer had status 2. App, inside OpenRealNameInfo. */                  \
+    X(NOTIFY_REAL_NAME_STATUS_2, 8,                                                               \
+      "The account service answered OpenRealNameInfo with status 2: nothing to do unless the "    \
+      "application handles that status.")                                                         \
+    /** OpenOOBELogin's answer had status 1. App, inside OpenOOBELogin. */                        \
+    X(NOTIFY_OOBE_LOGIN_STATUS_1, 9,                                                              \
+      "The account service answered OpenOOBELogin with status 1: nothing to do unless the "       \
+      "application handles that status.")                                                         \
+    /** The password check ended. data2: the service's message as compact                         \
+     *  JSON text (a JSON string keeps its quotes), or an empty text when it                      \
+     *  sent none. Broadcast. */                                                                  \
+    X(NOTIFY_PWD_VERIFY_RESULT, 10,                                                               \
+      "The password check ended: its result is the JSON text in data2 "                           \
+      "(empty when the service sent none).")                                                      \
+    /** The account centre was closed. Broadcast. */                                              \
+    X(NOTIFY_ACCOUNT_CENTER_CLOSED, 11,                                                           \
+      "The user closed the account centre: "                                                      \
+      "ask again who is signed in (HasAccountChanged) before going on.")                          \
+    /** The child-growth page ended. data2 as for #NOTIFY_PWD_VERIFY_RESULT.                      \
+     *  Broadcast. */                                                                             \
+    X(NOTIFY_GROW_UP_RESULT, 12,                                                                  \
+      "The child-growth page ended: its result is the JSON text in data2 "                        \
+      "(empty when the service sent none).")                                                      \
+    /** A sign-in resumed after login ended with account state 4. Broadcast. */                   \
+    X(NOTIFY_AUTH_CODE_STATE_4, 13,                                                               \
+      "The sign-in resumed after the user's login was refused (account state 4): tell the user "  \
+      "that signing in did not work.")
+
+/** @} */
+
+/* One enumerator per row: "name = value,". */
+#define NXACCOUNT_ENUMERATOR_(name, value, text) name = value,
+
+/** @brief Result codes returned by every export: the rows of #NXACCOUNT_RESULT_CODES. */
+enum NxAccountResultCode { NXACCOUNT_RESULT_CODES(NXACCOUNT_ENUMERATOR_) };
+
+/** @brief Notification types passed to the NotifyFunction: the rows of #NXACCOUNT_NOTIFY_TYPES. */
+enum NxAccountNotifyType { NXACCOUNT_NOTIFY_TYPES(NXACCOUNT_ENUMERATOR_) };
+
+#undef NXACCOUNT_ENUMERATOR_
 
 /**
  * @brief The application's notify callback.
@@ -578,52 +699,21 @@ NXACCOUNT_API int OpenChildGrowUp(void);
  */
 NXACCOUNT_API int SetLogoutEnable(const char* param);
 
+/* A switch's case per row, returning the row's name or its text. */
+#define NXACCOUNT_NAME_CASE_(name, value, text) \
+    case name:                                  \
+        return #name;
+#define NXACCOUNT_TEXT_CASE_(name, value, text) \
+    case name:                                  \
+        return text;
+
 /**
  * @brief The name of a result code, e.g. "SDK_OK" for 0; "unknown" for a
  * value without a name. Not an export: compiled into the caller.
  */
 static inline const char* NxAccountResultName(int code) {
     switch (code) {
-        case SDK_ERR_RESPONSE:
-            return "SDK_ERR_RESPONSE";
-        case SDK_OK:
-            return "SDK_OK";
-        case SDK_ERR_INTERNAL:
-            return "SDK_ERR_INTERNAL";
-        case SDK_NOT_SUPPORTED:
-            return "SDK_NOT_SUPPORTED";
-        case SDK_ERR_INIT:
-            return "SDK_ERR_INIT";
-        case SDK_ERR_INVALID_PARAM:
-            return "SDK_ERR_INVALID_PARAM";
-        case SDK_PENDING:
-            return "SDK_PENDING";
-        case SDK_ACCT_STATE_2:
-            return "SDK_ACCT_STATE_2";
-        case SDK_ACCT_STATE_UNKNOWN:
-            return "SDK_ACCT_STATE_UNKNOWN";
-        case SDK_ERR_FAILED:
-            return "SDK_ERR_FAILED";
-        case SDK_ACCT_STATE_4:
-            return "SDK_ACCT_STATE_4";
-        case SDK_ACCT_NOT_FIT:
-            return "SDK_ACCT_NOT_FIT";
-        case SDK_ERR_BASE_INIT:
-            return "SDK_ERR_BASE_INIT";
-        case SDK_ERR_BASE_13:
-            return "SDK_ERR_BASE_13";
-        case SDK_ERR_BASE_16:
-            return "SDK_ERR_BASE_16";
-        case SDK_ERR_BASE_17:
-            return "SDK_ERR_BASE_17";
-        case SDK_ACCT_STATE_6:
-            return "SDK_ACCT_STATE_6";
-        case SDK_ACCT_NOT_LOGIN:
-            return "SDK_ACCT_NOT_LOGIN";
-        case SDK_ACCT_LOGGING_IN_FIT:
-            return "SDK_ACCT_LOGGING_IN_FIT";
-        case SDK_ACCT_LOGGING_IN_NOT_FIT:
-            return "SDK_ACCT_LOGGING_IN_NOT_FIT";
+        NXACCOUNT_RESULT_CODES(NXACCOUNT_NAME_CASE_)
         default:
             return "unknown";
     }
@@ -637,36 +727,7 @@ static inline const char* NxAccountResultName(int code) {
  */
 static inline const char* NxAccountNotifyName(int type) {
     switch (type) {
-        case NOTIFY_SIGN_IN_ERROR:
-            return "NOTIFY_SIGN_IN_ERROR";
-        case NOTIFY_LOGIN_STATUS_3:
-            return "NOTIFY_LOGIN_STATUS_3";
-        case NOTIFY_SIGNED_IN:
-            return "NOTIFY_SIGNED_IN";
-        case NOTIFY_SIGN_IN_CLOSED:
-            return "NOTIFY_SIGN_IN_CLOSED";
-        case NOTIFY_LOGIN_STATUS_0:
-            return "NOTIFY_LOGIN_STATUS_0";
-        case NOTIFY_AUTH_CODE_ERROR_7:
-            return "NOTIFY_AUTH_CODE_ERROR_7";
-        case NOTIFY_AUTH_CODE_ERROR_8:
-            return "NOTIFY_AUTH_CODE_ERROR_8";
-        case NOTIFY_REAL_NAME_AUTH:
-            return "NOTIFY_REAL_NAME_AUTH";
-        case NOTIFY_REAL_NAME_CLOSED:
-            return "NOTIFY_REAL_NAME_CLOSED";
-        case NOTIFY_REAL_NAME_STATUS_2:
-            return "NOTIFY_REAL_NAME_STATUS_2";
-        case NOTIFY_OOBE_LOGIN_STATUS_1:
-            return "NOTIFY_OOBE_LOGIN_STATUS_1";
-        case NOTIFY_PWD_VERIFY_RESULT:
-            return "NOTIFY_PWD_VERIFY_RESULT";
-        case NOTIFY_ACCOUNT_CENTER_CLOSED:
-            return "NOTIFY_ACCOUNT_CENTER_CLOSED";
-        case NOTIFY_GROW_UP_RESULT:
-            return "NOTIFY_GROW_UP_RESULT";
-        case NOTIFY_AUTH_CODE_STATE_4:
-            return "NOTIFY_AUTH_CODE_STATE_4";
+        NXACCOUNT_NOTIFY_TYPES(NXACCOUNT_NAME_CASE_)
         default:
             return "unknown";
     }
@@ -703,66 +764,7 @@ static inline const char* NxAccountNotifyName(int type) {
  *  outcome comes later: ..."; a text of its own for a value without a name. */
 static inline const char* NxAccountResultText(int code) {
     switch (code) {
-        case SDK_ERR_RESPONSE:
-            return "The account service gave no usable answer (none at all, or a response header without its "
-                   "error code): retry later, and check that the account service runs on this machine.";
-        case SDK_OK:
-            return "The call succeeded: after Init the library is ready for the other calls; after a sign-in "
-                   "the access code has already gone to the notify callback.";
-        case SDK_ERR_INTERNAL:
-            return "The library ran out of memory or could not keep a sign-in's parameters (application id "
-                   "over 39 bytes, scope or extended parameters over 1023): shorten them, or retry.";
-        case SDK_NOT_SUPPORTED:
-            return "The account service does not support accounts of this country: "
-                   "offer another way to sign in.";
-        case SDK_ERR_INIT:
-            return "The library could not initialise itself, or the answer did not fit the buffer given: "
-                   "retry Init, or pass GetOAuthDomain a larger buffer.";
-        case SDK_ERR_INVALID_PARAM:
-            return "An argument is missing or malformed, or the sign-in answer was not the expected one: "
-                   "fix the call, retrying it unchanged does not help.";
-        case SDK_PENDING:
-            return "The outcome comes later: for a sign-in the user must log in first; wait for the notify "
-                   "callback (access code, or the page closed).";
-        case SDK_ACCT_STATE_2:
-            return "The account service refused the sign-in (account state 2): tell the user that signing in "
-                   "did not work and let them try again.";
-        case SDK_ACCT_STATE_UNKNOWN:
-            return "The account service answered the sign-in with an unknown account state: tell the user "
-                   "that signing in did not work.";
-        case SDK_ERR_FAILED:
-            return "The call failed: most often the base library was not found or did not start (the test kit "
-                   "refuses a set-up it cannot read, see NXTESTKIT_SCENARIO), else it reported an error, the "
-                   "answer was incomplete, or SetLogoutEnable ran before Init or with nobody signed in; the "
-                   "library's log says which (with the kit: NXTESTKIT_LOG=stderr, where its refusal also "
-                   "appears).";
-        case SDK_ACCT_STATE_4:
-            return "The account service refused the sign-in (account state 4): tell the user that signing in "
-                   "did not work.";
-        case SDK_ACCT_NOT_FIT:
-            return "Another account than the one asked about is signed in: treat the user as changed "
-                   "and sign in again.";
-        case SDK_ERR_BASE_INIT:
-            return "The base service library refused to start (status 8): check that the account service is "
-                   "installed and runs, then retry Init.";
-        case SDK_ERR_BASE_13:
-            return "The base library reported an error for this request (see the base-library error codes): "
-                   "retry later.";
-        case SDK_ERR_BASE_16:
-            return "The base library reported error 907135017 for this request: retry later.";
-        case SDK_ERR_BASE_17:
-            return "The base library reported error 907135006 or 907135012 for this request: retry later.";
-        case SDK_ACCT_STATE_6:
-            return "The account service refused the sign-in (account state 6): tell the user that signing in "
-                   "did not work.";
-        case SDK_ACCT_NOT_LOGIN:
-            return "No account is signed in: tell the user to log in, "
-                   "and sign in (SignIn) when they want to.";
-        case SDK_ACCT_LOGGING_IN_FIT:
-            return "The account asked about is signing in right now: "
-                   "wait for that sign-in to end, then ask again.";
-        case SDK_ACCT_LOGGING_IN_NOT_FIT:
-            return "Another account is signing in right now: wait for that sign-in to end, then ask again.";
+        NXACCOUNT_RESULT_CODES(NXACCOUNT_TEXT_CASE_)
         default:
             return "Not a result code of this library; from VerifyPassword or OpenChildGrowUp it is the "
                    "account service's own error type: tell the user that the check did not work.";
@@ -774,54 +776,16 @@ static inline const char* NxAccountResultText(int code) {
  *  its own for a value without a name. */
 static inline const char* NxAccountNotificationText(int type) {
     switch (type) {
-        case NOTIFY_SIGN_IN_ERROR:
-            return "The sign-in ended with an unknown account state: "
-                   "tell the user that signing in did not work.";
-        case NOTIFY_LOGIN_STATUS_3:
-            return "The account service reported login status 3 for this session: nothing to do unless the "
-                   "application follows the login status.";
-        case NOTIFY_SIGNED_IN:
-            return "With data, the access code has arrived: send it to your own backend; with data null, the "
-                   "user logged in while no sign-in waited: sign in now if you need a code.";
-        case NOTIFY_SIGN_IN_CLOSED:
-            return "The user closed the sign-in page and the sign-in is over: offer to sign in again.";
-        case NOTIFY_LOGIN_STATUS_0:
-            return "The account service reported login status 0 for this session: nothing to do unless the "
-                   "application follows the login status.";
-        case NOTIFY_AUTH_CODE_ERROR_7:
-            return "The account service could not hand out the access code (error 7): tell the user that "
-                   "signing in did not work and let them retry.";
-        case NOTIFY_AUTH_CODE_ERROR_8:
-            return "The account service could not hand out the access code (error 8): tell the user that "
-                   "signing in did not work and let them retry.";
-        case NOTIFY_REAL_NAME_AUTH:
-            return "The user's real name is verified, or its verification is under way: nothing to do.";
-        case NOTIFY_REAL_NAME_CLOSED:
-            return "The user closed the real-name page without verifying: go on as for an unverified user.";
-        case NOTIFY_REAL_NAME_STATUS_2:
-            return "The account service answered OpenRealNameInfo with status 2: nothing to do unless the "
-                   "application handles that status.";
-        case NOTIFY_OOBE_LOGIN_STATUS_1:
-            return "The account service answered OpenOOBELogin with status 1: nothing to do unless the "
-                   "application handles that status.";
-        case NOTIFY_PWD_VERIFY_RESULT:
-            return "The password check ended: its result is the JSON text in data2 "
-                   "(empty when the service sent none).";
-        case NOTIFY_ACCOUNT_CENTER_CLOSED:
-            return "The user closed the account centre: "
-                   "ask again who is signed in (HasAccountChanged) before going on.";
-        case NOTIFY_GROW_UP_RESULT:
-            return "The child-growth page ended: its result is the JSON text in data2 "
-                   "(empty when the service sent none).";
-        case NOTIFY_AUTH_CODE_STATE_4:
-            return "The sign-in resumed after the user's login was refused (account state 4): tell the user "
-                   "that signing in did not work.";
+        NXACCOUNT_NOTIFY_TYPES(NXACCOUNT_TEXT_CASE_)
         default:
             return "Not a notification type of this library: ignore it.";
     }
 }
 
 /** @} */
+
+#undef NXACCOUNT_NAME_CASE_
+#undef NXACCOUNT_TEXT_CASE_
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes nxaccount/_header.py from NxAccountSdk.h: the result codes and
-notification types as IntEnums, and the header's names and texts for them,
-read from its static inline functions. The package never keeps a copy of
-its own; build_backend.py runs this when it builds the package.
+notification types as IntEnums and the header's names and texts for them,
+read from its lists (NXACCOUNT_RESULT_CODES, NXACCOUNT_NOTIFY_TYPES), and
+every export's parameters, read from its NXACCOUNT_API declarations. The
+package never keeps a copy of its own; build_backend.py runs this when it
+builds the package.
 
     python3 generate_header_module.py [HEADER] [OUTPUT]
 
@@ -20,7 +22,6 @@ HERE = Path(__file__).resolve().parent
 DEFAULT_HEADER = HERE.parent.parent / "include" / "NxAccountSdk.h"
 
 _STRING = r'"(?:[^"\\]|\\.)*"'
-_TOKEN = re.compile(rf"case\s+(\w+)\s*:|default\s*:|return\s+((?:{_STRING}\s*)+);")
 _ESCAPES = {"n": "\n", "t": "\t", '"': '"', "\\": "\\", "'": "'", "?": "?"}
 
 
@@ -37,38 +38,76 @@ def _c_string(literals: str) -> str:
     return re.sub(r"\\(.)", lambda match: _ESCAPES.get(match.group(1), match.group(1)), text)
 
 
-def parse_enum(source: str, name: str) -> dict[str, int]:
-    match = re.search(rf"enum\s+{name}\s*\{{(.*?)\}};", source, re.S)
+def _macro_body(source: str, macro: str) -> str:
+    """The replacement text of a `#define macro(X)` that goes on over
+    backslash-continued lines, its comments removed."""
+    match = re.search(rf"^#define\s+{macro}\(X\)((?:[^\n]*\\\n)*[^\n]*)", source, re.M)
     if match is None:
-        raise ValueError(f"enum {name} not found")
-    body = re.sub(r"/\*.*?\*/|//[^\n]*", "", match.group(1), flags=re.S)
-    return {entry: int(value) for entry, value in re.findall(r"(\w+)\s*=\s*(-?\d+)", body)}
+        raise ValueError(f"list {macro} not found")
+    return re.sub(r"/\*.*?\*/", " ", match.group(1).replace("\\\n", "\n"), flags=re.S)
 
 
-def parse_switch(source: str, function: str, values: dict[str, int]) -> tuple[dict[int, str], str]:
-    """The texts that a `static inline const char* function(int)` returns:
-    per value, and for every other value (its default)."""
+def parse_list(source: str, macro: str) -> list[tuple[str, int, str]]:
+    """The rows X(name, value, text) of one of the header's lists, in order."""
+    body = _macro_body(source, macro)
+    rows = [(name, int(value), _c_string(text))
+            for name, value, text in re.findall(rf"X\(\s*(\w+)\s*,\s*(-?\d+)\s*,\s*((?:{_STRING}\s*)+)\)", body)]
+    if len(rows) != body.count("X("):
+        raise ValueError(f"{macro} has a row that is not X(name, value, \"text\")")
+    return rows
+
+
+def parse_default(source: str, function: str) -> str:
+    """What a `static inline const char* function(int)` returns for a value
+    that no row names."""
     match = re.search(rf"static\s+inline\s+const\s+char\s*\*\s*{function}\s*\(\s*int\s+\w+\s*\)\s*\{{(.*?)\n\}}",
                       source, re.S)
     if match is None:
         raise ValueError(f"function {function} not found")
-    texts: dict[int, str] = {}
-    labels: list[str | None] = []
-    other = None
-    for token in _TOKEN.finditer(match.group(1)):
-        case, returned = token.group(1), token.group(2)
-        if returned is None:
-            labels.append(case)  # None for default
-            continue
-        for label in labels:
-            if label is None:
-                other = _c_string(returned)
-            else:
-                texts[values[label]] = _c_string(returned)
-        labels = []
-    if other is None:
+    default = re.search(rf"default\s*:\s*return\s+((?:{_STRING}\s*)+);", match.group(1))
+    if default is None:
         raise ValueError(f"{function} has no default")
-    return texts, other
+    return _c_string(default.group(1))
+
+
+def parse_tables(source: str) -> dict[str, tuple[dict[int, str], str]]:
+    """The header's names and texts per value, each with its text for other values."""
+    results = parse_list(source, "NXACCOUNT_RESULT_CODES")
+    notifies = parse_list(source, "NXACCOUNT_NOTIFY_TYPES")
+    return {
+        "RESULT_NAMES": ({value: name for name, value, _ in results}, parse_default(source, "NxAccountResultName")),
+        "RESULT_TEXTS": ({value: text for _, value, text in results}, parse_default(source, "NxAccountResultText")),
+        "NOTIFY_NAMES": ({value: name for name, value, _ in notifies}, parse_default(source, "NxAccountNotifyName")),
+        "NOTIFY_TEXTS": ({value: text for _, value, text in notifies},
+                         parse_default(source, "NxAccountNotificationText")),
+    }
+
+
+def parse_members(source: str, macro: str) -> dict[str, int]:
+    """An enum's members: the names and values of a list's rows."""
+    return {name: value for name, value, _ in parse_list(source, macro)}
+
+
+def parse_exports(source: str) -> dict[str, list[tuple[str, str]]]:
+    """Every `NXACCOUNT_API int Name(params);` of the header: its name and
+    its parameters' C types and names, in the header's order."""
+    exports: dict[str, list[tuple[str, str]]] = {}
+    for name, params in re.findall(r"^NXACCOUNT_API\s+int\s+(\w+)\s*\(([^)]*)\)\s*;", source, re.M):
+        parameters = []
+        for param in params.split(","):
+            if param.strip() == "void":
+                continue
+            match = re.fullmatch(r"\s*(\w+(?:\s+\w+)*?)\s*(\**)\s*(\w+)\s*", param)
+            if match is None:
+                raise ValueError(f"{name}: cannot read the parameter {param.strip()!r}")
+            parameters.append((match.group(1) + match.group(2), match.group(3)))
+        exports[name] = parameters
+    unread = [name for name in re.findall(r"^NXACCOUNT_API\s+int\s+(\w+)\s*\(", source, re.M) if name not in exports]
+    if unread:
+        raise ValueError(f"cannot read the parameters of {', '.join(unread)}")
+    if not exports:
+        raise ValueError("no NXACCOUNT_API declarations found")
+    return exports
 
 
 def _enum_source(class_name: str, doc: str, members: dict[str, int]) -> list[str]:
@@ -83,27 +122,30 @@ def _table_source(name: str, table: dict[int, str], other: str) -> list[str]:
     return lines + ["}", f"{name}_OTHER = {other!r}", "", ""]
 
 
+def _exports_source(exports: dict[str, list[tuple[str, str]]]) -> list[str]:
+    lines = ["# Each export's parameters as NxAccountSdk.h declares them: (C type, name).",
+             "EXPORTS: Dict[str, Tuple[Tuple[str, str], ...]] = {"]
+    lines += [f"    {name!r}: ({''.join(f'{param!r}, ' for param in params).rstrip()}),"
+              for name, params in exports.items()]
+    return lines + ["}", "", ""]
+
+
 def generate(header: Path) -> str:
     source = header.read_text(encoding="utf-8")
-    results = parse_enum(source, "NxAccountResultCode")
-    notifies = parse_enum(source, "NxAccountNotifyType")
-    tables = {
-        "RESULT_NAMES": parse_switch(source, "NxAccountResultName", results),
-        "RESULT_TEXTS": parse_switch(source, "NxAccountResultText", results),
-        "NOTIFY_NAMES": parse_switch(source, "NxAccountNotifyName", notifies),
-        "NOTIFY_TEXTS": parse_switch(source, "NxAccountNotificationText", notifies),
-    }
     lines = [
         f'"""Generated from {header.name} by generate_header_module.py: do not edit."""',
         "import enum",
-        "from typing import Dict",
+        "from typing import Dict, Tuple",
         "",
         "",
     ]
-    lines += _enum_source("Result", "Result codes of the exports (NxAccountResultCode).", results)
-    lines += _enum_source("Notify", "Notification types of the notify callback (NxAccountNotifyType).", notifies)
-    for name, (table, other) in tables.items():
+    lines += _enum_source("Result", "Result codes of the exports (NxAccountResultCode).",
+                          parse_members(source, "NXACCOUNT_RESULT_CODES"))
+    lines += _enum_source("Notify", "Notification types of the notify callback (NxAccountNotifyType).",
+                          parse_members(source, "NXACCOUNT_NOTIFY_TYPES"))
+    for name, (table, other) in parse_tables(source).items():
         lines += _table_source(name, table, other)
+    lines += _exports_source(parse_exports(source))
     return "\n".join(lines).rstrip() + "\n"
 
 

@@ -18,5 +18,23 @@ void nx_header_c_exports(struct NxAccountExports* out);
  * dllimport, and their addresses are no constants in C. */
 void nx_header_c_exports(struct NxAccountExports* out) { NX_EXPORT_LIST(NX_EXPORT_ASSIGN) }
 
+/* The lists' documentation shows this table; the header's own helpers for
+ * its lists are gone once it is included, so such names stay free. */
+#define MY_ROW(name, value, text) {value, #name},
+static const struct {
+    int value;
+    const char* name;
+} my_codes[] = {NXACCOUNT_RESULT_CODES(MY_ROW)};
+#undef MY_ROW
+#if defined(NXACCOUNT_ENUMERATOR_) || defined(NXACCOUNT_NAME_CASE_) || defined(NXACCOUNT_TEXT_CASE_)
+#error "NxAccountSdk.h leaves a helper of its lists defined"
+#endif
+
+const char* nx_header_c_first_code_name(void);
+
+const char* nx_header_c_first_code_name(void) {
+    return my_codes[0].value == SDK_ERR_RESPONSE ? my_codes[0].name : 0;
+}
+
 /* A second time: the include guard holds. */
 #include "NxAccountSdk.h"

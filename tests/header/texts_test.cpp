@@ -1,7 +1,8 @@
 // Every result code and notification type that the public header names has
 // a text of its own, one sentence long; values without a name share the
-// text for unknown values. The header's name functions are the list of the
-// documented values, so a value added there without a text fails here.
+// text for unknown values. The header's lists are the documented values: a
+// row outside the sweep, or one whose name or text the functions miss, fails
+// here.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -19,6 +20,12 @@ struct Sweep {
     int to;
     int documented;  // how many values the header names
 };
+
+#define NX_COUNT_ROW(name, value, text) +1
+constexpr int kResultCodes = 0 NXACCOUNT_RESULT_CODES(NX_COUNT_ROW);
+constexpr int kNotifyTypes = 0 NXACCOUNT_NOTIFY_TYPES(NX_COUNT_ROW);
+#undef NX_COUNT_ROW
+static_assert(kResultCodes >= 20 && kNotifyTypes >= 15, "values are only ever added, never taken away");
 
 void ExpectATextForEveryNamedValue(const Sweep& sweep) {
     const std::string unknown = sweep.text(INT_MIN);
@@ -43,11 +50,11 @@ void ExpectATextForEveryNamedValue(const Sweep& sweep) {
 }
 
 TEST(HeaderTexts, EveryResultCodeHasItsOwnSentence) {
-    ExpectATextForEveryNamedValue({NxAccountResultName, NxAccountResultText, -100, 3000, 20});
+    ExpectATextForEveryNamedValue({NxAccountResultName, NxAccountResultText, -100, 3000, kResultCodes});
 }
 
 TEST(HeaderTexts, EveryNotificationTypeHasItsOwnSentence) {
-    ExpectATextForEveryNamedValue({NxAccountNotifyName, NxAccountNotificationText, -100, 100, 15});
+    ExpectATextForEveryNamedValue({NxAccountNotifyName, NxAccountNotificationText, -100, 100, kNotifyTypes});
 }
 
 TEST(HeaderTexts, TextsSayWhatTheApplicationDoes) {

@@ -28,7 +28,12 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
-std::string SourceText(const std::string& path) { return FileText(std::string(NX_SOURCE_DIR) + "/" + path); }
+// A path of the tree, or with "@/" one of the bindings' generated tables.
+std::string SourceText(const std::string& path) {
+    const bool generated = path.rfind("@/", 0) == 0;
+    return FileText(generated ? std::string(NX_BINDINGS_TABLES_DIR) + path.substr(1)
+                              : std::string(NX_SOURCE_DIR) + "/" + path);
+}
 
 // The first group of every match of the pattern, in order.
 std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
@@ -73,9 +78,10 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
     };
     const Case cases[] = {
         {"include/NxAccountSdk.h", R"re(NXACCOUNT_API int (\w+)\()re"},
-        {"bindings/node/src/addon.cc", R"re(Resolve\(library, "(\w+)")re"},
-        {"bindings/python/nxaccount/_library.py", R"re(\n    "(\w+)": \[)re"},
-        {"bindings/dotnet/src/NativeExports.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
+        // The bindings' tables, as their generators write them from the header.
+        {"@/nxaccount_exports.inc", R"re(\nNX_EXPORT\((\w+)\))re"},
+        {"@/_header.py", R"re(\n    '(\w+)': \()re"},
+        {"@/HeaderTables.g.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
     };
     const std::vector<std::string> table = TableExports();
     // The build's reading of the export list, in the table's order: a row the

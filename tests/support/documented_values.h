@@ -9,29 +9,14 @@
 
 namespace documented {
 
+// One case label per row of the header's lists, so that these two know
+// every value the header names.
+#define NX_DOCUMENTED_CASE(name, value, text) case name:
+
 inline bool IsResultCode(int code) {
     switch (code) {
-        case SDK_ERR_RESPONSE:
-        case SDK_OK:
-        case SDK_ERR_INTERNAL:
-        case SDK_NOT_SUPPORTED:
-        case SDK_ERR_INIT:
-        case SDK_ERR_INVALID_PARAM:
-        case SDK_PENDING:
-        case SDK_ACCT_STATE_2:
-        case SDK_ACCT_STATE_UNKNOWN:
-        case SDK_ERR_FAILED:
-        case SDK_ACCT_STATE_4:
-        case SDK_ACCT_NOT_FIT:
-        case SDK_ERR_BASE_INIT:
-        case SDK_ERR_BASE_13:
-        case SDK_ERR_BASE_16:
-        case SDK_ERR_BASE_17:
-        case SDK_ACCT_STATE_6:
-        case SDK_ACCT_NOT_LOGIN:
-        case SDK_ACCT_LOGGING_IN_FIT:
-        case SDK_ACCT_LOGGING_IN_NOT_FIT:
-            return true;
+        NXACCOUNT_RESULT_CODES(NX_DOCUMENTED_CASE)
+        return true;
         default:
             return false;
     }
@@ -39,26 +24,14 @@ inline bool IsResultCode(int code) {
 
 inline bool IsNotificationType(int type) {
     switch (type) {
-        case NOTIFY_SIGN_IN_ERROR:
-        case NOTIFY_LOGIN_STATUS_3:
-        case NOTIFY_SIGNED_IN:
-        case NOTIFY_SIGN_IN_CLOSED:
-        case NOTIFY_LOGIN_STATUS_0:
-        case NOTIFY_AUTH_CODE_ERROR_7:
-        case NOTIFY_AUTH_CODE_ERROR_8:
-        case NOTIFY_REAL_NAME_AUTH:
-        case NOTIFY_REAL_NAME_CLOSED:
-        case NOTIFY_REAL_NAME_STATUS_2:
-        case NOTIFY_OOBE_LOGIN_STATUS_1:
-        case NOTIFY_PWD_VERIFY_RESULT:
-        case NOTIFY_ACCOUNT_CENTER_CLOSED:
-        case NOTIFY_GROW_UP_RESULT:
-        case NOTIFY_AUTH_CODE_STATE_4:
-            return true;
+        NXACCOUNT_NOTIFY_TYPES(NX_DOCUMENTED_CASE)
+        return true;
         default:
             return false;
     }
 }
+
+#undef NX_DOCUMENTED_CASE
 
 // Null when the payload of the notification has the documented form, else
 // what is wrong with it. Type 1 carries an access code and account

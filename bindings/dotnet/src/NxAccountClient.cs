@@ -410,7 +410,7 @@ namespace NxAccount
         void RaiseEvents(int type, string data, string data2)
         {
             var notifyType = (NotifyType)type;
-            if (notifyType == NotifyType.NOTIFY_PWD_VERIFY_RESULT || notifyType == NotifyType.NOTIFY_GROW_UP_RESULT)
+            if (IsPageResult(notifyType))
             {
                 var page = new PageResultEventArgs(data2);
                 Post(() => (notifyType == NotifyType.NOTIFY_PWD_VERIFY_RESULT ? PasswordVerifyResult : GrowUpResult)
@@ -424,21 +424,31 @@ namespace NxAccount
             Post(() => Notification?.Invoke(this, args));
         }
 
+        // The notifications that carry a page's result in data2: PasswordVerifyResult, GrowUpResult.
+        internal static bool IsPageResult(NotifyType type) =>
+            type == NotifyType.NOTIFY_PWD_VERIFY_RESULT || type == NotifyType.NOTIFY_GROW_UP_RESULT;
+
+        // The event of each notification without data of its own (NOTIFY_SIGNED_IN: without an access
+        // code). With the page results and the sign-in failures (SignInOutcome) every type of the
+        // header has its place: a test holds that.
+        internal static readonly Dictionary<NotifyType, Func<NxAccountClient, EventHandler>> PlainEvents =
+            new Dictionary<NotifyType, Func<NxAccountClient, EventHandler>>
+            {
+                { NotifyType.NOTIFY_SIGNED_IN, client => client.LoggedIn },
+                { NotifyType.NOTIFY_LOGIN_STATUS_3, client => client.LoginStatus3 },
+                { NotifyType.NOTIFY_LOGIN_STATUS_0, client => client.LoginStatus0 },
+                { NotifyType.NOTIFY_REAL_NAME_AUTH, client => client.RealNameAuth },
+                { NotifyType.NOTIFY_REAL_NAME_CLOSED, client => client.RealNameClosed },
+                { NotifyType.NOTIFY_REAL_NAME_STATUS_2, client => client.RealNameStatus2 },
+                { NotifyType.NOTIFY_OOBE_LOGIN_STATUS_1, client => client.OobeLoginStatus1 },
+                { NotifyType.NOTIFY_ACCOUNT_CENTER_CLOSED, client => client.AccountCenterClosed },
+            };
+
         // The event of a notification without data of its own; null for the others.
         EventHandler EventOf(NotifyType type)
         {
-            switch (type)
-            {
-                case NotifyType.NOTIFY_SIGNED_IN: return LoggedIn;  // without an access code
-                case NotifyType.NOTIFY_LOGIN_STATUS_3: return LoginStatus3;
-                case NotifyType.NOTIFY_LOGIN_STATUS_0: return LoginStatus0;
-                case NotifyType.NOTIFY_REAL_NAME_AUTH: return RealNameAuth;
-                case NotifyType.NOTIFY_REAL_NAME_CLOSED: return RealNameClosed;
-                case NotifyType.NOTIFY_REAL_NAME_STATUS_2: return RealNameStatus2;
-                case NotifyType.NOTIFY_OOBE_LOGIN_STATUS_1: return OobeLoginStatus1;
-                case NotifyType.NOTIFY_ACCOUNT_CENTER_CLOSED: return AccountCenterClosed;
-                default: return null;
-            }
+            Func<NxAccountClient, EventHandler> handlerOf;
+            return PlainEvents.TryGetValue(type, out handlerOf) ? handlerOf(this) : null;
         }
 
         // Never waits: Post of a UI context queues, and so does the thread pool.

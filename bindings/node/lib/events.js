@@ -7,6 +7,11 @@
 const { EventEmitter } = require('node:events');
 const { argumentError } = require('./errors');
 
+// Every notification type of the header has one place (a test holds that):
+// NOTIFY_SIGNED_IN, the end of a waiting sign-in, or an event.
+const NOTIFY_SIGNED_IN = 1;  // the access code, or without one the event loggedIn
+// Notifications that end a waiting sign-in besides the access code.
+const SIGN_IN_FAILURES = new Set([-1, 2, 4, 5, 13]);
 // Notification type -> event.
 const EVENT_NAMES = {
   0: 'loginStatus3',
@@ -38,4 +43,4 @@ for (const method of ['on', 'addListener', 'once', 'prependListener', 'prependOn
   };
 }
 
-module.exports = { EVENT_NAMES, NxAccountEvents };
+module.exports = { EVENT_NAMES, NOTIFY_SIGNED_IN, NxAccountEvents, SIGN_IN_FAILURES };

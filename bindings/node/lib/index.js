@@ -7,7 +7,7 @@
 const path = require('node:path');
 const { NxAccountError, LibraryNotFoundError, argumentError } = require('./errors');
 const { libraryCandidates } = require('./find-library');
-const { EVENT_NAMES, NxAccountEvents } = require('./events');
+const { EVENT_NAMES, NOTIFY_SIGNED_IN, NxAccountEvents, SIGN_IN_FAILURES } = require('./events');
 const { textArgument, jsonArgument, intArgument, objectArgument, signInOptions } = require('./arguments');
 
 const native = require('./native').loadAddon();
@@ -19,11 +19,8 @@ const SDK_PENDING = 6;
 const SDK_ACCT_NOT_LOGIN = 2001;
 const SDK_ACCT_LOGGING_IN_FIT = 2009;
 const SDK_ACCT_LOGGING_IN_NOT_FIT = 2010;
-const NOTIFY_SIGNED_IN = 1;
 
 const SIGN_IN_KINDS = { signIn: 0, accountPickerSignIn: 1, silentSignIn: 2 };
-// Notifications that end a waiting sign-in besides the access code.
-const SIGN_IN_FAILURES = new Set([-1, 2, 4, 5, 13]);
 const DOMAIN_BUFFER_SIZES = [256, 4096, 65536];
 
 const events = new NxAccountEvents();

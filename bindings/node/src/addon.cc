@@ -21,25 +21,12 @@ namespace {
 using TextCall = int (*)(const char*);
 using SignInCall = int (*)(const char*, const char*, const char*);
 
+// One member per export, of the type its declaration in NxAccountSdk.h has;
+// the names come from that header too (cmake/exports_inc.cmake).
 struct Exports {
-    int (*Init)(void);
-    int (*Uninit)(void);
-    int (*GetServiceStatus)(void);
-    int (*RegisterNotifyFunction)(NotifyFunction);
-    SignInCall SignIn;
-    SignInCall AccountPickerSignIn;
-    SignInCall SilentSignIn;
-    int (*IsAccountLoggedIn)(void);
-    TextCall HasAccountChanged;
-    int (*GetOAuthDomain)(char*, int);
-    TextCall IsSupportAccount;
-    int (*OpenAccountCenter)(void);
-    TextCall OpenAccountCenterEx;
-    int (*OpenRealNameInfo)(const char*, const char*);
-    int (*OpenOOBELogin)(void);
-    int (*VerifyPassword)(int);
-    int (*OpenChildGrowUp)(void);
-    TextCall SetLogoutEnable;
+#define NX_EXPORT(name) decltype(&::name) name;
+#include "nxaccount_exports.inc"
+#undef NX_EXPORT
 };
 
 // One notification, its texts copied on the thread that raised it.
@@ -147,24 +134,9 @@ bool Resolve(const DynamicLibrary& library, const char* name, T& function,
 }
 
 bool ResolveExports(const DynamicLibrary& library, Exports& e, std::vector<std::string>& missing) {
-    Resolve(library, "Init", e.Init, missing);
-    Resolve(library, "Uninit", e.Uninit, missing);
-    Resolve(library, "GetServiceStatus", e.GetServiceStatus, missing);
-    Resolve(library, "RegisterNotifyFunction", e.RegisterNotifyFunction, missing);
-    Resolve(library, "SignIn", e.SignIn, missing);
-    Resolve(library, "AccountPickerSignIn", e.AccountPickerSignIn, missing);
-    Resolve(library, "SilentSignIn", e.SilentSignIn, missing);
-    Resolve(library, "IsAccountLoggedIn", e.IsAccountLoggedIn, missing);
-    Resolve(library, "HasAccountChanged", e.HasAccountChanged, missing);
-    Resolve(library, "GetOAuthDomain", e.GetOAuthDomain, missing);
-    Resolve(library, "IsSupportAccount", e.IsSupportAccount, missing);
-    Resolve(library, "OpenAccountCenter", e.OpenAccountCenter, missing);
-    Resolve(library, "OpenAccountCenterEx", e.OpenAccountCenterEx, missing);
-    Resolve(library, "OpenRealNameInfo", e.OpenRealNameInfo, missing);
-    Resolve(library, "OpenOOBELogin", e.OpenOOBELogin, missing);
-    Resolve(library, "VerifyPassword", e.VerifyPassword, missing);
-    Resolve(library, "OpenChildGrowUp", e.OpenChildGrowUp, missing);
-    Resolve(library, "SetLogoutEnable", e.SetLogoutEnable, missing);
+#define NX_EXPORT(name) Resolve(library, #name, e.name, missing);
+#include "nxaccount_exports.inc"
+#undef NX_EXPORT
     return missing.empty();
 }
 

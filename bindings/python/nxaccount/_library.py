@@ -6,34 +6,32 @@ import ntpath
 import os
 import posixpath
 import sys
-from typing import List, Optional
+from typing import Any, Dict, List, Optional
 
+from . import _header
 from ._binary import host_kind, read_kind
 from .errors import LibraryNotFoundError
 
 NOTIFY_FUNCTION = ctypes.CFUNCTYPE(None, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p)
 
-_TEXT = ctypes.c_char_p
-_SIGNATURES = {
-    "Init": [],
-    "Uninit": [],
-    "GetServiceStatus": [],
-    "RegisterNotifyFunction": [NOTIFY_FUNCTION],
-    "SignIn": [_TEXT, _TEXT, _TEXT],
-    "AccountPickerSignIn": [_TEXT, _TEXT, _TEXT],
-    "SilentSignIn": [_TEXT, _TEXT, _TEXT],
-    "IsAccountLoggedIn": [],
-    "HasAccountChanged": [_TEXT],
-    "GetOAuthDomain": [ctypes.c_char_p, ctypes.c_int],
-    "IsSupportAccount": [_TEXT],
-    "OpenAccountCenter": [],
-    "OpenAccountCenterEx": [_TEXT],
-    "OpenRealNameInfo": [_TEXT, _TEXT],
-    "OpenOOBELogin": [],
-    "VerifyPassword": [ctypes.c_int],
-    "OpenChildGrowUp": [],
-    "SetLogoutEnable": [_TEXT],
+# The ctypes type of each C parameter type that the header's exports use; the
+# exports' signatures themselves are generated from the header (_header.EXPORTS).
+_CTYPES = {
+    "const char*": ctypes.c_char_p,
+    "char*": ctypes.c_char_p,
+    "int": ctypes.c_int,
+    "NotifyFunction": NOTIFY_FUNCTION,
 }
+
+
+def _signatures() -> Dict[str, List[Any]]:
+    unknown = sorted({ctype for params in _header.EXPORTS.values() for ctype, _ in params} - set(_CTYPES))
+    if unknown:
+        raise ImportError(f"nxaccount: no ctypes type for the header's {', '.join(unknown)}: add it to _CTYPES")
+    return {name: [_CTYPES[ctype] for ctype, _ in params] for name, params in _header.EXPORTS.items()}
+
+
+_SIGNATURES = _signatures()
 
 
 def library_file_name(platform: str = sys.platform) -> str:

@@ -27,6 +27,13 @@ Notify = _header.Notify
 _SIGN_IN_FAILURES = frozenset({Notify.NOTIFY_SIGN_IN_ERROR, Notify.NOTIFY_SIGN_IN_CLOSED,
                                Notify.NOTIFY_AUTH_CODE_ERROR_7, Notify.NOTIFY_AUTH_CODE_ERROR_8,
                                Notify.NOTIFY_AUTH_CODE_STATE_4})
+# Notifications that only listeners get. With NOTIFY_SIGNED_IN and the
+# failures above, every type of the header has one place: a test holds that,
+# so that a new type is given its place here.
+_LISTENERS_ONLY = frozenset({Notify.NOTIFY_LOGIN_STATUS_3, Notify.NOTIFY_LOGIN_STATUS_0, Notify.NOTIFY_REAL_NAME_AUTH,
+                             Notify.NOTIFY_REAL_NAME_CLOSED, Notify.NOTIFY_REAL_NAME_STATUS_2,
+                             Notify.NOTIFY_OOBE_LOGIN_STATUS_1, Notify.NOTIFY_PWD_VERIFY_RESULT,
+                             Notify.NOTIFY_ACCOUNT_CENTER_CLOSED, Notify.NOTIFY_GROW_UP_RESULT})
 _DOMAIN_BUFFER_SIZES = (256, 4096, 65536)
 _SIGN_IN_EXPORTS = ("SignIn", "AccountPickerSignIn", "SilentSignIn")
 

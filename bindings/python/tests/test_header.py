@@ -17,7 +17,7 @@ import nxaccount
 # generator's folder goes last on the path, so that `nxaccount` stays the
 # built package.
 sys.path.append(str(Path(__file__).resolve().parents[1]))
-from generate_header_module import header_path  # noqa: E402
+from generate_header_module import header_path, parse_exports, parse_list  # noqa: E402
 
 HEADER = header_path()
 OTHER_VALUES = [-2, 4, 14, 99, 70001]  # no name in the header
@@ -62,3 +62,40 @@ def test_names_and_texts_match_the_header(tmp_path):
         assert (nxaccount.notify_name(value), nxaccount.notification_text(value)) == (
             notify_name, notification_text), value
     assert nxaccount.ResultError(13).text == nxaccount.result_text(13)
+
+
+def test_every_notification_type_of_the_header_has_one_place_in_the_package():
+    # nxaccount.Notify is generated from the header: a type added there fails
+    # here until nxaccount/_sdk.py gives it its place.
+    from nxaccount import _sdk
+
+    kinds = {"NOTIFY_SIGNED_IN": {nxaccount.Notify.NOTIFY_SIGNED_IN}, "_SIGN_IN_FAILURES": _sdk._SIGN_IN_FAILURES,
+             "_LISTENERS_ONLY": _sdk._LISTENERS_ONLY}
+    for notify_type in nxaccount.Notify:
+        places = [kind for kind, types in kinds.items() if notify_type in types]
+        assert len(places) == 1, f"{notify_type.name} is in {places or 'none'} of nxaccount/_sdk.py"
+
+
+def test_the_generator_reads_a_declaration_over_several_lines():
+    assert parse_exports("NXACCOUNT_API int F(const char* a,\n    int b);\nNXACCOUNT_API int G(void);\n") == {
+        "F": [("const char*", "a"), ("int", "b")], "G": []}
+
+
+@pytest.mark.parametrize("source, refusal", [
+    # A parameter of a form that ctypes and C# would get wrong is refused, not skipped.
+    ("NXACCOUNT_API int F(void (*callback)(int));\n", "cannot read the parameters of F"),
+    ("NXACCOUNT_API int F(const char*);\n", "cannot read the parameter 'const char\\*'"),
+    ("", "no NXACCOUNT_API declarations"),
+])
+def test_the_generator_refuses_a_declaration_it_cannot_read(source, refusal):
+    with pytest.raises(ValueError, match=refusal):
+        parse_exports(source)
+
+
+def test_the_generator_refuses_a_row_it_cannot_read():
+    source = ('#define NXACCOUNT_NOTIFY_TYPES(X) \\\n    /** a. */ \\\n    X(NOTIFY_A, 1, "A: one.") \\\n'
+              '    X(NOTIFY_B, 2, B_TEXT)\n')
+    with pytest.raises(ValueError, match="a row that is not"):
+        parse_list(source, "NXACCOUNT_NOTIFY_TYPES")
+    assert parse_list(source.replace("B_TEXT", '"B: " "two."'), "NXACCOUNT_NOTIFY_TYPES") == [
+        ("NOTIFY_A", 1, "A: one."), ("NOTIFY_B", 2, "B: two.")]

@@ -47,6 +47,7 @@ const KIT = { 'linux-x64': path.join(libDir, 'libqvscore_base.so'), 'win32-x64':
 test('it carries the header and, per platform, the addon with the library beside it', () => {
   const files = filesBelow(root);
   assert.ok(files.includes('include/NxAccountSdk.h'), 'the header, for a build from source');
+  assert.ok(files.includes('cmake/exports_inc.cmake'), 'the table of exports\' generator, for a build from source');
   for (const platform of platforms) {
     assert.deepEqual(files.filter((file) => file.startsWith(`prebuilds/${platform}/`)),
       [`prebuilds/${platform}/${LIBRARY[platform]}`, `prebuilds/${platform}/nxaccount.node`].sort(), platform);
