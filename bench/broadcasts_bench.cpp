@@ -138,7 +138,7 @@ void HandSetAuthCode(const Fields& body) {
 
 void HandCloseLogin(const Fields& body) {
     if (body.Int(kLoginType) < 0 || body.Int(kProcess) < 0) return;
-    if (signin::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
+    if (nx::operations::TheSignInSession().Take()) HandNotify(NOTIFY_SIGN_IN_CLOSED, nullptr, nullptr);
 }
 
 void HandCloseRealName(const Fields& body) {
@@ -213,8 +213,9 @@ const BroadcastCase kBroadcastCases[] = {
 
 NX_NOINLINE void Deliver(const std::string& message, bool pendingSignIn) {
     // Empty texts, kept without an allocation.
-    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
-    nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
+    if (pendingSignIn)
+        nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
+    nx::frame::TheContext().ReceiverSlot()->CallBack(message.c_str());
 }
 
 // Not inlined, so that a profile shows the floor as one function.
@@ -242,7 +243,8 @@ constexpr std::size_t kSizedLines = kCaseCount;
 // One broadcast by the hand path, with the same pending sign-in kept first.
 NX_NOINLINE void DeliverHand(const std::string& message, bool pendingSignIn, void (*handle)(const Fields&),
                              const std::vector<nxtestkit::LogLine>& lines) {
-    if (pendingSignIn) signin::TheSignInSession().Keep({signin::SignInKind::Normal, {"", "", "", true}});
+    if (pendingSignIn)
+        nx::operations::TheSignInSession().Keep({nx::operations::SignInKind::Normal, {"", "", "", true}});
     const hand::Record record(message, 2);
     const std::string_view body = HandBody(record);
     if (!body.empty()) handle(Read(record, body));

@@ -152,7 +152,7 @@ int CallSignIn(const sign_in_test::Kind& kind, const Arguments& args) {
     // Kept exactly when it waits for the user's login and every text fits.
     const bool fits = std::strlen(appId) < 40 && std::strlen(scope) < 1024 &&
                       (extendedParams == nullptr || std::strlen(extendedParams) < 1024);
-    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = sign_in_test::PendingSignIn();
     if (pending.has_value() != (result == SDK_PENDING)) fuzz::Fail(std::string(name) + ": pending without 6");
     if (pending && (!fits || pending->params.appId != appId || pending->params.scope != scope ||
                     pending->params.extendedParams != (extendedParams ? extendedParams : "") ||

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
+#include "frame/log_sites.h"
 #include "fuzz_support.h"
 #include "operations/sign_in_session.h"
 #include "support/json_differential.h"
@@ -48,16 +49,16 @@ nxtestkit::Response ResumedAnswer(int choice, const std::string& accessCode) {
     }
 }
 
-void KeepPendingSignIn(signin::SignInKind kind) {
-    signin::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
+void KeepPendingSignIn(nx::operations::SignInKind kind) {
+    nx::operations::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
 }
 
 // A sign-in still pending holds the kind and parameters it was kept with.
-void CheckPendingSignIn(bool wasPending, signin::SignInKind kind) {
-    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+void CheckPendingSignIn(bool wasPending, nx::operations::SignInKind kind) {
+    const std::optional<nx::operations::PendingSignIn> pending = sign_in_test::PendingSignIn();
     if (!pending) return;
     if (!wasPending) fuzz::Fail("a broadcast left a sign-in pending where none was");
-    const signin::SignInParams& params = pending->params;
+    const nx::operations::SignInParams& params = pending->params;
     if (pending->kind != kind || params.appId != kAppId || params.scope != kScope ||
         params.extendedParams != kExtendedParams) {
         fuzz::Fail("the pending sign-in's kind or parameters changed");
@@ -85,20 +86,23 @@ std::string WithBodyAccessCode(const std::string& text, const std::string& code)
 // The receiver's reading, up to its routing, is the reference's: the same
 // warnings in the same order and the same message id; and what a handler
 // hands on as JSON text is the reference's rendering of the same member.
-void CheckAgainstReference(const std::string& delivered, signin::SignInKind kind, bool pending) {
+void CheckAgainstReference(const std::string& delivered, nx::operations::SignInKind kind, bool pending) {
     const differential::BroadcastReading expected = differential::ReadBroadcastPlainly(delivered);
     std::vector<std::pair<std::string, std::string>> warnings;
     std::optional<std::int32_t> routed;
     const std::string routedPrefix = "MessageId: ";
     for (const fuzz::LoggedLine& line : fuzz::LoggedLines()) {
-        if (line.function == "CallBack4Broadcast::CallBack" && line.message.rfind(routedPrefix, 0) == 0 && !routed) {
+        if (line.function == nx::frame::site::kReceiver && line.message.rfind(routedPrefix, 0) == 0 &&
+            !routed) {
             routed = std::stoi(line.message.substr(routedPrefix.size()));
         }
         if (routed || line.level != nxtestkit::LogLevel::Warning) continue;
-        if (line.function == "CallBack4Broadcast::ParseMsg" || line.function == "CallBack4Broadcast::IsMyMessage")
+        if (line.function == nx::frame::site::kBroadcastRead ||
+            line.function == nx::frame::site::kBroadcastOurs)
             warnings.emplace_back(line.function, line.message);
     }
-    if (warnings != expected.warnings) fuzz::Fail("the receiver's warnings differ from the reference's reading");
+    if (warnings != expected.warnings)
+        fuzz::Fail("the receiver's warnings differ from the reference's reading");
     if (routed.has_value() != expected.accepted || (routed && *routed != expected.messageId)) {
         fuzz::Fail("the receiver routes otherwise than the reference's reading");
     }
@@ -118,7 +122,7 @@ void CheckAgainstReference(const std::string& delivered, signin::SignInKind kind
             const int loginType = type ? reference::ReadInt32(*type, false).value_or(1) : 1;
             const std::string info = differential::AccountInfoText(
                 exMsg && exMsg->is_string() ? exMsg->get<std::string>() : std::string(),
-                kind == signin::SignInKind::AccountPicker, loginType);
+                kind == nx::operations::SignInKind::AccountPicker, loginType);
             if (n.data2 != info) fuzz::Fail("the account information differs from the reference's");
         }
     }
@@ -134,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::BeginInput((flags & 0x08) == 0);
     const bool pending = (flags & 0x01) != 0;
     const int signInType = (flags >> 1) & 0x03;
-    const auto kind = static_cast<signin::SignInKind>(signInType == 3 ? 0 : signInType);
-    signin::TheSignInSession().RecordExportKind(kind);
+    const auto kind = static_cast<nx::operations::SignInKind>(signInType == 3 ? 0 : signInType);
+    nx::operations::TheSignInSession().RecordExportKind(kind);
     if (pending) KeepPendingSignIn(kind);
 
     std::vector<std::string> accessCodes = {fuzz::FreshAccessCode()};

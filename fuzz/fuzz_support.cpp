@@ -27,8 +27,8 @@ void Record(int type, const char* data, const char* data2) {
 }
 
 // A line holds at most one value from outside, shown in at most
-// nx::kMaxLoggedValue bytes and its length: the rest is the library's own text.
-constexpr std::size_t kMaxLogLine = nx::kMaxLoggedValue + 256;
+// nx::frame::kMaxLoggedValue bytes and its length: the rest is the library's own text.
+constexpr std::size_t kMaxLogLine = nx::frame::kMaxLoggedValue + 256;
 
 bool HasControlByte(const std::string& text) {
     for (const char byte : text) {
@@ -79,7 +79,7 @@ void BeginInput(bool withCallback) {
     library_reset::ResetLibrary();
     nxtestkit::Reset();
     if (Init() != SDK_OK) Fail("Init failed on the test kit's defaults");
-    nx::TheContext().SetNotifyCallback(withCallback ? Record : nullptr);
+    nx::frame::TheContext().SetNotifyCallback(withCallback ? Record : nullptr);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_notifications.clear();
 }

@@ -92,7 +92,7 @@ void CheckSignInState(const Operation& operation, int result) {
         if (sign_in_test::IsPending()) fuzz::Fail(std::string(operation.name) + " left a sign-in pending");
         return;
     }
-    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = sign_in_test::PendingSignIn();
     if (!pending) {
         if (result == SDK_PENDING) fuzz::Fail("a sign-in returned 6 and is not pending");
         return;

@@ -34,19 +34,19 @@ std::string ApiName(const std::string& headerText) {
 
 const char* BroadcastName(int messageId) {
     switch (messageId) {
-        case protocol::kLoginStatusBroadcastId:
+        case nx::base_link::kLoginStatusBroadcastId:
             return "login status";
-        case protocol::kAccessCodeBroadcastId:
+        case nx::base_link::kAccessCodeBroadcastId:
             return "access code";
-        case protocol::kSignInClosedBroadcastId:
+        case nx::base_link::kSignInPageClosedBroadcastId:
             return "sign-in page closed";
-        case protocol::kRealNameClosedBroadcastId:
+        case nx::base_link::kRealNameClosedBroadcastId:
             return "real-name page closed";
-        case protocol::kPasswordResultBroadcastId:
+        case nx::base_link::kPasswordCheckDoneBroadcastId:
             return "password check done";
-        case protocol::kAccountCenterClosedBroadcastId:
+        case nx::base_link::kAccountCenterClosedBroadcastId:
             return "account centre closed";
-        case protocol::kChildGrowUpResultBroadcastId:
+        case nx::base_link::kChildGrowthDoneBroadcastId:
             return "child growth done";
         default:
             return "broadcast";

@@ -40,11 +40,11 @@ struct ExportRule {
 int StartResult(Start start) {
     switch (start) {
         case Start::OnDemand:
-            return InitSdk();
+            return nx::api::InitSdk();
         case Start::OnDemandOrFailed:
-            return InitSdk() == SDK_OK ? SDK_OK : SDK_ERR_FAILED;
+            return nx::api::InitSdk() == SDK_OK ? SDK_OK : SDK_ERR_FAILED;
         case Start::NeverOrFailed:
-            return nx::TheContext().IsRunning() ? SDK_OK : SDK_ERR_FAILED;
+            return nx::frame::TheContext().IsRunning() ? SDK_OK : SDK_ERR_FAILED;
         case Start::InBody:
         case Start::Never:
             break;
@@ -55,7 +55,7 @@ int StartResult(Start start) {
 // The row of one export under the export guard: any exception is SDK_ERR_INTERNAL.
 template <typename Body>
 int Guarded(const ExportRule& rule, Body&& body) noexcept {
-    return nx::GuardedCall([&]() -> int {
+    return nx::frame::GuardedCall([&]() -> int {
         if (rule.logName != nullptr) NX_LOGI(rule.logName, "enter");
         const int started = StartResult(rule.start);
         if (started != SDK_OK) return started;
@@ -68,7 +68,7 @@ int Guarded(const ExportRule& rule, Body&& body) noexcept {
 }  // namespace
 
 // The "enter" name of a row: the export's log name, or none.
-#define NX_ENTER_NAME_Logged(name) nx::site::k##name
+#define NX_ENTER_NAME_Logged(name) nx::frame::site::k##name
 #define NX_ENTER_NAME_Unlogged(name) nullptr
 
 #define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)                              \

@@ -5,27 +5,27 @@
 
 #include "NxAccountSdk.h"
 #include "base_link/qvscore_base.h"
-#include "broadcast/callback4broadcast.h"
+#include "broadcast/receiver.h"
 #include "frame/broadcast_thread.h"
 #include "frame/context.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/platform.h"
 
+namespace nx::api {
+
 namespace {
 
-using nx::LifecycleRecord;
-using nx::LifecycleState;
-
-nx::Context& Ctx() { return nx::TheContext(); }
+using frame::LifecycleRecord;
+using frame::LifecycleState;
 
 // What the context starts with.
-constexpr nx::Context::StartUp kStartUp = {
+constexpr frame::Context::StartUp kStartUp = {
     InitSdk,  // the start that operations and broadcasts run on demand
 };
 
 void DestroyReceiver(BaseSDKBroadcastCallBack* receiver) {
-    delete static_cast<CallBack4Broadcast*>(receiver);
+    delete static_cast<nx::broadcast::BroadcastReceiver*>(receiver);
 }
 
 enum class Turn {
@@ -39,8 +39,8 @@ enum class Turn {
 // start in progress has let its broadcast in and may be waiting for it, and a
 // stop in progress waits for it.
 Turn TakeStart() {
-    const bool onBroadcast = nx::OnBroadcastThread();
-    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+    const bool onBroadcast = frame::OnBroadcastThread();
+    return *frame::TheContext().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
         switch (record.state.load()) {
             case LifecycleState::Running:
                 return Turn::Done;
@@ -63,8 +63,8 @@ Turn TakeStart() {
 // leaves a stop to the thread already stopping, and a start to be cancelled
 // by the thread starting.
 Turn TakeStop() {
-    const bool onBroadcast = nx::OnBroadcastThread();
-    return *Ctx().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
+    const bool onBroadcast = frame::OnBroadcastThread();
+    return *frame::TheContext().WaitFor([onBroadcast](LifecycleRecord& record) -> std::optional<Turn> {
         switch (record.state.load()) {
             case LifecycleState::Running:
                 record.state = LifecycleState::Stopping;
@@ -83,30 +83,30 @@ Turn TakeStop() {
 }
 
 void MoveTo(LifecycleState state) {
-    Ctx().Update([state](LifecycleRecord& record) { record.state = state; });
+    frame::TheContext().Update([state](LifecycleRecord& record) { record.state = state; });
 }
 
 // The base library stops delivery first, so that no broadcast reaches the
 // receiver once it is destroyed.
 void StopRunningLibrary() {
     BaseSDKUnInit();
-    Ctx().ReceiverSlot().reset();
+    frame::TheContext().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
-    NX_LOGI(nx::site::kUninit, "exit");
+    NX_LOGI(frame::site::kUninit, "exit");
 }
 
 // The end of a start that could not initialise the base library.
 void UndoFailedStart() {
-    NX_LOGI(nx::site::kUninit, "enter");
-    Ctx().ReceiverSlot().reset();
+    NX_LOGI(frame::site::kUninit, "enter");
+    frame::TheContext().ReceiverSlot().reset();
     MoveTo(LifecycleState::Stopped);
-    NX_LOGW(nx::site::kUninit, "already uninit");
+    NX_LOGW(frame::site::kUninit, "already uninit");
 }
 
 // Running, unless Uninit asked from a broadcast meanwhile; then the library
 // is stopping and false.
 bool FinishStart() {
-    return Ctx().Update([](LifecycleRecord& record) {
+    return frame::TheContext().Update([](LifecycleRecord& record) {
         record.state = record.stopRequested ? LifecycleState::Stopping : LifecycleState::Running;
         return !record.stopRequested;
     });
@@ -115,26 +115,26 @@ bool FinishStart() {
 // The steps of InitSdk on the thread that took the start.
 int RunStart() {
     initQvsLog(10, 10);
-    NX_LOGI(nx::site::kStart, "enter");
-    nx::Context& context = Ctx();
-    const std::uint32_t processId = platform::CurrentProcessId();
+    NX_LOGI(frame::site::kStart, "enter");
+    frame::Context& context = frame::TheContext();
+    const std::uint32_t processId = frame::platform::CurrentProcessId();
     context.SetProcessId(processId);
     if (processId == 0) {
-        NX_LOGE(nx::site::kStart, "cur pid is 0");
+        NX_LOGE(frame::site::kStart, "cur pid is 0");
         MoveTo(LifecycleState::Stopped);
         return SDK_ERR_INIT;
     }
     std::uint32_t sessionId = context.SessionId();
-    const bool found = platform::SessionIdOf(processId, &sessionId);
+    const bool found = frame::platform::SessionIdOf(processId, &sessionId);
     context.SetSessionId(sessionId);
     if (!found) {
-        NX_LOGE(nx::site::kStart, nx::LogText("win sid is ", sessionId));
+        NX_LOGE(frame::site::kStart, frame::LogText("win sid is ", sessionId));
         MoveTo(LifecycleState::Stopped);
         return SDK_ERR_INIT;
     }
     const int result = InitBaseSdk();
     if (result != SDK_OK) {
-        NX_LOGE(nx::site::kStart, nx::LogText("init base sdk ret is ", result));
+        NX_LOGE(frame::site::kStart, frame::LogText("init base sdk ret is ", result));
         UndoFailedStart();
         return result;
     }
@@ -142,39 +142,41 @@ int RunStart() {
         StopRunningLibrary();
         return SDK_ERR_FAILED;
     }
-    NX_LOGI(nx::site::kStart, "exit");
+    NX_LOGI(frame::site::kStart, "exit");
     return SDK_OK;
 }
 
 }  // namespace
 
 int InitBaseSdk() {
-    NX_LOGI(nx::site::kBaseStart, "enter");
-    nx::Context::Receiver& receiver = Ctx().ReceiverSlot();
+    NX_LOGI(frame::site::kBaseStart, "enter");
+    frame::Context::Receiver& receiver = frame::TheContext().ReceiverSlot();
     if (receiver) {
-        NX_LOGW(nx::site::kBaseStart, "broad cast callback is already exist");
+        NX_LOGW(frame::site::kBaseStart, "broad cast callback is already exist");
         return SDK_OK;
     }
-    nx::Context& context = Ctx();
-    receiver = nx::Context::Receiver(
-        new (std::nothrow) CallBack4Broadcast(context.ProcessId(), context.SessionId()), DestroyReceiver);
+    frame::Context& context = frame::TheContext();
+    receiver = frame::Context::Receiver(
+        new (std::nothrow) nx::broadcast::BroadcastReceiver(context.ProcessId(), context.SessionId()),
+        DestroyReceiver);
     if (!receiver) {
-        NX_LOGE(nx::site::kBaseStart, "broad cast callback is null");
+        NX_LOGE(frame::site::kBaseStart, "broad cast callback is null");
         return SDK_ERR_INIT;
     }
-    NX_LOGI(nx::site::kBaseStart, "call base sdk init and regist callback");
+    NX_LOGI(frame::site::kBaseStart, "call base sdk init and regist callback");
     const int status = BaseSDKInitWithSerStatus();
     if (status != 0) {
-        NX_LOGE(nx::site::kBaseStart, nx::LogText("Initialize BaseSDK failed, BaseSDK's error is ", status));
+        NX_LOGE(frame::site::kBaseStart,
+                frame::LogText("Initialize BaseSDK failed, BaseSDK's error is ", status));
         return status == 8 ? SDK_ERR_BASE_INIT : SDK_ERR_FAILED;
     }
     RegistBroadcastCallBack(receiver.get());
-    NX_LOGI(nx::site::kBaseStart, "exit");
+    NX_LOGI(frame::site::kBaseStart, "exit");
     return SDK_OK;
 }
 
 int InitSdk() {
-    if (Ctx().IsRunning()) return SDK_OK;
+    if (frame::TheContext().IsRunning()) return SDK_OK;
     switch (TakeStart()) {
         case Turn::Done:
             return SDK_OK;
@@ -188,7 +190,7 @@ int InitSdk() {
     } catch (...) {
         // Only the base library can throw here; the library must not be
         // left starting for ever.
-        Ctx().ReceiverSlot().reset();
+        frame::TheContext().ReceiverSlot().reset();
         MoveTo(LifecycleState::Stopped);
         throw;
     }
@@ -200,7 +202,7 @@ int StopSdk() {
             StopRunningLibrary();
             break;
         case Turn::Done:
-            NX_LOGW(nx::site::kUninit, "already uninit");
+            NX_LOGW(frame::site::kUninit, "already uninit");
             break;
         case Turn::Elsewhere:
             break;
@@ -208,9 +210,11 @@ int StopSdk() {
     return SDK_OK;
 }
 
-nx::Context& nx::TheContext() {
+}  // namespace nx::api
+
+nx::frame::Context& nx::frame::TheContext() {
     // Never destroyed: a base library still delivering while the process
     // exits must not find the receiver gone.
-    static Context* const context = new Context(kStartUp);
+    static Context* const context = new Context(nx::api::kStartUp);
     return *context;
 }

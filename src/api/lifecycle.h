@@ -11,6 +11,8 @@
 #ifndef NX_API_LIFECYCLE_H
 #define NX_API_LIFECYCLE_H
 
+namespace nx::api {
+
 // Starts the library unless it runs: 0, 3, 9 or 12.
 int InitSdk();
 // Creates the receiver, initialises the base library and registers the
@@ -18,5 +20,7 @@ int InitSdk();
 int InitBaseSdk();
 // Stops the library unless it is stopped: 0. The body of Uninit.
 int StopSdk();
+
+}  // namespace nx::api
 
 #endif  // NX_API_LIFECYCLE_H

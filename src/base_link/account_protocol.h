@@ -17,7 +17,7 @@
 
 #include "export_list.h"
 
-namespace protocol {
+namespace nx::base_link {
 
 // Module ids: requests go from this library to the account service.
 inline constexpr std::int32_t kAccountModuleId = 0x80000;
@@ -55,14 +55,14 @@ inline constexpr std::int32_t kChildGrowUpReplyId = 0x660014;
 // Message ids of the broadcasts to this library.
 inline constexpr std::int32_t kLoginStatusBroadcastId = 0xc0002;
 inline constexpr std::int32_t kAccessCodeBroadcastId = 0x660001;
-inline constexpr std::int32_t kSignInClosedBroadcastId = 0x660003;
+inline constexpr std::int32_t kSignInPageClosedBroadcastId = 0x660003;
 inline constexpr std::int32_t kSystemAccountLoginBroadcastId = 0x66000b;
 inline constexpr std::int32_t kRealNameClosedBroadcastId = 0x66000d;
 inline constexpr std::int32_t kRealNameClosedAltBroadcastId = 0x66000e;  // the same broadcast, another id
 inline constexpr std::int32_t kRealNameVerifyingBroadcastId = 0x66000f;
-inline constexpr std::int32_t kPasswordResultBroadcastId = 0x660012;
+inline constexpr std::int32_t kPasswordCheckDoneBroadcastId = 0x660012;
 inline constexpr std::int32_t kAccountCenterClosedBroadcastId = 0x660013;
-inline constexpr std::int32_t kChildGrowUpResultBroadcastId = 0x660014;
+inline constexpr std::int32_t kChildGrowthDoneBroadcastId = 0x660014;
 
 // Every request the library sends. The three sign-in kinds share their
 // message ids and differ in API name.
@@ -132,13 +132,13 @@ inline constexpr ExportRow EXPORT_ROWS[] = {NX_EXPORT_LIST(NX_EXPORT_ROW)};
 enum class BroadcastHandler {
     LoginStatus,
     AccessCode,
-    SignInClosed,
+    SignInPageClosed,
     SystemAccountLogin,
     RealNameClosed,
     RealNameVerifying,
-    PasswordResult,
+    PasswordCheckDone,
     AccountCenterClosed,
-    ChildGrowUpResult,
+    ChildGrowthDone,
 };
 
 // Which processes the service sends a broadcast to. One that names a
@@ -158,7 +158,8 @@ struct BroadcastRow {
 inline constexpr BroadcastRow BROADCAST_ROWS[] = {
     {kLoginStatusBroadcastId, "LoginStatus", BroadcastHandler::LoginStatus, Audience::EveryProcess},
     {kAccessCodeBroadcastId, "AccessCode", BroadcastHandler::AccessCode, Audience::NamedProcess},
-    {kSignInClosedBroadcastId, "SignInClosed", BroadcastHandler::SignInClosed, Audience::NamedProcess},
+    {kSignInPageClosedBroadcastId, "SignInPageClosed", BroadcastHandler::SignInPageClosed,
+     Audience::NamedProcess},
     {kSystemAccountLoginBroadcastId, "SystemAccountLogin", BroadcastHandler::SystemAccountLogin,
      Audience::NamedProcess},
     {kRealNameClosedBroadcastId, "RealNameClosed", BroadcastHandler::RealNameClosed, Audience::NamedProcess},
@@ -166,10 +167,11 @@ inline constexpr BroadcastRow BROADCAST_ROWS[] = {
      Audience::NamedProcess},
     {kRealNameVerifyingBroadcastId, "RealNameVerifying", BroadcastHandler::RealNameVerifying,
      Audience::NamedProcess},
-    {kPasswordResultBroadcastId, "PasswordResult", BroadcastHandler::PasswordResult, Audience::NamedProcess},
+    {kPasswordCheckDoneBroadcastId, "PasswordCheckDone", BroadcastHandler::PasswordCheckDone,
+     Audience::NamedProcess},
     {kAccountCenterClosedBroadcastId, "AccountCenterClosed", BroadcastHandler::AccountCenterClosed,
      Audience::NamedProcess},
-    {kChildGrowUpResultBroadcastId, "ChildGrowUpResult", BroadcastHandler::ChildGrowUpResult,
+    {kChildGrowthDoneBroadcastId, "ChildGrowthDone", BroadcastHandler::ChildGrowthDone,
      Audience::NamedProcess},
 };
 
@@ -181,6 +183,6 @@ constexpr const BroadcastRow* BroadcastRowOf(std::int32_t messageId) {
     return nullptr;
 }
 
-}  // namespace protocol
+}  // namespace nx::base_link
 
 #endif  // NX_BASE_LINK_ACCOUNT_PROTOCOL_H

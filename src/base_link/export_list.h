@@ -24,24 +24,24 @@
 
 /* clang-format off */
 #define NX_EXPORT_LIST(X) \
-    X(Init, (void), NX_SENDS_NOTHING, Logged, InBody, InBody, InitSdk()) \
-    X(Uninit, (void), NX_SENDS_NOTHING, Logged, InBody, InBody, StopSdk()) \
-    X(GetServiceStatus, (void), NX_SENDS_NOTHING, Unlogged, InBody, InBody, InitSdk()) \
-    X(RegisterNotifyFunction, (NotifyFunction callback), NX_SENDS_NOTHING, Logged, Never, InBody, nx::RegisterNotifyFunction(callback)) \
-    X(SignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(SignIn), Logged, InBody, AfterBody, nx::SignIn(signin::SignInKind::Normal, 1, appId, scope, extendedParams)) \
-    X(AccountPickerSignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(AccountPickerSignIn), Logged, InBody, AfterBody, nx::SignIn(signin::SignInKind::AccountPicker, 0, appId, scope, extendedParams)) \
-    X(SilentSignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(SilentSignIn), Logged, InBody, AfterBody, nx::SignIn(signin::SignInKind::Silent, 1, appId, scope, extendedParams)) \
-    X(IsAccountLoggedIn, (void), NX_SENDS(HasAccountChanged), Logged, OnDemand, AfterBody, nx::IsAccountLoggedIn()) \
-    X(HasAccountChanged, (const char* userId), NX_SENDS(HasAccountChanged), Logged, OnDemand, InBody, nx::HasAccountChanged(userId)) \
-    X(GetOAuthDomain, (char* buffer, int length), NX_SENDS(GetOAuthDomain), Logged, OnDemand, InBody, nx::GetOAuthDomain(buffer, length)) \
-    X(IsSupportAccount, (const char* countryCode), NX_SENDS(IsSupportAccount), Logged, OnDemand, InBody, nx::IsSupportAccount(countryCode)) \
+    X(Init, (void), NX_SENDS_NOTHING, Logged, InBody, InBody, nx::api::InitSdk()) \
+    X(Uninit, (void), NX_SENDS_NOTHING, Logged, InBody, InBody, nx::api::StopSdk()) \
+    X(GetServiceStatus, (void), NX_SENDS_NOTHING, Unlogged, InBody, InBody, nx::api::InitSdk()) \
+    X(RegisterNotifyFunction, (NotifyFunction callback), NX_SENDS_NOTHING, Logged, Never, InBody, nx::frame::RegisterNotifyFunction(callback)) \
+    X(SignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(SignIn), Logged, InBody, AfterBody, nx::operations::SignIn(nx::operations::SignInKind::Normal, 1, appId, scope, extendedParams)) \
+    X(AccountPickerSignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(AccountPickerSignIn), Logged, InBody, AfterBody, nx::operations::SignIn(nx::operations::SignInKind::AccountPicker, 0, appId, scope, extendedParams)) \
+    X(SilentSignIn, (const char* appId, const char* scope, const char* extendedParams), NX_SENDS(SilentSignIn), Logged, InBody, AfterBody, nx::operations::SignIn(nx::operations::SignInKind::Silent, 1, appId, scope, extendedParams)) \
+    X(IsAccountLoggedIn, (void), NX_SENDS(HasAccountChanged), Logged, OnDemand, AfterBody, nx::operations::IsAccountLoggedIn()) \
+    X(HasAccountChanged, (const char* userId), NX_SENDS(HasAccountChanged), Logged, OnDemand, InBody, nx::operations::HasAccountChanged(userId)) \
+    X(GetOAuthDomain, (char* buffer, int length), NX_SENDS(GetOAuthDomain), Logged, OnDemand, InBody, nx::operations::GetOAuthDomain(buffer, length)) \
+    X(IsSupportAccount, (const char* countryCode), NX_SENDS(IsSupportAccount), Logged, OnDemand, InBody, nx::operations::IsSupportAccount(countryCode)) \
     X(OpenAccountCenter, (void), NX_SENDS(AccountCenter), Logged, InBody, AfterBody, OpenAccountCenterEx(nullptr)) \
-    X(OpenAccountCenterEx, (const char* exParam), NX_SENDS(AccountCenter), Logged, OnDemand, InBody, nx::OpenAccountCenterEx(exParam)) \
-    X(OpenRealNameInfo, (const char* appID, const char* sourceApp), NX_SENDS(OpenRealNameInfo), Logged, OnDemand, InBody, nx::OpenRealNameInfo(appID, sourceApp)) \
-    X(OpenOOBELogin, (void), NX_SENDS(OpenOOBELogin), Logged, OnDemandOrFailed, InBody, nx::OpenOOBELogin()) \
-    X(VerifyPassword, (int chkPwdType), NX_SENDS(VerifyPassword), Logged, OnDemandOrFailed, InBody, nx::VerifyPassword(chkPwdType)) \
-    X(OpenChildGrowUp, (void), NX_SENDS(OpenChildGrowUp), Logged, OnDemandOrFailed, InBody, nx::OpenChildGrowUp()) \
-    X(SetLogoutEnable, (const char* param), NX_SENDS(SetLogoutEnable), Logged, NeverOrFailed, InBody, nx::SetLogoutEnable(param))
+    X(OpenAccountCenterEx, (const char* exParam), NX_SENDS(AccountCenter), Logged, OnDemand, InBody, nx::operations::OpenAccountCenterEx(exParam)) \
+    X(OpenRealNameInfo, (const char* appID, const char* sourceApp), NX_SENDS(OpenRealNameInfo), Logged, OnDemand, InBody, nx::operations::OpenRealNameInfo(appID, sourceApp)) \
+    X(OpenOOBELogin, (void), NX_SENDS(OpenOOBELogin), Logged, OnDemandOrFailed, InBody, nx::operations::OpenOOBELogin()) \
+    X(VerifyPassword, (int chkPwdType), NX_SENDS(VerifyPassword), Logged, OnDemandOrFailed, InBody, nx::operations::VerifyPassword(chkPwdType)) \
+    X(OpenChildGrowUp, (void), NX_SENDS(OpenChildGrowUp), Logged, OnDemandOrFailed, InBody, nx::operations::OpenChildGrowUp()) \
+    X(SetLogoutEnable, (const char* param), NX_SENDS(SetLogoutEnable), Logged, NeverOrFailed, InBody, nx::operations::SetLogoutEnable(param))
 /* clang-format on */
 
 #endif /* NX_BASE_LINK_EXPORT_LIST_H */

@@ -9,16 +9,15 @@
 #include "broadcast/body_members.h"
 #include "broadcast/handlers.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "json/json_write.h"
+
+namespace nx::broadcast {
 
 namespace {
-
-using broadcast::NotNumber;
-using broadcast::ReadNumberMember;
 
 bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
     return static_cast<std::uint32_t>(sdkProcessId) == processId;
@@ -26,13 +25,14 @@ bool IsProcess(std::int32_t sdkProcessId, std::uint32_t processId) {
 
 // Warning of the member handlers for a broadcast that names another process.
 void WarnOtherProcess(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, nx::LogText("sdkProcessId is ", sdkProcessId, ", curProcessId is ",
-                                  platform::CurrentProcessId()));
+    NX_LOGW(function, frame::LogText("sdkProcessId is ", sdkProcessId, ", curProcessId is ",
+                                     frame::platform::CurrentProcessId()));
 }
 
 // Warning of the real-name handlers for a broadcast that names another process.
 void WarnOtherPid(const char* function, std::int32_t sdkProcessId) {
-    NX_LOGW(function, nx::LogText("sdk pid ", sdkProcessId, ", cur pid ", nx::TheContext().ProcessId()));
+    NX_LOGW(function,
+            frame::LogText("sdk pid ", sdkProcessId, ", cur pid ", frame::TheContext().ProcessId()));
 }
 
 // The numbers of a real-name body: "sdkProcessId" and, when withAuthStatus,
@@ -44,11 +44,11 @@ struct RealNameBody {
     std::int32_t authStatus = 0;
 };
 
-std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool withAuthStatus,
+std::optional<RealNameBody> ReadRealNameBody(const json::JsonObject& body, bool withAuthStatus,
                                              const char* function) {
-    if (nx::TheContext().NotifyCallback() == nullptr) return std::nullopt;
-    const nx::JsonValue* processMember = nx::FindMember(body, "sdkProcessId");
-    const nx::JsonValue* statusMember = withAuthStatus ? nx::FindMember(body, "authStatus") : nullptr;
+    if (frame::TheContext().NotifyCallback() == nullptr) return std::nullopt;
+    const json::JsonValue* processMember = json::FindMember(body, "sdkProcessId");
+    const json::JsonValue* statusMember = withAuthStatus ? json::FindMember(body, "authStatus") : nullptr;
     if (processMember == nullptr || (withAuthStatus && statusMember == nullptr)) return std::nullopt;
     RealNameBody numbers;
     const std::optional<std::int32_t> sdkProcessId =
@@ -61,7 +61,7 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool wi
         if (!authStatus) return std::nullopt;
         numbers.authStatus = *authStatus;
     }
-    if (!IsProcess(numbers.sdkProcessId, nx::TheContext().ProcessId())) {
+    if (!IsProcess(numbers.sdkProcessId, frame::TheContext().ProcessId())) {
         WarnOtherPid(function, numbers.sdkProcessId);
         return std::nullopt;
     }
@@ -71,9 +71,9 @@ std::optional<RealNameBody> ReadRealNameBody(const nx::JsonObject& body, bool wi
 // The outcome of a verification or guardianship page: notification type with
 // the "message" member as compact JSON text (a string keeps its quotes), or
 // an empty text when there is none.
-void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int type, const char* function) {
+void NotifyFlowResult(const json::JsonObject& body, std::uint32_t processId, int type, const char* function) {
     NX_LOGI(function, "enter");
-    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
+    const json::JsonValue* member = json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return;
@@ -85,56 +85,59 @@ void NotifyFlowResult(const nx::JsonObject& body, std::uint32_t processId, int t
         WarnOtherProcess(function, *sdkProcessId);
         return;
     }
-    const nx::JsonValue* message = nx::FindMember(body, "message");
-    const std::string text = message == nullptr ? std::string() : nx::DumpParsed(*message);
-    VemiSdkHelper::NotifyCaller(type, nullptr, text.c_str());
+    const json::JsonValue* message = json::FindMember(body, "message");
+    const std::string text = message == nullptr ? std::string() : json::DumpParsed(*message);
+    frame::NotifyApplication(type, nullptr, text.c_str());
 }
 
 }  // namespace
 
-void OnRealNameClosed(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kRealNameClosed, "enter");
-    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, nx::site::kRealNameClosed);
+void OnRealNameClosed(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kRealNameClosed, "enter");
+    const std::optional<RealNameBody> numbers = ReadRealNameBody(body, true, frame::site::kRealNameClosed);
     if (!numbers) return;
     const std::int32_t authStatus = numbers->authStatus;
-    if (authStatus == 1) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    if (authStatus == 0) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
-    NX_LOGI(nx::site::kRealNameClosed, "exit");
+    if (authStatus == 1) frame::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    if (authStatus == 0) frame::NotifyApplication(NOTIFY_REAL_NAME_CLOSED, nullptr, nullptr);
+    NX_LOGI(frame::site::kRealNameClosed, "exit");
 }
 
-void OnRealNameVerifying(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kRealNameVerifying, "enter");
+void OnRealNameVerifying(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kRealNameVerifying, "enter");
     // An "authStatus" plays no part here.
-    if (!ReadRealNameBody(body, false, nx::site::kRealNameVerifying)) return;
-    VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
-    NX_LOGI(nx::site::kRealNameVerifying, "exit");
+    if (!ReadRealNameBody(body, false, frame::site::kRealNameVerifying)) return;
+    frame::NotifyApplication(NOTIFY_REAL_NAME_AUTH, nullptr, nullptr);
+    NX_LOGI(frame::site::kRealNameVerifying, "exit");
 }
 
-void OnPasswordVerified(const nx::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
-                     nx::site::kPasswordVerified);
+void OnPasswordCheckDone(const json::JsonObject& body) {
+    NotifyFlowResult(body, frame::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
+                     frame::site::kPasswordCheckDone);
 }
 
-void OnChildGrowUpResult(const nx::JsonObject& body) {
-    NotifyFlowResult(body, nx::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT, nx::site::kChildGrowUpResult);
+void OnChildGrowthDone(const json::JsonObject& body) {
+    NotifyFlowResult(body, frame::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT,
+                     frame::site::kChildGrowthDone);
 }
 
-void OnAccountCenterClosed(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kAccountCenterClosed, "enter");
-    const nx::JsonValue* member = nx::FindMember(body, "sdkProcessId");
+void OnAccountCenterClosed(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kAccountCenterClosed, "enter");
+    const json::JsonValue* member = json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
         // A broadcast that names no process cannot be told apart: it counts
         // as process 0, warned about, and still closes the page flow.
-        WarnOtherProcess(nx::site::kAccountCenterClosed, 0);
+        WarnOtherProcess(frame::site::kAccountCenterClosed, 0);
     } else {
         const std::optional<std::int32_t> sdkProcessId = ReadNumberMember(
-            *member, "sdkProcessId", true, nx::site::kAccountCenterClosed, NotNumber::CannotParse);
+            *member, "sdkProcessId", true, frame::site::kAccountCenterClosed, NotNumber::CannotParse);
         if (!sdkProcessId) return;
         // Another application's account centre is none of this one's business.
-        if (!IsProcess(*sdkProcessId, nx::TheContext().ProcessId())) {
-            WarnOtherProcess(nx::site::kAccountCenterClosed, *sdkProcessId);
+        if (!IsProcess(*sdkProcessId, frame::TheContext().ProcessId())) {
+            WarnOtherProcess(frame::site::kAccountCenterClosed, *sdkProcessId);
             return;
         }
     }
-    VemiSdkHelper::NotifyCaller(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
+    frame::NotifyApplication(NOTIFY_ACCOUNT_CENTER_CLOSED, nullptr, nullptr);
 }
+
+}  // namespace nx::broadcast

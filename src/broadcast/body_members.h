@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "frame/json_read.h"
 #include "frame/log.h"
+#include "json/json_read.h"
 
-namespace broadcast {
+namespace nx::broadcast {
 
 // The two wordings of the warning for a member that is not a number: the
 // sign-in handlers' and the account-flow handlers'.
@@ -21,9 +21,9 @@ enum class NotNumber {
 // A number member cut to 32 bits (booleans count as 0 and 1 when allowBool
 // is set). Any other type drops the broadcast, after the warning of the
 // handler named function, in its wording.
-inline std::optional<std::int32_t> ReadNumberMember(const nx::JsonValue& member, const char* name,
+inline std::optional<std::int32_t> ReadNumberMember(const json::JsonValue& member, const char* name,
                                                     bool allowBool, const char* function, NotNumber wording) {
-    const std::optional<std::int32_t> number = nx::ReadInt32(member, allowBool);
+    const std::optional<std::int32_t> number = json::ReadInt32(member, allowBool);
     if (number) return number;
     if (wording == NotNumber::IsNotANumber) {
         NX_LOGW(function, std::string(name) + " is not a number");
@@ -33,6 +33,6 @@ inline std::optional<std::int32_t> ReadNumberMember(const nx::JsonValue& member,
     return std::nullopt;
 }
 
-}  // namespace broadcast
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_BODY_MEMBERS_H

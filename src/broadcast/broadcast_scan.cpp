@@ -1,9 +1,10 @@
 #include "broadcast/broadcast_scan.h"
 
-namespace broadcast {
+namespace nx::broadcast {
+
 namespace {
 
-PartKind KindOf(const nx::JsonValue* member) {
+PartKind KindOf(const json::JsonValue* member) {
     if (member == nullptr) return PartKind::Missing;
     if (member->IsObject()) return PartKind::Object;
     if (member->IsString()) return PartKind::Text;
@@ -13,25 +14,25 @@ PartKind KindOf(const nx::JsonValue* member) {
 }  // namespace
 
 bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts) {
-    const std::optional<nx::JsonValue> message = nx::ParseJson(text);
+    const std::optional<json::JsonValue> message = json::ParseJson(text);
     if (!message) return false;
-    const nx::JsonObject members(*message);
-    const nx::JsonValue* header = nx::FindMember(members, "header");
+    const json::JsonObject members(*message);
+    const json::JsonValue* header = json::FindMember(members, "header");
     parts.header = KindOf(header);
     if (parts.header == PartKind::Object) parts.action = ActionOf(*header, ourAction);
-    if (parts.header == PartKind::Text) parts.headerText = nx::TextOf(*header);
-    const nx::JsonValue* body = nx::FindMember(members, "body");
+    if (parts.header == PartKind::Text) parts.headerText = json::TextOf(*header);
+    const json::JsonValue* body = json::FindMember(members, "body");
     parts.body = KindOf(body);
     if (parts.body == PartKind::Object) parts.bodyValue = *body;
-    if (parts.body == PartKind::Text) parts.bodyText = nx::TextOf(*body);
+    if (parts.body == PartKind::Text) parts.bodyText = json::TextOf(*body);
     return true;
 }
 
-ActionKind ActionOf(const nx::JsonValue& header, std::string_view ourAction) {
-    const std::optional<nx::JsonValue> action = nx::FindMember(header, "action");
+ActionKind ActionOf(const json::JsonValue& header, std::string_view ourAction) {
+    const std::optional<json::JsonValue> action = json::FindMember(header, "action");
     if (!action) return ActionKind::Missing;
     if (!action->IsString()) return ActionKind::NotText;
-    return nx::TextEquals(*action, ourAction) ? ActionKind::Ours : ActionKind::Foreign;
+    return json::TextEquals(*action, ourAction) ? ActionKind::Ours : ActionKind::Foreign;
 }
 
-}  // namespace broadcast
+}  // namespace nx::broadcast

@@ -1,5 +1,5 @@
 // The reading of a broadcast's text. The text is checked, in one pass, to be
-// one JSON value nested at most nx::kMaxJsonNesting levels deep, and of the
+// one JSON value nested at most nx::json::kMaxJsonNesting levels deep, and of the
 // message only what the receiver reads is looked at: the header's action (or
 // the header's text), and the body, as a view of the text (or its text). A
 // member named twice counts by its last occurrence.
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
-namespace broadcast {
+namespace nx::broadcast {
 
 // What a member of the message is.
 enum class PartKind { Missing, Object, Text, Other };
@@ -25,8 +25,8 @@ struct ScannedBroadcast {
     ActionKind action = ActionKind::Missing;  // of a header object
     std::string headerText;                   // of a header string
     PartKind body = PartKind::Missing;
-    nx::JsonValue bodyValue;  // of a body object, a view of the scanned text
-    std::string bodyText;     // of a body string
+    json::JsonValue bodyValue;  // of a body object, a view of the scanned text
+    std::string bodyText;       // of a body string
 };
 
 // False when the text is not one JSON value or nests too deep; parts are then
@@ -35,8 +35,8 @@ struct ScannedBroadcast {
 bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts);
 
 // The action of a header value, as ScanBroadcast reads it of a header object.
-ActionKind ActionOf(const nx::JsonValue& header, std::string_view ourAction);
+ActionKind ActionOf(const json::JsonValue& header, std::string_view ourAction);
 
-}  // namespace broadcast
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_BROADCAST_SCAN_H

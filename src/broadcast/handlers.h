@@ -3,21 +3,25 @@
 #ifndef NX_BROADCAST_HANDLERS_H
 #define NX_BROADCAST_HANDLERS_H
 
-#include "frame/json_read.h"
+#include "json/json_read.h"
+
+namespace nx::broadcast {
 
 // Sign-in broadcasts.
-void OnLoginStatus(const nx::JsonObject& body);
-void OnAccessCode(const nx::JsonObject& body);
-void OnSignInClosed(const nx::JsonObject& body);
-void OnSystemAccountLogin(const nx::JsonObject& body);
+void OnLoginStatus(const json::JsonObject& body);
+void OnAccessCode(const json::JsonObject& body);
+void OnSignInPageClosed(const json::JsonObject& body);
+void OnSystemAccountLogin(const json::JsonObject& body);
 
 // Real-name page broadcasts.
-void OnRealNameClosed(const nx::JsonObject& body);
-void OnRealNameVerifying(const nx::JsonObject& body);
+void OnRealNameClosed(const json::JsonObject& body);
+void OnRealNameVerifying(const json::JsonObject& body);
 
 // Verification, account centre and guardianship broadcasts.
-void OnPasswordVerified(const nx::JsonObject& body);
-void OnAccountCenterClosed(const nx::JsonObject& body);
-void OnChildGrowUpResult(const nx::JsonObject& body);
+void OnPasswordCheckDone(const json::JsonObject& body);
+void OnAccountCenterClosed(const json::JsonObject& body);
+void OnChildGrowthDone(const json::JsonObject& body);
+
+}  // namespace nx::broadcast
 
 #endif  // NX_BROADCAST_HANDLERS_H

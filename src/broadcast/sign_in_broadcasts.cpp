@@ -10,17 +10,16 @@
 #include "broadcast/handlers.h"
 #include "frame/context.h"
 #include "frame/guard.h"
-#include "frame/json_read.h"
 #include "frame/log.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
+#include "json/json_read.h"
 #include "operations/sign_in.h"
 #include "operations/sign_in_session.h"
 
-namespace {
+namespace nx::broadcast {
 
-using broadcast::NotNumber;
-using broadcast::ReadNumberMember;
+namespace {
 
 // A broadcast of this login type is checked against this process; one of
 // another type is taken whatever process it names.
@@ -33,22 +32,22 @@ void WarnWrongType(const char* function, const char* name, const char* expected)
 }
 
 // A string member's content.
-std::optional<std::string> ReadText(const nx::JsonValue& member, const char* name, const char* function) {
-    if (member.IsString()) return nx::TextOf(member);
+std::optional<std::string> ReadText(const json::JsonValue& member, const char* name, const char* function) {
+    if (member.IsString()) return json::TextOf(member);
     WarnWrongType(function, name, "a string");
     return std::nullopt;
 }
 
 // True, after the warning, when the broadcast concerns another process.
 bool IsOtherProcess(std::uint32_t processId, const char* function) {
-    const std::uint32_t current = nx::TheContext().ProcessId();
+    const std::uint32_t current = frame::TheContext().ProcessId();
     if (processId == current) return false;
-    NX_LOGW(function, nx::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
-                                  ", g_curProcessId is ", current));
+    NX_LOGW(function, frame::LogText("sdkProcessId is ", static_cast<std::int32_t>(processId),
+                                     ", g_curProcessId is ", current));
     return true;
 }
 
-void Notify(int type) { VemiSdkHelper::NotifyCaller(type, nullptr, nullptr); }
+void Notify(int type) { frame::NotifyApplication(type, nullptr, nullptr); }
 
 // Resumed sign-ins, one at a time among broadcast threads. A login or a
 // closed sign-in page that arrives while another broadcast resumes a sign-in
@@ -63,8 +62,8 @@ class ResumeTurn {
 public:
     ResumeTurn() {
         const std::thread::id self = std::this_thread::get_id();
-        held_ = *nx::TheContext().WaitFor([self](nx::LifecycleRecord& record) -> std::optional<bool> {
-            if (!nx::Context::TakesBroadcasts(record.state)) return false;
+        held_ = *frame::TheContext().WaitFor([self](frame::LifecycleRecord& record) -> std::optional<bool> {
+            if (!frame::Context::TakesBroadcasts(record.state)) return false;
             if (record.resumeDepth != 0 && record.resumeOwner != self) return std::nullopt;
             record.resumeOwner = self;
             ++record.resumeDepth;
@@ -76,7 +75,7 @@ public:
 
     void Release() {
         if (!std::exchange(held_, false)) return;
-        nx::TheContext().Update([](nx::LifecycleRecord& record) {
+        frame::TheContext().Update([](frame::LifecycleRecord& record) {
             if (--record.resumeDepth == 0) record.resumeOwner = std::thread::id();
         });
     }
@@ -89,11 +88,11 @@ private:
 };
 
 // Sends the pending sign-in again; yields the request's result.
-int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
-    NX_LOGI(nx::site::kResumeSignIn, "enter");
-    const int result = nx::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
-    NX_LOGI(nx::site::kResumeSignIn, nx::LogText("get auth code result:", result));
-    NX_LOGI(nx::site::kResumeSignIn, "exit");
+int ResendPendingSignIn(operations::TakenSignIn taken, std::int32_t loginType) {
+    NX_LOGI(frame::site::kResumeSignIn, "enter");
+    const int result = frame::GuardedCall([&]() -> int { return ResumeSignIn(std::move(taken), loginType); });
+    NX_LOGI(frame::site::kResumeSignIn, frame::LogText("get auth code result:", result));
+    NX_LOGI(frame::site::kResumeSignIn, "exit");
     return result;
 }
 
@@ -103,7 +102,7 @@ int ResendPendingSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
 bool ResumePendingSignIn(std::int32_t loginType) {
     ResumeTurn turn;
     if (!turn) return false;
-    std::optional<signin::TakenSignIn> taken = signin::TheSignInSession().Take();
+    std::optional<operations::TakenSignIn> taken = operations::TheSignInSession().Take();
     if (!taken) {
         turn.Release();
         Notify(NOTIFY_SIGNED_IN);
@@ -118,26 +117,27 @@ bool ResumePendingSignIn(std::int32_t loginType) {
 
 // The access code of an access-code broadcast with errorCode 0, with the
 // account information, handed to the application. Neither is ever logged.
-bool ReportAccessCode(const nx::JsonObject& body, const nx::JsonValue& accessCode, std::int32_t loginType) {
-    const std::optional<std::string> code = ReadText(accessCode, "accessCode", nx::site::kAccessCode);
+bool ReportAccessCode(const json::JsonObject& body, const json::JsonValue& accessCode,
+                      std::int32_t loginType) {
+    const std::optional<std::string> code = ReadText(accessCode, "accessCode", frame::site::kAccessCode);
     if (!code) return false;
     std::string exMsg;
-    if (const nx::JsonValue* extra = nx::FindMember(body, "exMsg")) {
-        std::optional<std::string> text = ReadText(*extra, "exMsg", nx::site::kAccessCode);
+    if (const json::JsonValue* extra = json::FindMember(body, "exMsg")) {
+        std::optional<std::string> text = ReadText(*extra, "exMsg", frame::site::kAccessCode);
         if (!text) return false;
         exMsg = std::move(*text);
     }
     const std::string info =
-        AccountInfoText(exMsg, signin::TheSignInSession().KindForAccessCode(), loginType);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
+        AccountInfoText(exMsg, operations::TheSignInSession().KindForAccessCode(), loginType);
+    frame::NotifyApplication(NOTIFY_SIGNED_IN, code->c_str(), info.c_str());
     return true;
 }
 
 }  // namespace
 
-bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std::int32_t& loginType,
+bool ParseLoginTypeAndPid(const json::JsonObject& body, const char* function, std::int32_t& loginType,
                           std::uint32_t& processId) {
-    const nx::JsonValue* type = nx::FindMember(body, "accountLoginType");
+    const json::JsonValue* type = json::FindMember(body, "accountLoginType");
     if (type == nullptr) {
         loginType = 1;
         processId = 0;
@@ -146,7 +146,7 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
     const std::optional<std::int32_t> typeValue =
         ReadNumberMember(*type, "accountLoginType", false, function, NotNumber::IsNotANumber);
     if (!typeValue) return false;
-    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
+    const json::JsonValue* pid = json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
         NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
         return false;
@@ -159,66 +159,66 @@ bool ParseLoginTypeAndPid(const nx::JsonObject& body, const char* function, std:
     return true;
 }
 
-void OnLoginStatus(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kLoginStatus, "enter");
-    if (!nx::TheContext().TakesBroadcasts()) {
-        NX_LOGW(nx::site::kLoginStatus, "have not init sdk");
+void OnLoginStatus(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kLoginStatus, "enter");
+    if (!frame::TheContext().TakesBroadcasts()) {
+        NX_LOGW(frame::site::kLoginStatus, "have not init sdk");
         return;
     }
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kLoginStatus, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kLoginStatus)) return;
+    if (!ParseLoginTypeAndPid(body, frame::site::kLoginStatus, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, frame::site::kLoginStatus)) return;
     HandleLoginStatus(body, loginType);
-    NX_LOGI(nx::site::kLoginStatus, "exit");
+    NX_LOGI(frame::site::kLoginStatus, "exit");
 }
 
-void OnSystemAccountLogin(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kSystemAccountLogin, "enter");
-    if (!nx::TheContext().TakesBroadcasts() || nx::TheContext().NotifyCallback() == nullptr) return;
-    const nx::JsonValue* pid = nx::FindMember(body, "sdkProcessId");
+void OnSystemAccountLogin(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kSystemAccountLogin, "enter");
+    if (!frame::TheContext().TakesBroadcasts() || frame::TheContext().NotifyCallback() == nullptr) return;
+    const json::JsonValue* pid = json::FindMember(body, "sdkProcessId");
     if (pid == nullptr) {
-        NX_LOGW(nx::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
+        NX_LOGW(frame::site::kSystemAccountLogin, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
-    const std::optional<std::int32_t> processId =
-        ReadNumberMember(*pid, "sdkProcessId", true, nx::site::kSystemAccountLogin, NotNumber::IsNotANumber);
-    if (!processId || static_cast<std::uint32_t>(*processId) != nx::TheContext().ProcessId()) return;
+    const std::optional<std::int32_t> processId = ReadNumberMember(
+        *pid, "sdkProcessId", true, frame::site::kSystemAccountLogin, NotNumber::IsNotANumber);
+    if (!processId || static_cast<std::uint32_t>(*processId) != frame::TheContext().ProcessId()) return;
     // A login through the system account resumes a sign-in as login type 1.
     HandleLoginStatus(body, 1);
-    NX_LOGI(nx::site::kSystemAccountLogin, "exit");
+    NX_LOGI(frame::site::kSystemAccountLogin, "exit");
 }
 
-void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType) {
-    NX_LOGI(nx::site::kLoginStatusSteps, "enter");
-    if (!nx::TheContext().TakesBroadcasts()) return;
-    const nx::JsonValue* sessionMember = nx::FindMember(body, "winSessionId");
-    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
-    const nx::JsonValue* statusMember = nx::FindMember(body, "status");
+void HandleLoginStatus(const json::JsonObject& body, std::int32_t loginType) {
+    NX_LOGI(frame::site::kLoginStatusSteps, "enter");
+    if (!frame::TheContext().TakesBroadcasts()) return;
+    const json::JsonValue* sessionMember = json::FindMember(body, "winSessionId");
+    const json::JsonValue* errorMember = json::FindMember(body, "errorCode");
+    const json::JsonValue* statusMember = json::FindMember(body, "status");
     if (sessionMember == nullptr || errorMember == nullptr || statusMember == nullptr) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
+        NX_LOGW(frame::site::kLoginStatusSteps,
                 "Can't find winSessionId or errorCode or status in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> sessionId = ReadNumberMember(
-        *sessionMember, "winSessionId", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *sessionMember, "winSessionId", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!sessionId) return;
-    const std::uint32_t ownSession = nx::TheContext().SessionId();
+    const std::uint32_t ownSession = frame::TheContext().SessionId();
     if (static_cast<std::uint32_t>(*sessionId) != ownSession && ownSession != 0) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
-                nx::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
+        NX_LOGW(frame::site::kLoginStatusSteps,
+                frame::LogText("for other win user information -- ", static_cast<std::uint32_t>(*sessionId)));
         return;
     }
     const std::optional<std::int32_t> errorCode = ReadNumberMember(
-        *errorMember, "errorCode", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+        *errorMember, "errorCode", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!errorCode) return;
     if (*errorCode != 0) {
-        NX_LOGW(nx::site::kLoginStatusSteps,
-                nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+        NX_LOGW(frame::site::kLoginStatusSteps,
+                frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
         return;
     }
-    const std::optional<std::int32_t> status =
-        ReadNumberMember(*statusMember, "status", true, nx::site::kLoginStatusSteps, NotNumber::IsNotANumber);
+    const std::optional<std::int32_t> status = ReadNumberMember(
+        *statusMember, "status", true, frame::site::kLoginStatusSteps, NotNumber::IsNotANumber);
     if (!status) return;
     switch (*status) {
         case 1:
@@ -233,23 +233,23 @@ void HandleLoginStatus(const nx::JsonObject& body, std::int32_t loginType) {
         default:
             break;
     }
-    NX_LOGI(nx::site::kLoginStatusSteps, "exit");
+    NX_LOGI(frame::site::kLoginStatusSteps, "exit");
 }
 
-void OnAccessCode(const nx::JsonObject& body) {
-    NX_LOGI(nx::site::kAccessCode, "enter");
+void OnAccessCode(const json::JsonObject& body) {
+    NX_LOGI(frame::site::kAccessCode, "enter");
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kAccessCode, loginType, processId)) return;
-    if (IsOtherProcess(processId, nx::site::kAccessCode)) return;
-    const nx::JsonValue* errorMember = nx::FindMember(body, "errorCode");
-    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
+    if (!ParseLoginTypeAndPid(body, frame::site::kAccessCode, loginType, processId)) return;
+    if (IsOtherProcess(processId, frame::site::kAccessCode)) return;
+    const json::JsonValue* errorMember = json::FindMember(body, "errorCode");
+    const json::JsonValue* accessCode = json::FindMember(body, "accessCode");
     if (errorMember == nullptr || accessCode == nullptr) {
-        NX_LOGW(nx::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
+        NX_LOGW(frame::site::kAccessCode, "Can't find errorCode or accessCode in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> errorCode =
-        ReadNumberMember(*errorMember, "errorCode", true, nx::site::kAccessCode, NotNumber::IsNotANumber);
+        ReadNumberMember(*errorMember, "errorCode", true, frame::site::kAccessCode, NotNumber::IsNotANumber);
     if (!errorCode) return;
     switch (*errorCode) {
         case 0:
@@ -261,28 +261,30 @@ void OnAccessCode(const nx::JsonObject& body) {
             Notify(NOTIFY_AUTH_CODE_ERROR_8);
             return;
         default:
-            NX_LOGW(nx::site::kAccessCode,
-                    nx::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
+            NX_LOGW(frame::site::kAccessCode,
+                    frame::LogText("errorCode is ", static_cast<std::uint32_t>(*errorCode)));
             return;
     }
     if (!ReportAccessCode(body, *accessCode, loginType)) return;
-    NX_LOGI(nx::site::kAccessCode, "exit");
+    NX_LOGI(frame::site::kAccessCode, "exit");
 }
 
-void OnSignInClosed(const nx::JsonObject& body) {
-    if (nx::TheContext().NotifyCallback() == nullptr) return;
+void OnSignInPageClosed(const json::JsonObject& body) {
+    if (frame::TheContext().NotifyCallback() == nullptr) return;
     std::int32_t loginType = 0;
     std::uint32_t processId = 0;
-    if (!ParseLoginTypeAndPid(body, nx::site::kSignInClosed, loginType, processId)) return;
-    if (loginType == kProcessLoginType && IsOtherProcess(processId, nx::site::kSignInClosed)) return;
-    std::optional<signin::TakenSignIn> closed;
+    if (!ParseLoginTypeAndPid(body, frame::site::kSignInPageClosed, loginType, processId)) return;
+    if (loginType == kProcessLoginType && IsOtherProcess(processId, frame::site::kSignInPageClosed)) return;
+    std::optional<operations::TakenSignIn> closed;
     {
         // After a resumed sign-in in progress, which may make it pending again.
         ResumeTurn turn;
         if (!turn) return;
-        closed = signin::TheSignInSession().Take();
+        closed = operations::TheSignInSession().Take();
     }
     // Taken before the application hears of it, so that a sign-in it starts
     // again from inside the notification stays pending.
     if (closed) Notify(NOTIFY_SIGN_IN_CLOSED);
 }
+
+}  // namespace nx::broadcast

@@ -1,6 +1,7 @@
 #include "frame/broadcast_thread.h"
 
-namespace nx {
+namespace nx::frame {
+
 namespace {
 
 // A mark of the thread, not of the library, hence not in the context: each
@@ -16,4 +17,4 @@ BroadcastThreadScope::BroadcastThreadScope() : outer_(t_onBroadcastThread) { t_o
 
 BroadcastThreadScope::~BroadcastThreadScope() { t_onBroadcastThread = outer_; }
 
-}  // namespace nx
+}  // namespace nx::frame

@@ -4,7 +4,7 @@
 #ifndef NX_FRAME_BROADCAST_THREAD_H
 #define NX_FRAME_BROADCAST_THREAD_H
 
-namespace nx {
+namespace nx::frame {
 
 bool OnBroadcastThread();
 
@@ -20,6 +20,6 @@ private:
     bool outer_;
 };
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_BROADCAST_THREAD_H

@@ -1,6 +1,7 @@
 #include "frame/context.h"
 
-namespace nx {
+namespace nx::frame {
+
 namespace {
 
 void NoReceiver(BaseSDKBroadcastCallBack*) {}
@@ -14,4 +15,4 @@ int Context::StartOnDemand() const {
     return starter_ == nullptr ? SDK_ERR_INIT : starter_();
 }
 
-}  // namespace nx
+}  // namespace nx::frame

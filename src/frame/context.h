@@ -1,9 +1,10 @@
 // The library's process-wide values in one place: the process and session it
 // runs in, the application's notify callback, the broadcast receiver, where
-// the library stands between start and stop, the sign-in session, the turn
-// of the broadcasts that resume a sign-in, and the start that operations run
-// on demand. Nothing else in the library keeps state with static storage;
-// every layer borrows it from here.
+// the library stands between start and stop, the turn of the broadcasts that
+// resume a sign-in, and the start that operations run on demand. Nothing else
+// in the library keeps state with static storage but the sign-in session,
+// which the operations own (operations/sign_in_session.h) and which the frame
+// never needs.
 //
 // The state moves Stopped -> Starting -> Running -> Stopping -> Stopped, each
 // step under the context's lock, which is held only for the step itself and
@@ -22,9 +23,8 @@
 
 #include "NxAccountSdk.h"
 #include "base_link/qvscore_base.h"
-#include "frame/sign_in_session.h"
 
-namespace nx {
+namespace nx::frame {
 
 enum class LifecycleState { Stopped, Starting, Running, Stopping };
 
@@ -102,9 +102,6 @@ public:
     // 0 at once while the library runs; otherwise the starter's result.
     int StartOnDemand() const;
 
-    // The pending sign-in; it has a lock of its own.
-    signin::SignInSession& Session() { return session_; }
-
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -119,7 +116,6 @@ private:
     std::atomic<NotifyFunction> notifyCallback_{nullptr};
     const Starter starter_;
     Receiver receiver_;
-    signin::SignInSession session_;
     std::mutex mutex_;
     std::condition_variable changed_;
     LifecycleRecord record_;
@@ -129,6 +125,6 @@ private:
 // that knows the start (api/lifecycle.cpp) and never destroyed.
 Context& TheContext();
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_CONTEXT_H

@@ -6,7 +6,7 @@
 
 #include "NxAccountSdk.h"
 
-namespace nx {
+namespace nx::frame {
 
 template <typename Body>
 int GuardedCall(Body&& body) noexcept {
@@ -17,6 +17,6 @@ int GuardedCall(Body&& body) noexcept {
     }
 }
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_GUARD_H

@@ -7,7 +7,8 @@
 #include "base_link/qvscore_base.h"
 #include "frame/platform.h"
 
-namespace nx {
+namespace nx::frame {
+
 namespace {
 
 using log_bound::LayOut;
@@ -81,6 +82,6 @@ void WriteLog(LogLevel level, const char* function, int line, const LogText& mes
     WritePieces(level, function, line, message.begin(), message.end());
 }
 
-}  // namespace nx
-
 void OnLibraryLoad() { initQvsLog(10, 10); }
+
+}  // namespace nx::frame

@@ -12,7 +12,7 @@
 
 #include "frame/log_bound.h"
 
-namespace nx {
+namespace nx::frame {
 
 enum class LogLevel { Info, Warning, Error };
 
@@ -56,7 +56,7 @@ struct LogPiece {
 
 // A message of texts, decimal numbers and values from outside, joined only
 // when its line is built, so that the line is the one allocation:
-// NX_LOGI(f, nx::LogText("MessageId: ", id)).
+// NX_LOGI(f, LogText("MessageId: ", id)).
 // It refers to its texts: use it within the statement that writes the line.
 class LogText {
 public:
@@ -96,10 +96,13 @@ private:
 void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept;
 void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept;
 
-}  // namespace nx
+#define NX_LOGI(function, message) \
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Info, function, __LINE__, message)
+#define NX_LOGW(function, message) \
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Warning, function, __LINE__, message)
+#define NX_LOGE(function, message) \
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Error, function, __LINE__, message)
 
-#define NX_LOGI(function, message) ::nx::WriteLog(::nx::LogLevel::Info, function, __LINE__, message)
-#define NX_LOGW(function, message) ::nx::WriteLog(::nx::LogLevel::Warning, function, __LINE__, message)
-#define NX_LOGE(function, message) ::nx::WriteLog(::nx::LogLevel::Error, function, __LINE__, message)
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_LOG_H

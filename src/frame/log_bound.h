@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace nx {
+namespace nx::frame {
 
 // The most of a value from outside that one line shows, in bytes as written.
 constexpr std::size_t kMaxLoggedValue = 256;
@@ -120,6 +120,7 @@ inline char* PutValue(char* out, std::string_view start, const ValueLayout& layo
 }
 
 }  // namespace log_bound
-}  // namespace nx
+
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_LOG_BOUND_H

@@ -7,7 +7,7 @@
 
 #include "base_link/export_list.h"
 
-namespace nx::site {
+namespace nx::frame::site {
 
 // The exports, by their own names: kInit for Init, and so on.
 #define NX_EXPORT_SITE(name, ...) inline constexpr char k##name[] = #name;
@@ -70,14 +70,14 @@ inline constexpr char kBroadcastOurs[] = "CallBack4Broadcast::IsMyMessage";
 inline constexpr char kLoginStatus[] = "DealLoginMsg";
 inline constexpr char kLoginStatusSteps[] = "DealLoginMsgImpl";
 inline constexpr char kAccessCode[] = "DealSetAuthCode";
-inline constexpr char kSignInClosed[] = "DealUserCloseLogin";
+inline constexpr char kSignInPageClosed[] = "DealUserCloseLogin";
 inline constexpr char kSystemAccountLogin[] = "DealSystemAccountLoginMsg";
 inline constexpr char kRealNameClosed[] = "DealUserCloseRealName";
 inline constexpr char kRealNameVerifying[] = "DealRealNameVerifying";
-inline constexpr char kPasswordVerified[] = "CallBack4Broadcast::DealPwdVerifyResult";
+inline constexpr char kPasswordCheckDone[] = "CallBack4Broadcast::DealPwdVerifyResult";
 inline constexpr char kAccountCenterClosed[] = "CallBack4Broadcast::OnCloseAccountCenter";
-inline constexpr char kChildGrowUpResult[] = "CallBack4Broadcast::DealOpenGrowUpResult";
+inline constexpr char kChildGrowthDone[] = "CallBack4Broadcast::DealOpenGrowUpResult";
 
-}  // namespace nx::site
+}  // namespace nx::frame::site
 
 #endif  // NX_FRAME_LOG_SITES_H

@@ -7,24 +7,28 @@
 #include "frame/log.h"
 #include "frame/log_sites.h"
 
-void VemiSdkHelper::NotifyCaller(int type, const char* data, const char* data2) {
-    NX_LOGI(nx::site::kNotify, "enter");
-    const NotifyFunction callback = nx::TheContext().NotifyCallback();
+namespace nx::frame {
+
+void NotifyApplication(int type, const char* data, const char* data2) {
+    NX_LOGI(site::kNotify, "enter");
+    const NotifyFunction callback = TheContext().NotifyCallback();
     if (callback == nullptr) {
-        NX_LOGW(nx::site::kNotify, "notify callback is nul");
+        NX_LOGW(site::kNotify, "notify callback is nul");
         return;
     }
-    NX_LOGI(nx::site::kNotify, nx::LogText("type is ", type));
+    NX_LOGI(site::kNotify, LogText("type is ", type));
     callback(type, data, data2);
-    NX_LOGI(nx::site::kNotify, "exit");
+    NX_LOGI(site::kNotify, "exit");
 }
 
-int nx::RegisterNotifyFunction(NotifyFunction callback) {
+int RegisterNotifyFunction(NotifyFunction callback) {
     if (callback == nullptr) {
-        NX_LOGW(nx::site::kRegisterNotifyFunction, "invalid parameter");
+        NX_LOGW(site::kRegisterNotifyFunction, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    nx::TheContext().SetNotifyCallback(callback);
-    NX_LOGI(nx::site::kRegisterNotifyFunction, "exit");
+    TheContext().SetNotifyCallback(callback);
+    NX_LOGI(site::kRegisterNotifyFunction, "exit");
     return SDK_OK;
 }
+
+}  // namespace nx::frame

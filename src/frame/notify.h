@@ -4,19 +4,16 @@
 
 #include "NxAccountSdk.h"
 
-class VemiSdkHelper {
-public:
-    // Calls the registered callback with exactly these values, on the calling
-    // thread; only logs a warning when none is registered.
-    static void NotifyCaller(int type, const char* data, const char* data2);
-};
+namespace nx::frame {
 
-namespace nx {
+// Calls the application's registered callback with exactly these values, on
+// the calling thread; only logs a warning when none is registered.
+void NotifyApplication(int type, const char* data, const char* data2);
 
 // The body of RegisterNotifyFunction: keeps the callback for every later
 // notification, or refuses a null one.
 int RegisterNotifyFunction(NotifyFunction callback);
 
-}  // namespace nx
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_NOTIFY_H

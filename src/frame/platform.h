@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace nx::frame {
+
 namespace platform {
 
 std::uint32_t CurrentProcessId();
@@ -16,5 +18,7 @@ bool SessionIdOf(std::uint32_t processId, std::uint32_t* sessionId);
 
 // Run once when the library is loaded into a process.
 void OnLibraryLoad();
+
+}  // namespace nx::frame
 
 #endif  // NX_FRAME_PLATFORM_H

@@ -5,6 +5,8 @@
 #include "frame/compiler.h"
 #include "frame/platform.h"
 
+namespace nx::frame {
+
 #ifndef NX_RUN_ON_LOAD
 #error "frame/compiler.h knows no load-time function for this compiler"
 #endif
@@ -23,3 +25,5 @@ bool SessionIdOf(std::uint32_t processId, std::uint32_t* sessionId) {
 }  // namespace platform
 
 NX_RUN_ON_LOAD static void LibraryEntryPoint() { OnLibraryLoad(); }
+
+}  // namespace nx::frame

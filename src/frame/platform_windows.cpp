@@ -5,7 +5,7 @@
 
 #include "frame/platform.h"
 
-namespace platform {
+namespace nx::frame::platform {
 
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
@@ -16,9 +16,9 @@ bool SessionIdOf(std::uint32_t processId, std::uint32_t* sessionId) {
     return found != FALSE;
 }
 
-}  // namespace platform
+}  // namespace nx::frame::platform
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) OnLibraryLoad();
+    if (reason == DLL_PROCESS_ATTACH) nx::frame::OnLibraryLoad();
     return TRUE;
 }

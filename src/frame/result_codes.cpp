@@ -4,10 +4,13 @@
 
 #include "NxAccountSdk.h"
 
+namespace nx::frame {
+
 namespace {
 
+// The table the public header and the guides document as "BaseErrCodeMap".
 // Filled once at load, never changed, so read without a lock.
-const std::unordered_map<std::int32_t, std::int32_t> BaseErrCodeMap = {
+const std::unordered_map<std::int32_t, std::int32_t> kBaseErrorResults = {
     {0, SDK_OK},
     {907135002, SDK_ERR_FAILED},
     {907135003, SDK_ERR_BASE_13},
@@ -25,7 +28,9 @@ const std::unordered_map<std::int32_t, std::int32_t> BaseErrCodeMap = {
 
 }  // namespace
 
-std::int32_t TranslateBaseErrCode(std::int32_t baseCode) {
-    const auto row = BaseErrCodeMap.find(baseCode);
-    return row == BaseErrCodeMap.end() ? SDK_ERR_FAILED : row->second;
+std::int32_t ResultOfBaseError(std::int32_t baseCode) {
+    const auto row = kBaseErrorResults.find(baseCode);
+    return row == kBaseErrorResults.end() ? SDK_ERR_FAILED : row->second;
 }
+
+}  // namespace nx::frame

@@ -12,40 +12,42 @@
 #include "frame/platform.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
+
+namespace nx::operations {
 
 namespace {
 
 // The answer's "status" as a JSON integer; logs its absence under function.
-std::optional<std::int32_t> ReadStatus(const nx::JsonObject& body, const char* function) {
-    const std::optional<std::int32_t> status = operations::FindInteger(nx::FindMember(body, "status"));
+std::optional<std::int32_t> ReadStatus(const json::JsonObject& body, const char* function) {
+    const std::optional<std::int32_t> status = FindInteger(json::FindMember(body, "status"));
     if (!status) NX_LOGW(function, "resp json donot contain [status]");
     return status;
 }
 
 // The account centre. Status 1 means the page is shown; any other status that
 // it goes on in the account service.
-class OpenAccountCenterInterface : public BaseInterface {
+class AccountCenterRequest : public request::Request {
 public:
-    explicit OpenAccountCenterInterface(std::string exParam)
-        : BaseInterface(envelope::RequestKind::AccountCenter, nx::site::kAccountCenterRequest),
+    explicit AccountCenterRequest(std::string exParam)
+        : request::Request(request::RequestKind::AccountCenter, frame::site::kAccountCenterRequest),
           exParam_(std::move(exParam)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        const std::string appId = envelope::ReadClientId();
-        const std::int64_t processId = platform::CurrentProcessId();
-        constexpr envelope::RequestKind kKind = envelope::RequestKind::AccountCenter;
+    std::optional<std::string> Body() override {
+        const std::string appId = request::ReadClientId();
+        const std::int64_t processId = frame::platform::CurrentProcessId();
+        constexpr request::RequestKind kKind = request::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
-        if (!exParam_.empty() && nx::ParseJson(exParam_)) {
-            return envelope::RoutedBody(
+        if (!exParam_.empty() && json::ParseJson(exParam_)) {
+            return request::RoutedBody(
                 kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
         }
-        return envelope::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
+        return request::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kAccountCenterAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kAccountCenterAnswer);
         if (!status) return SDK_ERR_FAILED;
         return *status == 1 ? SDK_OK : SDK_PENDING;
     }
@@ -55,25 +57,25 @@ private:
 };
 
 // The real-name information page for an application and its source.
-class OpenRealNameInfoInterface : public BaseInterface {
+class RealNameRequest : public request::Request {
 public:
     // The two texts are referred to, not copied: the request runs within the call.
-    OpenRealNameInfoInterface(std::uint32_t processId, const char* appId, const char* sourceApp)
-        : BaseInterface(envelope::RequestKind::OpenRealNameInfo, nx::site::kRealNameRequest),
+    RealNameRequest(std::uint32_t processId, const char* appId, const char* sourceApp)
+        : request::Request(request::RequestKind::OpenRealNameInfo, frame::site::kRealNameRequest),
           processId_(processId),
           appId_(appId),
           sourceApp_(sourceApp) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(
-            envelope::RequestKind::OpenRealNameInfo,
+    std::optional<std::string> Body() override {
+        return request::RoutedBody(
+            request::RequestKind::OpenRealNameInfo,
             {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kRealNameAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kRealNameAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 2) VemiSdkHelper::NotifyCaller(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
+        if (*status == 2) frame::NotifyApplication(NOTIFY_REAL_NAME_STATUS_2, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -84,21 +86,21 @@ private:
 };
 
 // The out-of-box login page.
-class OpenOOBELoginInterface : public BaseInterface {
+class OobeLoginRequest : public request::Request {
 public:
-    explicit OpenOOBELoginInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenOOBELogin, nx::site::kOobeLoginRequest),
+    explicit OobeLoginRequest(std::uint32_t processId)
+        : request::Request(request::RequestKind::OpenOOBELogin, frame::site::kOobeLoginRequest),
           processId_(processId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(envelope::RequestKind::OpenOOBELogin,
-                                    {{"sdkProcessId", std::int64_t{processId_}}});
+    std::optional<std::string> Body() override {
+        return request::RoutedBody(request::RequestKind::OpenOOBELogin,
+                                   {{"sdkProcessId", std::int64_t{processId_}}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::int32_t> status = ReadStatus(body, nx::site::kOobeLoginAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
-        if (*status == 1) VemiSdkHelper::NotifyCaller(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
+        if (*status == 1) frame::NotifyApplication(NOTIFY_OOBE_LOGIN_STATUS_1, nullptr, nullptr);
         return SDK_OK;
     }
 
@@ -108,21 +110,22 @@ private:
 
 }  // namespace
 
-int nx::OpenAccountCenterEx(const char* exParam) {
-    return operations::RunRequest<OpenAccountCenterInterface>(nx::site::kOpenAccountCenterEx,
-                                                              exParam == nullptr ? "" : exParam);
+int OpenAccountCenterEx(const char* exParam) {
+    return RunRequest<AccountCenterRequest>(frame::site::kOpenAccountCenterEx,
+                                            exParam == nullptr ? "" : exParam);
 }
 
-int nx::OpenRealNameInfo(const char* appId, const char* sourceApp) {
+int OpenRealNameInfo(const char* appId, const char* sourceApp) {
     if (appId == nullptr || sourceApp == nullptr) {
-        NX_LOGW(nx::site::kOpenRealNameInfo, "invalid parameter");
+        NX_LOGW(frame::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<OpenRealNameInfoInterface>(nx::site::kOpenRealNameInfo,
-                                                             nx::TheContext().ProcessId(), appId, sourceApp);
+    return RunRequest<RealNameRequest>(frame::site::kOpenRealNameInfo, frame::TheContext().ProcessId(), appId,
+                                       sourceApp);
 }
 
-int nx::OpenOOBELogin() {
-    return operations::RunRequest<OpenOOBELoginInterface>(nx::site::kOpenOOBELogin,
-                                                          nx::TheContext().ProcessId());
+int OpenOOBELogin() {
+    return RunRequest<OobeLoginRequest>(frame::site::kOpenOOBELogin, frame::TheContext().ProcessId());
 }
+
+}  // namespace nx::operations

@@ -9,48 +9,50 @@
 #include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
+
+namespace nx::operations {
 
 namespace {
 
 // Sends a user id and reads the answer's flag string "checkResult", whose
 // positions say: 0 no account is signed in, 1 the account fits the user id,
 // 2 a sign-in is in progress. A position is set when it holds '1'.
-class HasAccountChangedInterface : public BaseInterface {
+class AccountCheckRequest : public request::Request {
 public:
     // The text is referred to, not copied: the request runs within the call.
-    explicit HasAccountChangedInterface(const char* userId)
-        : BaseInterface(envelope::RequestKind::HasAccountChanged, nx::site::kAccountCheckRequest),
+    explicit AccountCheckRequest(const char* userId)
+        : request::Request(request::RequestKind::HasAccountChanged, frame::site::kAccountCheckRequest),
           userId_(userId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(envelope::RequestKind::HasAccountChanged, {{"userId", userId_}});
+    std::optional<std::string> Body() override {
+        return request::RoutedBody(request::RequestKind::HasAccountChanged, {{"userId", userId_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::string> flags = operations::FindString(body, "checkResult");
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::string> flags = FindString(body, "checkResult");
         if (!flags) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "resp json donot contain [checkResult]");
             return SDK_ERR_FAILED;
         }
         if (flags->size() < 2) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "size err");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "size err");
             return SDK_ERR_FAILED;
         }
         const auto isSet = [&flags](std::size_t position) {
             return position < flags->size() && (*flags)[position] == '1';
         };
         if (isSet(0)) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not login");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "acct is not login");
             return SDK_ACCT_NOT_LOGIN;
         }
         if (isSet(2)) {
-            NX_LOGW(nx::site::kAccountCheckAnswer, "acct is loging");
+            NX_LOGW(frame::site::kAccountCheckAnswer, "acct is loging");
             return isSet(1) ? SDK_ACCT_LOGGING_IN_FIT : SDK_ACCT_LOGGING_IN_NOT_FIT;
         }
         if (isSet(1)) return SDK_OK;
-        NX_LOGW(nx::site::kAccountCheckAnswer, "acct is not fit");
+        NX_LOGW(frame::site::kAccountCheckAnswer, "acct is not fit");
         return SDK_ACCT_NOT_FIT;
     }
 
@@ -61,32 +63,33 @@ private:
 }  // namespace
 
 bool IsUserId(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char byte) {
-        return operations::IsAsciiLetter(byte) || operations::IsAsciiDigit(byte);
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return IsAsciiLetter(byte) || IsAsciiDigit(byte); });
 }
 
-int HasAccountChangedImpl(const char* userId) {
-    NX_LOGI(nx::site::kAccountCheck, "enter");
-    return operations::RunRequest<HasAccountChangedInterface>(nx::site::kAccountCheck, userId);
+int RunAccountCheck(const char* userId) {
+    NX_LOGI(frame::site::kAccountCheck, "enter");
+    return RunRequest<AccountCheckRequest>(frame::site::kAccountCheck, userId);
 }
 
-int nx::HasAccountChanged(const char* userId) {
+int HasAccountChanged(const char* userId) {
     if (userId == nullptr || *userId == '\0') {
-        NX_LOGW(nx::site::kHasAccountChanged, "invalid parameter");
+        NX_LOGW(frame::site::kHasAccountChanged, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsUserId(userId)) {
-        NX_LOGW(nx::site::kHasAccountChanged, "param is not uid -- ");
+        NX_LOGW(frame::site::kHasAccountChanged, "param is not uid -- ");
         return SDK_ERR_INVALID_PARAM;
     }
-    const int result = HasAccountChangedImpl(userId);
-    NX_LOGI(nx::site::kHasAccountChanged, "exit");
+    const int result = RunAccountCheck(userId);
+    NX_LOGI(frame::site::kHasAccountChanged, "exit");
     return result;
 }
 
-int nx::IsAccountLoggedIn() {
-    const int result = HasAccountChangedImpl("");
+int IsAccountLoggedIn() {
+    const int result = RunAccountCheck("");
     // An account that does not fit the empty user id is still signed in.
     return result == SDK_ACCT_NOT_FIT ? SDK_OK : result;
 }
+
+}  // namespace nx::operations

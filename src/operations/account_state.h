@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace nx::operations {
+
 // The form of a user id: this ECMAScript regular expression, matched against
 // the whole text. IsUserId carries it out byte by byte.
 inline constexpr char USER_ID_PATTERN[] = "^([a-zA-Z0-9]*)$";
@@ -17,6 +19,8 @@ bool IsUserId(std::string_view text);
 
 // Runs one account check for the user id (never null; empty asks only whether
 // an account is signed in) and yields its result code unchanged.
-int HasAccountChangedImpl(const char* userId);
+int RunAccountCheck(const char* userId);
+
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_ACCOUNT_STATE_H

@@ -9,11 +9,11 @@
 
 #include "operations/sign_in_session.h"
 
-namespace nx {
+namespace nx::operations {
 
 // One sign-in of the kind with the login type; it starts the library itself,
 // after its checks of the texts.
-int SignIn(signin::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+int SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
            const char* extendedParams);
 
 // Yields the account check's result before the row logs "exit".
@@ -32,6 +32,6 @@ int OpenChildGrowUp();
 
 int SetLogoutEnable(const char* param);
 
-}  // namespace nx
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_OPERATIONS_H

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "NxAccountSdk.h"
-#include "frame/json_read.h"
 #include "frame/log.h"
+#include "json/json_read.h"
 
-namespace operations {
+namespace nx::operations {
 
 // A request object, or null when there is no memory for it (the caller logs
 // "alloc memory failed" and returns SDK_ERR_INTERNAL).
@@ -34,24 +34,24 @@ int RunRequest(const char* function, Args&&... args) {
         NX_LOGW(function, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
+    const int result = request->Send();
     NX_LOGI(function, "exit");
     return result;
 }
 
 // The content of the member when it is a JSON string; empty when it is
 // missing, of another type, or the value is no object.
-inline std::optional<std::string> FindString(const nx::JsonObject& value, const char* name) {
-    const nx::JsonValue* member = nx::FindMember(value, name);
+inline std::optional<std::string> FindString(const json::JsonObject& value, const char* name) {
+    const json::JsonValue* member = json::FindMember(value, name);
     if (member == nullptr || !member->IsString()) return std::nullopt;
-    return nx::TextOf(*member);
+    return json::TextOf(*member);
 }
 
 // The member when it is a JSON integer (signed or unsigned), cut to 32 bits.
 // A floating-point number, a boolean or any other type counts as missing.
-inline std::optional<std::int32_t> FindInteger(const nx::JsonValue* member) {
+inline std::optional<std::int32_t> FindInteger(const json::JsonValue* member) {
     if (member == nullptr || !member->IsInteger()) return std::nullopt;
-    return nx::ReadInt32(*member, false);
+    return json::ReadInt32(*member, false);
 }
 
 // Byte classes of the "C" locale, whatever locale the process runs in:
@@ -59,6 +59,6 @@ inline std::optional<std::int32_t> FindInteger(const nx::JsonValue* member) {
 inline bool IsAsciiLetter(char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 inline bool IsAsciiDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-}  // namespace operations
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_REQUEST_SUPPORT_H

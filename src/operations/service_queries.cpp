@@ -10,30 +10,32 @@
 #include "frame/log_sites.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
+
+namespace nx::operations {
 
 namespace {
 
 // Asks for the OAuth domain; a successful answer leaves a non-empty domain.
-class GetOauthDomainInterface : public BaseInterface {
+class OAuthDomainRequest : public request::Request {
 public:
-    GetOauthDomainInterface()
-        : BaseInterface(envelope::RequestKind::GetOAuthDomain, nx::site::kOAuthDomainRequest) {}
+    OAuthDomainRequest()
+        : request::Request(request::RequestKind::GetOAuthDomain, frame::site::kOAuthDomainRequest) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(envelope::RequestKind::GetOAuthDomain);
+    std::optional<std::string> Body() override {
+        return request::RoutedBody(request::RequestKind::GetOAuthDomain);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        std::optional<std::string> domain = operations::FindString(body, "oauthDomain");
+    int ReadAnswer(const json::JsonObject& body) override {
+        std::optional<std::string> domain = FindString(body, "oauthDomain");
         if (!domain) {
-            NX_LOGW(nx::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
+            NX_LOGW(frame::site::kOAuthDomainAnswer, "resp json donot contain [oauthDomain]");
             return SDK_ERR_FAILED;
         }
         domain_ = std::move(*domain);
         if (domain_.empty()) {
-            NX_LOGW(nx::site::kOAuthDomainAnswer, "oauth domian is empty");
+            NX_LOGW(frame::site::kOAuthDomainAnswer, "oauth domian is empty");
             return SDK_ERR_FAILED;
         }
         return SDK_OK;
@@ -46,29 +48,29 @@ private:
 };
 
 // Asks whether accounts of a country code are supported.
-class IsSupportAccountInterface : public BaseInterface {
+class SupportCheckRequest : public request::Request {
 public:
-    explicit IsSupportAccountInterface(std::string countryCode)
-        : BaseInterface(envelope::RequestKind::IsSupportAccount, nx::site::kSupportRequest),
+    explicit SupportCheckRequest(std::string countryCode)
+        : request::Request(request::RequestKind::IsSupportAccount, frame::site::kSupportRequest),
           countryCode_(std::move(countryCode)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return envelope::RoutedBody(envelope::RequestKind::IsSupportAccount,
-                                    {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
+    std::optional<std::string> Body() override {
+        return request::RoutedBody(request::RequestKind::IsSupportAccount,
+                                   {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        const std::optional<std::string> support = operations::FindString(body, "isSupport");
+    int ReadAnswer(const json::JsonObject& body) override {
+        const std::optional<std::string> support = FindString(body, "isSupport");
         if (!support) {
-            NX_LOGW(nx::site::kSupportAnswer, "resp json donot contain [isSupport]");
+            NX_LOGW(frame::site::kSupportAnswer, "resp json donot contain [isSupport]");
             return SDK_ERR_FAILED;
         }
         if (support->empty()) {
-            NX_LOGW(nx::site::kSupportAnswer, "isSupport is empty");
+            NX_LOGW(frame::site::kSupportAnswer, "isSupport is empty");
             return SDK_ERR_FAILED;
         }
         if ((*support)[0] == 'Y') return SDK_OK;
-        NX_LOGW(nx::site::kSupportAnswer, nx::LogText("isSupport is ", nx::LogValue(*support)));
+        NX_LOGW(frame::site::kSupportAnswer, frame::LogText("isSupport is ", frame::LogValue(*support)));
         return SDK_NOT_SUPPORTED;
     }
 
@@ -94,42 +96,43 @@ bool CopyWithTerminator(const std::string& text, char* buffer, int size) {
 }  // namespace
 
 bool IsCountryCode(std::string_view text) {
-    return (text.size() == 2 || text.size() == 3) &&
-           std::all_of(text.begin(), text.end(), operations::IsAsciiLetter);
+    return (text.size() == 2 || text.size() == 3) && std::all_of(text.begin(), text.end(), IsAsciiLetter);
 }
 
-int nx::GetOAuthDomain(char* buffer, int length) {
+int GetOAuthDomain(char* buffer, int length) {
     if (buffer == nullptr || length <= 0) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "invalid parameter");
+        NX_LOGW(frame::site::kGetOAuthDomain, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    const auto request = operations::NewRequest<GetOauthDomainInterface>();
+    const auto request = NewRequest<OAuthDomainRequest>();
     if (!request) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "alloc memory failed");
+        NX_LOGW(frame::site::kGetOAuthDomain, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
+    const int result = request->Send();
     if (result != SDK_OK) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
+        NX_LOGW(frame::site::kGetOAuthDomain, "exit, ret is " + std::to_string(result));
         return result;
     }
     if (!CopyWithTerminator(request->Domain(), buffer, length)) {
-        NX_LOGW(nx::site::kGetOAuthDomain, "copy failed");
+        NX_LOGW(frame::site::kGetOAuthDomain, "copy failed");
         return SDK_ERR_INIT;
     }
-    NX_LOGI(nx::site::kGetOAuthDomain, "exit");
+    NX_LOGI(frame::site::kGetOAuthDomain, "exit");
     return SDK_OK;
 }
 
-int nx::IsSupportAccount(const char* countryCode) {
+int IsSupportAccount(const char* countryCode) {
     if (countryCode == nullptr || *countryCode == '\0') {
-        NX_LOGW(nx::site::kIsSupportAccount, "invalid parameter");
+        NX_LOGW(frame::site::kIsSupportAccount, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     if (!IsCountryCode(countryCode)) {
-        NX_LOGW(nx::site::kIsSupportAccount,
-                nx::LogText("param isnot cnty code -- ", nx::LogValue(countryCode)));
+        NX_LOGW(frame::site::kIsSupportAccount,
+                frame::LogText("param isnot cnty code -- ", frame::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<IsSupportAccountInterface>(nx::site::kIsSupportAccount, countryCode);
+    return RunRequest<SupportCheckRequest>(frame::site::kIsSupportAccount, countryCode);
 }
+
+}  // namespace nx::operations

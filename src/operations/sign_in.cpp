@@ -5,31 +5,31 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_json.h"
 #include "frame/log_sites.h"
 #include "frame/notify.h"
 #include "frame/platform.h"
+#include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
 #include "request/envelope.h"
 
-using signin::SignInKind;
-using signin::SignInParams;
+namespace nx::operations {
 
 namespace {
 
 // Each kind sends a header of its own.
-envelope::RequestKind RequestKindOf(SignInKind kind) {
+request::RequestKind RequestKindOf(SignInKind kind) {
     switch (kind) {
         case SignInKind::AccountPicker:
-            return envelope::RequestKind::AccountPickerSignIn;
+            return request::RequestKind::AccountPickerSignIn;
         case SignInKind::Silent:
-            return envelope::RequestKind::SilentSignIn;
+            return request::RequestKind::SilentSignIn;
         case SignInKind::Normal:
             break;
     }
-    return envelope::RequestKind::SignIn;
+    return request::RequestKind::SignIn;
 }
 
 // A kept sign-in holds an appId of 39 bytes at most, and a scope and
@@ -44,134 +44,135 @@ bool Fits(std::string_view text, std::size_t capacity) { return text.size() < ca
 // sign-in as it was.
 int KeepPendingSignIn(SignInKind kind, SignInTexts texts, bool hasExtendedParams) {
     if (!Fits(texts.appId, kAppIdCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "appId strcpy_s error");
+        NX_LOGW(frame::site::kSignInRun, "appId strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (!Fits(texts.scope, kTextCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "scope strcpy_s error");
+        NX_LOGW(frame::site::kSignInRun, "scope strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     if (hasExtendedParams && !Fits(texts.extendedParams, kTextCapacity)) {
-        NX_LOGW(nx::site::kSignInRun, "extendedParams strcpy_s error");
+        NX_LOGW(frame::site::kSignInRun, "extendedParams strcpy_s error");
         return SDK_ERR_INTERNAL;
     }
     SignInParams params{std::string(texts.appId), std::string(texts.scope), std::string(texts.extendedParams),
                         hasExtendedParams};
-    signin::TheSignInSession().Keep({kind, std::move(params)});
+    TheSignInSession().Keep({kind, std::move(params)});
     return SDK_PENDING;
 }
 
 // The steps of a sign-in from the initialisation on: the request's result.
 int RunSignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts) {
-    const int initResult = nx::TheContext().StartOnDemand();
+    const int initResult = frame::TheContext().StartOnDemand();
     if (initResult != SDK_OK) return initResult;
-    const auto request = operations::NewRequest<SignInInterface>(kind, loginType, texts);
+    const auto request = NewRequest<SignInRequest>(kind, loginType, texts);
     if (!request) {
-        NX_LOGW(nx::site::kSignInRun, "alloc memory failed");
+        NX_LOGW(frame::site::kSignInRun, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
-    const int result = request->DoInvoke();
-    if (result != SDK_PENDING) NX_LOGW(nx::site::kSignInRun, nx::LogText("not need save param -- ", result));
+    const int result = request->Send();
+    if (result != SDK_PENDING)
+        NX_LOGW(frame::site::kSignInRun, frame::LogText("not need save param -- ", result));
     return result;
 }
 
 // The value of extendedParams whose members go into the body: an object, or
 // JSON null, which counts as an empty one; nothing for any other text.
-std::optional<nx::JsonValue> ExtendedMembers(std::string_view extendedParams) {
+std::optional<json::JsonValue> ExtendedMembers(std::string_view extendedParams) {
     if (extendedParams.empty()) return std::nullopt;
-    std::optional<nx::JsonValue> value = nx::ParseJson(extendedParams);
+    std::optional<json::JsonValue> value = json::ParseJson(extendedParams);
     if (!value || !(value->IsObject() || value->IsNull())) return std::nullopt;
     return value;
 }
 
 // An answer member that is missing or of the wrong JSON type: 9.
 int MemberMissing(const char* name) {
-    NX_LOGW(nx::site::kSignInAnswer, std::string("resp json donot contain [") + name + "]");
+    NX_LOGW(frame::site::kSignInAnswer, std::string("resp json donot contain [") + name + "]");
     return SDK_ERR_FAILED;
 }
 
-bool IsTextOrAbsent(const nx::JsonValue* member) { return member == nullptr || member->IsString(); }
+bool IsTextOrAbsent(const json::JsonValue* member) { return member == nullptr || member->IsString(); }
 
 }  // namespace
 
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
-    std::optional<nx::JsonValue> info;
-    if (!exMsg.empty()) info = nx::ParseJson(exMsg);
+    std::optional<json::JsonValue> info;
+    if (!exMsg.empty()) info = json::ParseJson(exMsg);
     if (kind == SignInKind::AccountPicker) {
         // Only an object (or nothing) can carry the attribute.
-        const nx::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
-        return *nx::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
+        const json::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
+        return *json::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
     }
-    return info ? nx::DumpParsed(*info) : std::string("null");
+    return info ? json::DumpParsed(*info) : std::string("null");
 }
 
-SignInInterface::SignInInterface(SignInKind kind, std::int32_t loginType, SignInTexts texts)
-    : BaseInterface(RequestKindOf(kind), nx::site::kSignInRequest),
+SignInRequest::SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
+    : request::Request(RequestKindOf(kind), frame::site::kSignInRequest),
       kind_(kind),
       loginType_(loginType),
       appId_(texts.appId),
       scope_(texts.scope),
       extendedParams_(texts.extendedParams) {}
 
-std::optional<std::string> SignInInterface::BuildMsgBody() {
-    if (appId_.empty()) appId_ = envelope::ReadClientId();
-    const std::optional<nx::JsonValue> members = ExtendedMembers(extendedParams_);
+std::optional<std::string> SignInRequest::Body() {
+    if (appId_.empty()) appId_ = request::ReadClientId();
+    const std::optional<json::JsonValue> members = ExtendedMembers(extendedParams_);
     if (!members) {
-        NX_LOGW(nx::site::kSignInBody, "clear ex param");
+        NX_LOGW(frame::site::kSignInBody, "clear ex param");
         extendedParams_ = std::string_view();
     }
     // The library's members take the place of extendedParams' of the same name.
-    return envelope::RoutedBody(RequestKindOf(kind_),
-                                {
-                                    {"accountLoginType", std::int64_t{loginType_}},
-                                    {"accountSignInType", std::int64_t{static_cast<std::int32_t>(kind_)}},
-                                    {"api", "GetAccessCode"},
-                                    {"appId", appId_},
-                                    {"scope", scope_},
-                                    {"sdkProcessId", std::int64_t{platform::CurrentProcessId()}},
-                                },
-                                members ? &*members : nullptr);
+    return request::RoutedBody(RequestKindOf(kind_),
+                               {
+                                   {"accountLoginType", std::int64_t{loginType_}},
+                                   {"accountSignInType", std::int64_t{static_cast<std::int32_t>(kind_)}},
+                                   {"api", "GetAccessCode"},
+                                   {"appId", appId_},
+                                   {"scope", scope_},
+                                   {"sdkProcessId", std::int64_t{frame::platform::CurrentProcessId()}},
+                               },
+                               members ? &*members : nullptr);
 }
 
-int SignInInterface::HandleResult(const nx::JsonObject& body) {
-    const nx::JsonValue* messageId = nx::FindMember(body, "messageId");
+int SignInRequest::ReadAnswer(const json::JsonObject& body) {
+    const json::JsonValue* messageId = json::FindMember(body, "messageId");
     if (messageId == nullptr || !messageId->IsNumber()) {
-        NX_LOGW(nx::site::kSignInAnswer, "msg doesnot contain [messageId]");
+        NX_LOGW(frame::site::kSignInAnswer, "msg doesnot contain [messageId]");
         return SDK_ERR_FAILED;
     }
-    if (!nx::NumberEquals(*messageId, protocol::kAccessCodeReplyId)) {
-        NX_LOGW(nx::site::kSignInAnswer, nx::LogText("Get access code failed, messageId[",
-                                                     nx::LogJson(*messageId), "] is not expected."));
+    if (!json::NumberEquals(*messageId, base_link::kAccessCodeReplyId)) {
+        NX_LOGW(frame::site::kSignInAnswer, frame::LogText("Get access code failed, messageId[",
+                                                           frame::LogJson(*messageId), "] is not expected."));
         return SDK_ERR_INVALID_PARAM;
     }
     std::int32_t accountState = 0;
-    if (const nx::JsonValue* errorCode = nx::FindMember(body, "errorCode")) {
-        const std::optional<std::int32_t> state = nx::ReadInt32(*errorCode, true);
+    if (const json::JsonValue* errorCode = json::FindMember(body, "errorCode")) {
+        const std::optional<std::int32_t> state = json::ReadInt32(*errorCode, true);
         if (!state) return MemberMissing("errorCode");
         accountState = *state;
     }
-    const int result = CheckResultCode(accountState);
+    const int result = ResultOfAccountState(accountState);
     if (result == SDK_OK) return ReportAccessCode(body);
-    NX_LOGW(nx::site::kSignInAnswer, nx::LogText("ret code is ", result));
-    if (result == SDK_ACCT_STATE_UNKNOWN) VemiSdkHelper::NotifyCaller(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
+    NX_LOGW(frame::site::kSignInAnswer, frame::LogText("ret code is ", result));
+    if (result == SDK_ACCT_STATE_UNKNOWN) frame::NotifyApplication(NOTIFY_SIGN_IN_ERROR, nullptr, nullptr);
     return result;
 }
 
 // The access code and the account information of an answer with account
 // state 0, handed to the application. Neither is ever logged.
-int SignInInterface::ReportAccessCode(const nx::JsonObject& body) {
-    const nx::JsonValue* accessCode = nx::FindMember(body, "accessCode");
-    const nx::JsonValue* exMsg = nx::FindMember(body, "exMsg");
+int SignInRequest::ReportAccessCode(const json::JsonObject& body) {
+    const json::JsonValue* accessCode = json::FindMember(body, "accessCode");
+    const json::JsonValue* exMsg = json::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
-    const std::string code = accessCode ? nx::TextOf(*accessCode) : std::string();
-    exMsg_ = AccountInfoText(exMsg ? nx::TextOf(*exMsg) : std::string(), kind_, loginType_);
-    VemiSdkHelper::NotifyCaller(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
+    const std::string code = accessCode ? json::TextOf(*accessCode) : std::string();
+    exMsg_ = AccountInfoText(exMsg ? json::TextOf(*exMsg) : std::string(), kind_, loginType_);
+    frame::NotifyApplication(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
     return SDK_OK;
 }
 
-int SignInInterface::CheckResultCode(std::int32_t accountState) const {
-    NX_LOGI(nx::site::kSignInState, nx::LogText("acct stat is ", accountState));
+int SignInRequest::ResultOfAccountState(std::int32_t accountState) const {
+    NX_LOGI(frame::site::kSignInState, frame::LogText("acct stat is ", accountState));
     switch (accountState) {
         case 0:
             return SDK_OK;
@@ -192,10 +193,10 @@ int SignInInterface::CheckResultCode(std::int32_t accountState) const {
     }
 }
 
-int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams) {
+int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+              const char* extendedParams) {
     if (appId == nullptr || scope == nullptr) {
-        NX_LOGW(nx::site::kSignInRun, "invalid parameter");
+        NX_LOGW(frame::site::kSignInRun, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
     const SignInTexts texts{appId, scope, extendedParams ? extendedParams : ""};
@@ -204,16 +205,18 @@ int SignInImpl(SignInKind kind, std::int32_t loginType, const char* appId, const
     return KeepPendingSignIn(kind, texts, extendedParams != nullptr);
 }
 
-int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType) {
+int ResumeSignIn(TakenSignIn taken, std::int32_t loginType) {
     const SignInParams& params = taken.signIn.params;
     const int result =
         RunSignInRequest(taken.signIn.kind, loginType, {params.appId, params.scope, params.extendedParams});
-    if (result == SDK_PENDING) signin::TheSignInSession().PutBack(std::move(taken));
+    if (result == SDK_PENDING) TheSignInSession().PutBack(std::move(taken));
     return result;
 }
 
-int nx::SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams) {
-    signin::TheSignInSession().RecordExportKind(kind);
-    return SignInImpl(kind, loginType, appId, scope, extendedParams);
+int SignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+           const char* extendedParams) {
+    TheSignInSession().RecordExportKind(kind);
+    return RunSignIn(kind, loginType, appId, scope, extendedParams);
 }
+
+}  // namespace nx::operations

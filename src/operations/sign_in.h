@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "operations/sign_in_session.h"
-#include "request/base_interface.h"
+#include "request/request.h"
+
+namespace nx::operations {
 
 // The texts of one sign-in, referred to for the time of its request: a
 // sign-in is copied only when it is kept.
@@ -21,21 +23,21 @@ struct SignInTexts {
     std::string_view extendedParams;
 };
 
-class SignInInterface : public BaseInterface {
+class SignInRequest : public request::Request {
 public:
-    SignInInterface(signin::SignInKind kind, std::int32_t loginType, SignInTexts texts);
+    SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts);
 
-    std::optional<std::string> BuildMsgBody() override;
+    std::optional<std::string> Body() override;
     // Reads the answer and, when it carries the access code, hands it to the
     // application (notification 1) before returning 0.
-    int HandleResult(const nx::JsonObject& body) override;
+    int ReadAnswer(const json::JsonObject& body) override;
     // The result code of an account state.
-    int CheckResultCode(std::int32_t accountState) const;
+    int ResultOfAccountState(std::int32_t accountState) const;
 
 private:
-    int ReportAccessCode(const nx::JsonObject& body);
+    int ReportAccessCode(const json::JsonObject& body);
 
-    signin::SignInKind kind_;
+    SignInKind kind_;
     std::int32_t loginType_;
     std::string appId_;
     std::string_view scope_;
@@ -45,17 +47,19 @@ private:
 
 // One sign-in of the kind, sending the login type: keeps it in the sign-in
 // session, in place of any earlier one, when it ends with 6.
-int SignInImpl(signin::SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
-               const char* extendedParams);
+int RunSignIn(SignInKind kind, std::int32_t loginType, const char* appId, const char* scope,
+              const char* extendedParams);
 
 // Sends a taken sign-in again with the login type of the login that resumes
 // it, and yields the result. A result of 6 makes it pending again unless a
 // newer sign-in was kept meanwhile.
-int ResumeSignIn(signin::TakenSignIn taken, std::int32_t loginType);
+int ResumeSignIn(TakenSignIn taken, std::int32_t loginType);
 
 // The account information handed to the application with an access code, in
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
-std::string AccountInfoText(std::string_view exMsg, signin::SignInKind kind, std::int32_t loginType);
+std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType);
+
+}  // namespace nx::operations
 
 #endif  // NX_OPERATIONS_SIGN_IN_H

@@ -5,62 +5,64 @@
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_json.h"
 #include "frame/log_sites.h"
+#include "json/json_write.h"
 #include "operations/operations.h"
 #include "operations/request_support.h"
-#include "request/base_interface.h"
 #include "request/envelope.h"
+#include "request/request.h"
+
+namespace nx::operations {
 
 namespace {
 
 // The answer of both flows: "result" is an object whose integer "vemiErrType"
 // is 0 when the service took the request, else the service's own error type,
 // which becomes the result code untranslated.
-int ReadVemiErrType(const nx::JsonObject& body, const char* function) {
-    const nx::JsonValue* result = nx::FindMember(body, "result");
+int ReadErrorType(const json::JsonObject& body, const char* function) {
+    const json::JsonValue* result = json::FindMember(body, "result");
     if (result == nullptr || !result->IsObject()) {
         NX_LOGW(function, "resp json donot contain [result]");
         return SDK_ERR_FAILED;
     }
-    const std::optional<nx::JsonValue> errTypeMember = nx::FindMember(*result, "vemiErrType");
-    const std::optional<std::int32_t> errType =
-        operations::FindInteger(errTypeMember ? &*errTypeMember : nullptr);
+    const std::optional<json::JsonValue> errTypeMember = json::FindMember(*result, "vemiErrType");
+    const std::optional<std::int32_t> errType = FindInteger(errTypeMember ? &*errTypeMember : nullptr);
     if (!errType) {
         NX_LOGW(function, "resp json donot contain [vemiErrType]");
         return SDK_ERR_FAILED;
     }
-    if (*errType != 0) NX_LOGW(function, nx::LogText("result is ", nx::LogJson(*result)));
+    if (*errType != 0) NX_LOGW(function, frame::LogText("result is ", frame::LogJson(*result)));
     return *errType;
 }
 
 // The body of both flows, with "chkPwdType" when checkType is given.
-std::optional<std::string> FlowBody(envelope::RequestKind kind, std::uint32_t processId,
+std::optional<std::string> FlowBody(request::RequestKind kind, std::uint32_t processId,
                                     const std::int32_t* checkType) {
-    const std::string appId = envelope::ReadClientId();
+    const std::string appId = request::ReadClientId();
     if (checkType != nullptr) {
-        return envelope::RoutedBody(kind, {{"appId", appId},
-                                           {"chkPwdType", std::int64_t{*checkType}},
-                                           {"sdkProcessId", std::int64_t{processId}}});
+        return request::RoutedBody(kind, {{"appId", appId},
+                                          {"chkPwdType", std::int64_t{*checkType}},
+                                          {"sdkProcessId", std::int64_t{processId}}});
     }
-    return envelope::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
+    return request::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
 }
 
 // A password check of one of two kinds, chosen by the caller.
-class VerifyPasswordInterface : public BaseInterface {
+class PasswordCheckRequest : public request::Request {
 public:
-    VerifyPasswordInterface(std::uint32_t processId, std::int32_t checkType)
-        : BaseInterface(envelope::RequestKind::VerifyPassword, nx::site::kPasswordRequest),
+    PasswordCheckRequest(std::uint32_t processId, std::int32_t checkType)
+        : request::Request(request::RequestKind::VerifyPassword, frame::site::kPasswordRequest),
           processId_(processId),
           checkType_(checkType) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return FlowBody(envelope::RequestKind::VerifyPassword, processId_, &checkType_);
+    std::optional<std::string> Body() override {
+        return FlowBody(request::RequestKind::VerifyPassword, processId_, &checkType_);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        return ReadVemiErrType(body, nx::site::kPasswordAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        return ReadErrorType(body, frame::site::kPasswordAnswer);
     }
 
 private:
@@ -69,18 +71,18 @@ private:
 };
 
 // The child-growth (guardianship) page.
-class OpenChildGrowUpInterface : public BaseInterface {
+class ChildGrowUpRequest : public request::Request {
 public:
-    explicit OpenChildGrowUpInterface(std::uint32_t processId)
-        : BaseInterface(envelope::RequestKind::OpenChildGrowUp, nx::site::kChildGrowUpRequest),
+    explicit ChildGrowUpRequest(std::uint32_t processId)
+        : request::Request(request::RequestKind::OpenChildGrowUp, frame::site::kChildGrowUpRequest),
           processId_(processId) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        return FlowBody(envelope::RequestKind::OpenChildGrowUp, processId_, nullptr);
+    std::optional<std::string> Body() override {
+        return FlowBody(request::RequestKind::OpenChildGrowUp, processId_, nullptr);
     }
 
-    int HandleResult(const nx::JsonObject& body) override {
-        return ReadVemiErrType(body, nx::site::kChildGrowUpAnswer);
+    int ReadAnswer(const json::JsonObject& body) override {
+        return ReadErrorType(body, frame::site::kChildGrowUpAnswer);
     }
 
 private:
@@ -89,17 +91,18 @@ private:
 
 }  // namespace
 
-int nx::VerifyPassword(int chkPwdType) {
+int VerifyPassword(int chkPwdType) {
     // Taken as unsigned, so that every negative value fails too.
     if (static_cast<unsigned int>(chkPwdType) > 1) {
-        NX_LOGW(nx::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
+        NX_LOGW(frame::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return operations::RunRequest<VerifyPasswordInterface>(nx::site::kVerifyPassword,
-                                                           nx::TheContext().ProcessId(), chkPwdType);
+    return RunRequest<PasswordCheckRequest>(frame::site::kVerifyPassword, frame::TheContext().ProcessId(),
+                                            chkPwdType);
 }
 
-int nx::OpenChildGrowUp() {
-    return operations::RunRequest<OpenChildGrowUpInterface>(nx::site::kOpenChildGrowUp,
-                                                            nx::TheContext().ProcessId());
+int OpenChildGrowUp() {
+    return RunRequest<ChildGrowUpRequest>(frame::site::kOpenChildGrowUp, frame::TheContext().ProcessId());
 }
+
+}  // namespace nx::operations

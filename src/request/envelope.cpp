@@ -6,7 +6,8 @@
 
 #include "base_link/qvscore_base.h"
 
-namespace envelope {
+namespace nx::request {
+
 namespace {
 
 constexpr std::size_t kKindCount = std::size(REQUEST_ROWS);
@@ -19,7 +20,7 @@ const std::string kApiLevel = "6";
 
 std::string BuildHeader(const std::string& apiName) {
     const std::string api = "Account." + apiName;
-    return *nx::WriteObject({
+    return *json::WriteObject({
         {"apiLevel", kApiLevel},
         {"api_name", api},
         {"app_id", kAppId},
@@ -43,28 +44,28 @@ const std::string& HeaderOf(RequestKind kind) {
     return headers[static_cast<std::size_t>(kind)];
 }
 
-std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members,
-                                      const nx::JsonValue* base) {
+std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<json::JsonMember> members,
+                                      const json::JsonValue* base) {
     const RequestRow& row = RowOf(kind);
-    const nx::JsonMember routing[] = {
-        {"fromModuleId", std::int64_t{protocol::kSdkModuleId}},
+    const json::JsonMember routing[] = {
+        {"fromModuleId", std::int64_t{base_link::kSdkModuleId}},
         {"messageId", std::int64_t{row.messageId}},
         {"replyMessageId", std::int64_t{row.replyMessageId}},
-        {"toModuleId", std::int64_t{protocol::kAccountModuleId}},
+        {"toModuleId", std::int64_t{base_link::kAccountModuleId}},
     };
     // Both lists are in order: merged, they are too.
     constexpr std::size_t kMostMembers = 16;
-    std::array<nx::JsonMember, kMostMembers> all;
+    std::array<json::JsonMember, kMostMembers> all;
     std::size_t count = 0;
-    const nx::JsonMember* given = members.begin();
-    for (const nx::JsonMember& route : routing) {
+    const json::JsonMember* given = members.begin();
+    for (const json::JsonMember& route : routing) {
         while (given != members.end() && given->Key() < route.Key()) all[count++] = *given++;
         all[count++] = route;
     }
     while (given != members.end()) all[count++] = *given++;
     std::string body;
     body.reserve(256 + (base != nullptr ? base->Raw().size() : 0));
-    if (!nx::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
+    if (!json::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
     return body;
 }
 
@@ -75,4 +76,4 @@ std::string ReadClientId() {
     return std::string(buffer, strnlen(buffer, kSize));
 }
 
-}  // namespace envelope
+}  // namespace nx::request

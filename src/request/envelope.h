@@ -11,15 +11,15 @@
 #include <string>
 
 #include "base_link/account_protocol.h"
-#include "frame/json_write.h"
+#include "json/json_write.h"
 
-namespace envelope {
+namespace nx::request {
 
 // The request kinds and their rows, as the protocol table has them.
-using protocol::REQUEST_ROWS;
-using protocol::RequestKind;
-using protocol::RequestRow;
-using protocol::RowOf;
+using base_link::REQUEST_ROWS;
+using base_link::RequestKind;
+using base_link::RequestRow;
+using base_link::RowOf;
 
 // The request header for an API name ("Account." is prefixed here).
 std::string BuildHeader(const std::string& apiName);
@@ -33,13 +33,13 @@ const std::string& HeaderOf(RequestKind kind);
 // "fromModuleId", "messageId" and "replyMessageId", merged with the members of
 // base when it is an object (a name both have takes the library's member).
 // Empty when a text is not valid UTF-8.
-std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<nx::JsonMember> members = {},
-                                      const nx::JsonValue* base = nullptr);
+std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<json::JsonMember> members = {},
+                                      const json::JsonValue* base = nullptr);
 
 // The application's id as GetClientId writes it into a zero-filled 40-byte
 // buffer: up to the first zero byte, or all 40 bytes when there is none.
 std::string ReadClientId();
 
-}  // namespace envelope
+}  // namespace nx::request
 
 #endif  // NX_REQUEST_ENVELOPE_H

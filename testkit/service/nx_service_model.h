@@ -142,7 +142,7 @@ public:
 private:
     using Handler = nlohmann::json (ServiceModel::*)(const nlohmann::json& request, const Caller& caller);
     struct HandlerRow {
-        protocol::RequestKind kind;
+        nx::base_link::RequestKind kind;
         Handler answer;
     };
     struct Step {

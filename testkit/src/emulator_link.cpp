@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "builders.h"
+#include "frame/log_sites.h"
 #include "http_client.h"
 #include "kit_state.h"
 #include "platform.h"
@@ -120,10 +121,10 @@ void PollForever() {
     }
 }
 
-// NotifyCaller's line: "type is N(VemiSdkHelper::NotifyCaller:LINE)".
+// The library's line of a notification: "type is N(<notify site>:LINE)".
 std::optional<int> NotifiedType(const std::string& text) {
     static const std::string prefix = "type is ";
-    static const std::string writer = "(VemiSdkHelper::NotifyCaller:";
+    static const std::string writer = std::string("(") + nx::frame::site::kNotify + ":";
     if (text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::size_t paren = text.find('(', prefix.size());
     if (paren == std::string::npos || text.compare(paren, writer.size(), writer) != 0) return std::nullopt;

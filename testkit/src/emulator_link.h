@@ -24,8 +24,8 @@ void StartEmulatorLink(unsigned short port);
 // The emulator's answer to a request; nothing when no emulator is linked or
 // it does not answer.
 std::optional<Response> AnswerFromEmulator(const Request& request);
-// A library log line that says what the application was told (NotifyCaller's
-// "type is N") goes to the emulator's timeline; others are ignored.
+// A library log line that says what the application was told (the notify
+// call's "type is N") goes to the emulator's timeline; others are ignored.
 void ReportToEmulator(const std::string& logText) noexcept;
 
 }  // namespace nxtestkit::detail

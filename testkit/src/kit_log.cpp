@@ -29,9 +29,9 @@ Log& TheLog() {
 
 // A value from outside as the library's own log lines show it.
 std::string Traced(std::string_view value) {
-    const nx::log_bound::ValueLayout layout = nx::log_bound::LayOut(value, value.size());
+    const nx::frame::log_bound::ValueLayout layout = nx::frame::log_bound::LayOut(value, value.size());
     std::string out(layout.LineSize(), '\0');
-    nx::log_bound::PutValue(out.data(), value, layout);
+    nx::frame::log_bound::PutValue(out.data(), value, layout);
     return out;
 }
 

@@ -17,22 +17,22 @@ namespace nxtestkit::detail {
 
 std::string BroadcastText(nlohmann::json body, int messageId) {
     body["messageId"] = messageId;
-    body["fromModuleId"] = protocol::kAccountModuleId;
-    body["toModuleId"] = protocol::kSdkModuleId;
-    const nlohmann::json message{{"header", {{"action", protocol::kBroadcastAction}}},
+    body["fromModuleId"] = nx::base_link::kAccountModuleId;
+    body["toModuleId"] = nx::base_link::kSdkModuleId;
+    const nlohmann::json message{{"header", {{"action", nx::base_link::kBroadcastAction}}},
                                  {"body", std::move(body)}};
     return Dumped(message);
 }
 
 nlohmann::json SignInCodeBody(const std::string& accessCode, const std::string& accountInfo) {
     nlohmann::json body{
-        {"messageId", protocol::kAccessCodeReplyId}, {"errorCode", 0}, {"accessCode", accessCode}};
+        {"messageId", nx::base_link::kAccessCodeReplyId}, {"errorCode", 0}, {"accessCode", accessCode}};
     if (!accountInfo.empty()) body["exMsg"] = accountInfo;
     return body;
 }
 
 nlohmann::json SignInStateBody(int accountState) {
-    return {{"messageId", protocol::kAccessCodeReplyId}, {"errorCode", accountState}};
+    return {{"messageId", nx::base_link::kAccessCodeReplyId}, {"errorCode", accountState}};
 }
 
 }  // namespace nxtestkit::detail

@@ -19,8 +19,8 @@ using detail::SignInStateBody;
 // Whether the service sends a broadcast of the id to every process, by the
 // protocol table's audience of it.
 bool ForEveryProcess(int messageId) {
-    const protocol::BroadcastRow* row = protocol::BroadcastRowOf(messageId);
-    return row != nullptr && row->audience == protocol::Audience::EveryProcess;
+    const nx::base_link::BroadcastRow* row = nx::base_link::BroadcastRowOf(messageId);
+    return row != nullptr && row->audience == nx::base_link::Audience::EveryProcess;
 }
 
 // What the user's failed password check says, unless the action brings its own.
@@ -81,12 +81,12 @@ const ActionRow& RowOf(UserAction action) {
 // index, and the kinds that share a message id share a handler.
 template <typename Row, std::size_t Count>
 constexpr bool HandlersFollowTheKinds(const Row (&rows)[Count]) {
-    if (Count != std::size(protocol::REQUEST_ROWS)) return false;
+    if (Count != std::size(nx::base_link::REQUEST_ROWS)) return false;
     for (std::size_t index = 0; index < Count; ++index) {
         if (static_cast<std::size_t>(rows[index].kind) != index) return false;
         for (std::size_t other = 0; other < index; ++other) {
             const bool sameId =
-                protocol::REQUEST_ROWS[other].messageId == protocol::REQUEST_ROWS[index].messageId;
+                nx::base_link::REQUEST_ROWS[other].messageId == nx::base_link::REQUEST_ROWS[index].messageId;
             if (sameId && rows[other].answer != rows[index].answer) return false;
         }
     }
@@ -96,18 +96,18 @@ constexpr bool HandlersFollowTheKinds(const Row (&rows)[Count]) {
 }  // namespace
 
 constexpr ServiceModel::HandlerRow ServiceModel::kHandlers[] = {
-    {protocol::RequestKind::SignIn, &ServiceModel::SignIn},
-    {protocol::RequestKind::AccountPickerSignIn, &ServiceModel::SignIn},
-    {protocol::RequestKind::SilentSignIn, &ServiceModel::SignIn},
-    {protocol::RequestKind::HasAccountChanged, &ServiceModel::CheckAccount},
-    {protocol::RequestKind::AccountCenter, &ServiceModel::AccountCenter},
-    {protocol::RequestKind::IsSupportAccount, &ServiceModel::IsSupportAccount},
-    {protocol::RequestKind::GetOAuthDomain, &ServiceModel::OAuthDomain},
-    {protocol::RequestKind::OpenRealNameInfo, &ServiceModel::RealNameInfo},
-    {protocol::RequestKind::OpenOOBELogin, &ServiceModel::OobeLogin},
-    {protocol::RequestKind::SetLogoutEnable, &ServiceModel::LogoutRegistration},
-    {protocol::RequestKind::VerifyPassword, &ServiceModel::PasswordCheck},
-    {protocol::RequestKind::OpenChildGrowUp, &ServiceModel::ChildGrowth},
+    {nx::base_link::RequestKind::SignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::AccountPickerSignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::SilentSignIn, &ServiceModel::SignIn},
+    {nx::base_link::RequestKind::HasAccountChanged, &ServiceModel::CheckAccount},
+    {nx::base_link::RequestKind::AccountCenter, &ServiceModel::AccountCenter},
+    {nx::base_link::RequestKind::IsSupportAccount, &ServiceModel::IsSupportAccount},
+    {nx::base_link::RequestKind::GetOAuthDomain, &ServiceModel::OAuthDomain},
+    {nx::base_link::RequestKind::OpenRealNameInfo, &ServiceModel::RealNameInfo},
+    {nx::base_link::RequestKind::OpenOOBELogin, &ServiceModel::OobeLogin},
+    {nx::base_link::RequestKind::SetLogoutEnable, &ServiceModel::LogoutRegistration},
+    {nx::base_link::RequestKind::VerifyPassword, &ServiceModel::PasswordCheck},
+    {nx::base_link::RequestKind::OpenChildGrowUp, &ServiceModel::ChildGrowth},
 };
 
 ServiceModel::ServiceModel(ServiceState state, ModelOptions options)
@@ -119,9 +119,10 @@ std::optional<Json> ServiceModel::Answer(const Json& request, const Caller& call
     static_assert(HandlersFollowTheKinds(kHandlers),
                   "kHandlers: one row per request kind, in order; the kinds of a message id share a handler");
     const int id = IntegerMember(request, "messageId", 0);
-    const auto row = std::find_if(std::begin(protocol::REQUEST_ROWS), std::end(protocol::REQUEST_ROWS),
-                                  [id](const protocol::RequestRow& known) { return known.messageId == id; });
-    if (row == std::end(protocol::REQUEST_ROWS)) return std::nullopt;
+    const auto row =
+        std::find_if(std::begin(nx::base_link::REQUEST_ROWS), std::end(nx::base_link::REQUEST_ROWS),
+                     [id](const nx::base_link::RequestRow& known) { return known.messageId == id; });
+    if (row == std::end(nx::base_link::REQUEST_ROWS)) return std::nullopt;
     Caller named = caller;
     named.processId = IntegerMember(request, "sdkProcessId", caller.processId);
     return (this->*(kHandlers[static_cast<std::size_t>(row->kind)].answer))(request, named);
@@ -266,31 +267,31 @@ void ServiceModel::Perform(std::vector<Page>::iterator page, UserAction action,
     switch (action) {
         case UserAction::CloseSignInPage:
             body["accountLoginType"] = acted.loginType;
-            SendToProcess(std::move(body), protocol::kSignInClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kSignInPageClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseAccountCenter:
-            SendToProcess(std::move(body), protocol::kAccountCenterClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kAccountCenterClosedBroadcastId, pid, out);
             break;
         case UserAction::FinishRealName:
             // By script with the state's "authStatus"; by hand, finished is verified.
             body["authStatus"] = scripted ? state_.realNameAuthStatus : 1;
-            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::CloseRealName:
             body["authStatus"] = 0;
-            SendToProcess(std::move(body), protocol::kRealNameClosedBroadcastId, pid, out);
+            SendToProcess(std::move(body), nx::base_link::kRealNameClosedBroadcastId, pid, out);
             break;
         case UserAction::PassPasswordCheck:
             SendResult(std::move(body), message, state_.passwordCheckMessage,
-                       protocol::kPasswordResultBroadcastId, out);
+                       nx::base_link::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FailPasswordCheck:
-            SendResult(std::move(body), message, kFailedPasswordCheck, protocol::kPasswordResultBroadcastId,
-                       out);
+            SendResult(std::move(body), message, kFailedPasswordCheck,
+                       nx::base_link::kPasswordCheckDoneBroadcastId, out);
             break;
         case UserAction::FinishChildGrowth:
             SendResult(std::move(body), message, state_.childGrowthMessage,
-                       protocol::kChildGrowUpResultBroadcastId, out);
+                       nx::base_link::kChildGrowthDoneBroadcastId, out);
             break;
         default:
             break;
@@ -311,8 +312,9 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                      {"errorCode", 0},
                      {"status", 1},
                      {"winSessionId", who.sessionId}};
-    out.push_back({BroadcastText(login, protocol::kLoginStatusBroadcastId), protocol::kLoginStatusBroadcastId,
-                   who.processId, who.sessionId, ForEveryProcess(protocol::kLoginStatusBroadcastId)});
+    out.push_back({BroadcastText(login, nx::base_link::kLoginStatusBroadcastId),
+                   nx::base_link::kLoginStatusBroadcastId, who.processId, who.sessionId,
+                   ForEveryProcess(nx::base_link::kLoginStatusBroadcastId)});
     if (!state_.accessCodeBroadcast) return;
     for (const Page& page : resumed) {
         const std::uint32_t pid = page.caller.processId;
@@ -321,7 +323,7 @@ void ServiceModel::LogIn(const Caller& who, int loginType, std::vector<OutgoingB
                   {"errorCode", 0},
                   {"accessCode", AccessCodeFor(pid)}};
         if (!state_.accountInfo.empty()) code["exMsg"] = state_.accountInfo;
-        SendToProcess(std::move(code), protocol::kAccessCodeBroadcastId, pid, out);
+        SendToProcess(std::move(code), nx::base_link::kAccessCodeBroadcastId, pid, out);
     }
 }
 
@@ -332,9 +334,9 @@ void ServiceModel::LogOut(std::uint32_t sessionId, std::vector<OutgoingBroadcast
                       {"errorCode", 0},
                       {"status", 0},
                       {"winSessionId", sessionId}};
-    out.push_back({BroadcastText(logout, protocol::kLoginStatusBroadcastId),
-                   protocol::kLoginStatusBroadcastId, 0, sessionId,
-                   ForEveryProcess(protocol::kLoginStatusBroadcastId)});
+    out.push_back({BroadcastText(logout, nx::base_link::kLoginStatusBroadcastId),
+                   nx::base_link::kLoginStatusBroadcastId, 0, sessionId,
+                   ForEveryProcess(nx::base_link::kLoginStatusBroadcastId)});
 }
 
 bool ServiceModel::DropPagesOf(int owner) {

@@ -257,7 +257,7 @@ TEST_F(SimulatedServiceTest, RefusesARequestItDoesNotKnowWithABaseLibraryError) 
 TEST_F(SimulatedServiceTest, AnswersEveryRequestOfTheProtocolTable) {
     SimulatedService service;
     RecordingCallBack callback;
-    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
+    for (const nx::base_link::RequestRow& row : nx::base_link::REQUEST_ROWS) {
         SCOPED_TRACE(row.apiName);
         callback.retCodes.clear();
         const Json header{{"apiLevel", "6"}, {"api_name", std::string("Account.") + row.apiName}};
@@ -683,7 +683,7 @@ TEST(ScenarioLoader, RefusesMalformedScenariosNamingTheFileAndTheProblem) {
 // whose parameter is a function, each with the kinds of its parameters.
 TEST(ScenarioLoader, CallsEveryExportButRegisterNotifyFunctionWithItsParameterKinds) {
     std::vector<std::string> expected;
-    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) {
+    for (const nx::base_link::ExportRow& row : nx::base_link::EXPORT_ROWS) {
         if (std::string(row.name) != "RegisterNotifyFunction") expected.push_back(row.name);
     }
     std::vector<std::string> names;

@@ -48,11 +48,13 @@ void Record(int type, const char* data, const char* data2) {
 std::string Answer(const reference::Json& body) { return body.dump(); }
 
 std::string Broadcast(const reference::Json& body) {
-    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
+    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}
+        .dump();
 }
 
 const reference::Json kCodeAnswer = {{"messageId", 6684673}, {"errorCode", 0}, {"accessCode", "alloc-code"}};
-const reference::Json kLoggedIn = {{"messageId", 786434}, {"winSessionId", 1}, {"errorCode", 0}, {"status", 1}};
+const reference::Json kLoggedIn = {
+    {"messageId", 786434}, {"winSessionId", 1}, {"errorCode", 0}, {"status", 1}};
 
 // One call made under allocation failure, with what it gives when memory
 // does not run out.
@@ -69,7 +71,7 @@ struct Case {
 };
 
 int Deliver(const std::string& text) {
-    if (const nx::Context::Receiver& receiver = nx::TheContext().ReceiverSlot())
+    if (const nx::frame::Context::Receiver& receiver = nx::frame::TheContext().ReceiverSlot())
         receiver->CallBack(text.c_str());
     return SDK_OK;
 }
@@ -218,7 +220,7 @@ std::vector<Case> AllCases() {
     };
     // A body given as text, and a message that is not ours.
     const std::string textBody = reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
-                                          {"body", reference::Json{{"messageId", 6684691}}.dump()}}
+                                                 {"body", reference::Json{{"messageId", 6684691}}.dump()}}
                                      .dump();
     cases.push_back({"BodyAsText",
                      true,
@@ -249,24 +251,25 @@ void Prepare(const Case& c) {
     library_reset::ResetLibrary();
     nxtestkit::Reset();
     fake_platform::Reset();
-    nx::TheContext().SetNotifyCallback(Record);
+    nx::frame::TheContext().SetNotifyCallback(Record);
     g_notified.clear();
     g_notifyFaults.clear();
     if (c.initialised) {
         ASSERT_EQ(SDK_OK, Init());
     }
     for (const std::string& answer : c.answers) nxtestkit::QueueResponse(nxtestkit::Response::Ok(answer));
-    const auto kind = static_cast<signin::SignInKind>(c.signInType);
-    if (c.pendingSignIn) signin::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
-    signin::TheSignInSession().RecordExportKind(kind);
+    const auto kind = static_cast<nx::operations::SignInKind>(c.signInType);
+    if (c.pendingSignIn)
+        nx::operations::TheSignInSession().Keep({kind, {kAppId, kScope, kExtendedParams, true}});
+    nx::operations::TheSignInSession().RecordExportKind(kind);
     nxtestkit::ClearLogs();
 }
 
 // A kept sign-in holds the parameters of the one sign-in there is.
 bool SignInStateConsistent() {
-    const std::optional<signin::PendingSignIn> pending = sign_in_test::PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = sign_in_test::PendingSignIn();
     if (!pending) return true;
-    const signin::SignInParams& params = pending->params;
+    const nx::operations::SignInParams& params = pending->params;
     return params.appId == kAppId && params.scope == kScope &&
            (params.extendedParams == kExtendedParams || !params.hasExtendedParams);
 }
@@ -307,7 +310,7 @@ protected:
         if (c.signInExport && result == SDK_PENDING) {
             EXPECT_TRUE(sign_in_test::IsPending()) << where << ": result 6 and no sign-in kept";
         }
-        EXPECT_EQ(nx::TheContext().IsRunning(), nx::TheContext().ReceiverSlot() != nullptr)
+        EXPECT_EQ(nx::frame::TheContext().IsRunning(), nx::frame::TheContext().ReceiverSlot() != nullptr)
             << where << ": initialised and receiver disagree";
         if (tally.failures == 0) {
             EXPECT_EQ(c.result, result) << c.name << " without allocation failure";

@@ -1,9 +1,10 @@
+#include "api/lifecycle.h"
+
 #include <chrono>
 #include <future>
 
 #include "NxAccountSdk.h"
-#include "api/lifecycle.h"
-#include "broadcast/callback4broadcast.h"
+#include "broadcast/receiver.h"
 #include "frame/context.h"
 #include "support/fake_platform.h"
 #include "support/sdk_fixture.h"
@@ -12,7 +13,7 @@ namespace {
 
 using LifecycleTest = SdkTest;
 
-const BaseSDKBroadcastCallBack* Receiver() { return nx::TheContext().ReceiverSlot().get(); }
+const BaseSDKBroadcastCallBack* Receiver() { return nx::frame::TheContext().ReceiverSlot().get(); }
 
 const std::vector<Line> kInitLines = {
     {'I', "enter", "InitSdk"},
@@ -32,9 +33,9 @@ TEST_F(LifecycleTest, InitRecordsTheProcessAndRegistersTheReceiver) {
     std::vector<Line> expected = {{'I', "enter", "Init"}};
     expected.insert(expected.end(), kInitLines.begin(), kInitLines.end());
     EXPECT_EQ(expected, Logs());
-    EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
-    EXPECT_EQ(fake_platform::kSessionId, nx::TheContext().SessionId());
-    EXPECT_TRUE(nx::TheContext().IsRunning());
+    EXPECT_EQ(fake_platform::kProcessId, nx::frame::TheContext().ProcessId());
+    EXPECT_EQ(fake_platform::kSessionId, nx::frame::TheContext().SessionId());
+    EXPECT_TRUE(nx::frame::TheContext().IsRunning());
     EXPECT_NE(nullptr, Receiver());
     EXPECT_EQ(1, nxtestkit::InitCount());
     EXPECT_EQ(1, nxtestkit::RegisterCount());
@@ -62,7 +63,7 @@ TEST_F(LifecycleTest, UninitTwiceReleasesOnceAndWarnsTheSecondTime) {
     InitLibrary();
     EXPECT_EQ(SDK_OK, Uninit());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "Uninit"}, {'I', "exit", "Uninit"}}), Logs());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_EQ(nullptr, Receiver());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     ClearLogs();
@@ -96,7 +97,7 @@ TEST_F(LifecycleTest, RefusedBaseInitMapsItsStatusAndCleansUp) {
         const std::vector<Line> logs = Logs();
         ASSERT_GE(logs.size(), tail.size());
         EXPECT_EQ(tail, std::vector<Line>(logs.end() - tail.size(), logs.end())) << "status " << status;
-        EXPECT_FALSE(nx::TheContext().IsRunning());
+        EXPECT_FALSE(nx::frame::TheContext().IsRunning());
         EXPECT_EQ(nullptr, Receiver());
         EXPECT_EQ(0, nxtestkit::RegisterCount());
         EXPECT_EQ(0, nxtestkit::UninitCount());
@@ -109,7 +110,8 @@ TEST_F(LifecycleTest, RefusedBaseInitMapsItsStatusAndCleansUp) {
 TEST_F(LifecycleTest, ProcessIdZeroFailsBeforeAnythingIsCreated) {
     fake_platform::SetProcessId(0);
     EXPECT_EQ(SDK_ERR_INIT, Init());
-    EXPECT_EQ((std::vector<Line>{{'I', "enter", "Init"}, {'I', "enter", "InitSdk"}, {'E', "cur pid is 0", "InitSdk"}}),
+    EXPECT_EQ((std::vector<Line>{
+                  {'I', "enter", "Init"}, {'I', "enter", "InitSdk"}, {'E', "cur pid is 0", "InitSdk"}}),
               Logs());
     EXPECT_EQ(nullptr, Receiver());
     EXPECT_EQ(0, nxtestkit::InitCount());
@@ -127,14 +129,15 @@ TEST_F(LifecycleTest, MissingSessionIdFails) {
 }
 
 TEST_F(LifecycleTest, ReceiverAlreadyThereIsReusedWithoutInitialisingAgain) {
-    nx::TheContext().ReceiverSlot() = nx::Context::Receiver(
-        new CallBack4Broadcast(1, 1), [](BaseSDKBroadcastCallBack* r) { delete static_cast<CallBack4Broadcast*>(r); });
-    EXPECT_EQ(SDK_OK, InitBaseSdk());
+    nx::frame::TheContext().ReceiverSlot() = nx::frame::Context::Receiver(
+        new nx::broadcast::BroadcastReceiver(1, 1),
+        [](BaseSDKBroadcastCallBack* r) { delete static_cast<nx::broadcast::BroadcastReceiver*>(r); });
+    EXPECT_EQ(SDK_OK, nx::api::InitBaseSdk());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "InitBaseSdk"},
                                  {'W', "broad cast callback is already exist", "InitBaseSdk"}}),
               LogsOf("InitBaseSdk"));
     EXPECT_EQ(0, nxtestkit::InitCount());
-    nx::TheContext().ReceiverSlot().reset();
+    nx::frame::TheContext().ReceiverSlot().reset();
 }
 
 TEST_F(LifecycleTest, ConcurrentInitAndUninitLeaveAConsistentState) {
@@ -145,9 +148,9 @@ TEST_F(LifecycleTest, ConcurrentInitAndUninitLeaveAConsistentState) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(nx::TheContext().IsRunning(), Receiver() != nullptr);
-    EXPECT_EQ(nx::TheContext().IsRunning(), nxtestkit::HasReceiver());
-    EXPECT_EQ(nxtestkit::InitCount() - nxtestkit::UninitCount(), nx::TheContext().IsRunning() ? 1 : 0);
+    EXPECT_EQ(nx::frame::TheContext().IsRunning(), Receiver() != nullptr);
+    EXPECT_EQ(nx::frame::TheContext().IsRunning(), nxtestkit::HasReceiver());
+    EXPECT_EQ(nxtestkit::InitCount() - nxtestkit::UninitCount(), nx::frame::TheContext().IsRunning() ? 1 : 0);
 }
 
 namespace {
@@ -182,7 +185,8 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
     HeldBroadcast held;
     g_held = &held;
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(HoldOnAccountCenterClosed));
-    nxtestkit::PostBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+    nxtestkit::PostBroadcast(
+        Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
     std::future<void> entered = held.entered.get_future();
     ASSERT_TRUE(ReadyWithin(entered, 10));
 
@@ -208,14 +212,15 @@ TEST_F(LifecycleTest, UninitWaitsForTheBroadcastInFlightBeforeDestroyingTheRecei
 TEST_F(LifecycleTest, UninitFromInsideABroadcastStopsTheLibrary) {
     InitLibrary();
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction([](int type, const char*, const char*) {
-        if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) Uninit();
-    }));
+                  if (type == NOTIFY_ACCOUNT_CENTER_CLOSED) Uninit();
+              }));
     std::future<bool> delivered = std::async(std::launch::async, [] {
-        return nxtestkit::DeliverBroadcast(Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
+        return nxtestkit::DeliverBroadcast(
+            Broadcast({{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}));
     });
     ASSERT_TRUE(ReadyWithin(delivered, 10)) << "Uninit inside a broadcast deadlocked";
     EXPECT_TRUE(delivered.get());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_EQ(nullptr, Receiver());
     EXPECT_FALSE(nxtestkit::HasReceiver());
 }

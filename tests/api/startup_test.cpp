@@ -66,7 +66,7 @@ TEST_F(StartupTest, LoginLetInByTheRegistrationResumesThePendingSignIn) {
     EXPECT_FALSE(IsPending());
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "DealLoginMsg"}, {'I', "exit", "DealLoginMsg"}}),
               LogsOf("DealLoginMsg"));
-    EXPECT_TRUE(nx::TheContext().IsRunning());
+    EXPECT_TRUE(nx::frame::TheContext().IsRunning());
 }
 
 TEST_F(StartupTest, BroadcastSentDuringTheBaseInitialisationIsHandledWhenItArrives) {
@@ -97,7 +97,7 @@ TEST_F(StartupTest, UninitFromACallbackDuringTheStartCancelsIt) {
               }));
     DeliverAt(nxtestkit::StartStep::Registered, CenterClosed());
     EXPECT_EQ(SDK_ERR_FAILED, Init());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     EXPECT_EQ(1, nxtestkit::UninitCount());
     const std::vector<Line> uninit = LogsOf("Uninit");
@@ -140,7 +140,7 @@ TEST_F(StartupTest, UninitOnAnotherThreadDuringTheStartStopsTheLibraryAfterIt) {
     initialising.get_future().wait();
     EXPECT_EQ(SDK_OK, Uninit());
     EXPECT_EQ(SDK_OK, init.get());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     EXPECT_EQ(1, nxtestkit::UninitCount());
 }

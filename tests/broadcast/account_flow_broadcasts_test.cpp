@@ -278,7 +278,7 @@ TEST_F(AccountFlowBroadcastsTest, RealNameVerifyingNotifiesWhateverTheStatus) {
 }
 
 TEST_F(AccountFlowBroadcastsTest, WithoutCallbackRealNameStopsAndOthersWarnThroughTheNotifier) {
-    nx::TheContext().SetNotifyCallback(nullptr);
+    nx::frame::TheContext().SetNotifyCallback(nullptr);
     const reference::Json good = {{"sdkProcessId", 4242}, {"authStatus", 1}, {"message", "m"}};
     struct Case {
         int messageId;

@@ -102,12 +102,12 @@ std::vector<std::string> Messages() {
 
 // The body as the one pass leaves it for the handlers.
 reference::Json ScannedBody(const std::string& text) {
-    broadcast::ScannedBroadcast parts;
-    if (!broadcast::ScanBroadcast(text, kOurs, parts)) return reference::Json();
-    if (parts.body == broadcast::PartKind::Object) {
+    nx::broadcast::ScannedBroadcast parts;
+    if (!nx::broadcast::ScanBroadcast(text, kOurs, parts)) return reference::Json();
+    if (parts.body == nx::broadcast::PartKind::Object) {
         return reference::ParseJson(parts.bodyValue.Raw()).value_or(reference::Json());
     }
-    if (parts.body != broadcast::PartKind::Text) return reference::Json();
+    if (parts.body != nx::broadcast::PartKind::Text) return reference::Json();
     return reference::ParseJson(parts.bodyText).value_or(reference::Json());
 }
 
@@ -122,7 +122,7 @@ protected:
     // and the message id it routes by.
     static Reading ReadThroughReceiver(const std::string& message) {
         ClearLogs();
-        nx::TheContext().ReceiverSlot()->CallBack(message.c_str());
+        nx::frame::TheContext().ReceiverSlot()->CallBack(message.c_str());
         Reading reading;
         for (const Line& line : Logs()) {
             const std::string routed = "MessageId: ";
@@ -164,8 +164,8 @@ TEST_F(BroadcastScanTest, NestingLimitCountsTheWholeMessage) {
         return R"({"header":{"action":")" + kOurs + R"("},"body":{"messageId":1,"deep":)" +
                std::string(arrays, '[') + std::string(arrays, ']') + "}}";
     };
-    const std::string fits = withArrays(nx::kMaxJsonNesting - 2);
-    const std::string deeper = withArrays(nx::kMaxJsonNesting - 1);
+    const std::string fits = withArrays(nx::json::kMaxJsonNesting - 2);
+    const std::string deeper = withArrays(nx::json::kMaxJsonNesting - 1);
     EXPECT_TRUE(ReadPlainly(fits).accepted);
     EXPECT_EQ((std::vector<Line>{{'W', "Error: broadcastMsg is not json!", kParseMsg}}),
               ReadPlainly(deeper).warnings);

@@ -165,7 +165,7 @@ TEST_F(SignInBroadcastTest, ResumedSignInEndsAsItsAnswerSays) {
         ClearLogs();
         Deliver(LoginStatus(1));
         EXPECT_EQ(c.notified, NewNotifications()) << c.name;
-        const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+        const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
         ASSERT_EQ(c.pendingAgain, pending.has_value()) << c.name;
         const std::vector<Line> getAuthCode = LogsOf("GetAuthCode");
         ASSERT_EQ(3u, getAuthCode.size()) << c.name;
@@ -320,13 +320,13 @@ TEST_F(SignInBroadcastTest, SystemAccountLoginResumesThePendingSignInAsLoginType
 
 TEST_F(SignInBroadcastTest, LoginBroadcastsNeedARunningLibrary) {
     // As while Uninit waits for the broadcasts in progress.
-    const auto moveTo = [](nx::LifecycleState state) {
-        nx::TheContext().Update([state](nx::LifecycleRecord& record) { record.state = state; });
+    const auto moveTo = [](nx::frame::LifecycleState state) {
+        nx::frame::TheContext().Update([state](nx::frame::LifecycleRecord& record) { record.state = state; });
     };
-    moveTo(nx::LifecycleState::Stopping);
+    moveTo(nx::frame::LifecycleState::Stopping);
     Deliver(LoginStatus(3));
     Deliver(Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}}));
-    moveTo(nx::LifecycleState::Running);
+    moveTo(nx::frame::LifecycleState::Running);
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kLogin}, {'W', "have not init sdk", kLogin}}),
               LogsOf(kLogin));
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kSystem}}), LogsOf(kSystem));
@@ -335,7 +335,7 @@ TEST_F(SignInBroadcastTest, LoginBroadcastsNeedARunningLibrary) {
 }
 
 TEST_F(SignInBroadcastTest, SystemAccountLoginNeedsANotifyCallback) {
-    nx::TheContext().SetNotifyCallback(nullptr);
+    nx::frame::TheContext().SetNotifyCallback(nullptr);
     Deliver(Patched(LoginStatus(3), {{"messageId", kSystemLoginId}, {"sdkProcessId", 4242}}));
     EXPECT_EQ((std::vector<Line>{{'I', "enter", kSystem}}), LogsOf(kSystem));
     EXPECT_TRUE(LogsOf(kImpl).empty());
@@ -521,7 +521,7 @@ TEST_F(SignInBroadcastTest, SignInStartedFromThePageClosedNotificationStaysPendi
     nxtestkit::QueueResponse(StateAnswer(1));
     Deliver({{"messageId", kCloseLoginId}});
     EXPECT_EQ(2u, nxtestkit::SentRequests().size());
-    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
     ASSERT_TRUE(pending);
     EXPECT_EQ("app-8", pending->params.appId);
 }
@@ -550,7 +550,7 @@ TEST_F(SignInBroadcastTest, UninitFromAResumedSignInDoesNotWaitForeverForABroadc
         << "Uninit and the waiting broadcast deadlocked";
     EXPECT_TRUE(delivered.get());
     nxtestkit::WaitForBroadcasts();
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_FALSE(nxtestkit::HasReceiver());
     EXPECT_EQ(1, nxtestkit::UninitCount());
 }
@@ -584,7 +584,7 @@ TEST_F(SignInBroadcastTest, ClosingIsFilteredByProcessForLoginType2) {
 
 TEST_F(SignInBroadcastTest, ClosingWithoutNotifyCallbackKeepsTheSignInPending) {
     StartPendingSignIn();
-    nx::TheContext().SetNotifyCallback(nullptr);
+    nx::frame::TheContext().SetNotifyCallback(nullptr);
     ClearLogs();
     Deliver({{"messageId", kCloseLoginId}, {"accountLoginType", 2}, {"sdkProcessId", 999}});
     EXPECT_TRUE(IsPending());

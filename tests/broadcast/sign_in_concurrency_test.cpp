@@ -100,9 +100,9 @@ TEST_F(SignInConcurrencyTest, ResumedSignInDoesNotReplaceANewerOne) {
         return StateAnswer(1);
     });
     Deliver(LoginStatus(1));
-    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(signin::SignInKind::Silent, pending->kind);
+    EXPECT_EQ(nx::operations::SignInKind::Silent, pending->kind);
     EXPECT_EQ("app-new", pending->params.appId);
 }
 

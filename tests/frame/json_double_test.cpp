@@ -1,7 +1,7 @@
 // The writer's doubles: the form of each kind of value, and byte identity
 // with the reference (nlohmann's to_chars) over edge cases and random bit
 // patterns of every exponent, each reading back as the same double.
-#include "frame/json_double.h"
+#include "json/json_double.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ namespace {
 using Limits = std::numeric_limits<double>;
 
 std::string Written(double value) {
-    char text[nx::kMaxJsonDoubleSize];
-    return std::string(text, nx::WriteJsonDouble(text, value));
+    char text[nx::json::kMaxJsonDoubleSize];
+    return std::string(text, nx::json::WriteJsonDouble(text, value));
 }
 
 double FromBits(std::uint64_t bits) {
@@ -45,7 +45,7 @@ std::string Check(double value) {
     const std::string fault = differential::CompareDouble(value);
     if (!fault.empty()) return fault;
     const std::string text = Written(value);
-    if (text.size() > nx::kMaxJsonDoubleSize) return "too long: " + text;
+    if (text.size() > nx::json::kMaxJsonDoubleSize) return "too long: " + text;
     const double back = Read(text);
     if (std::memcmp(&back, &value, sizeof value) != 0) return "reads back otherwise: " + text;
     return {};

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "NxAccountSdk.h"
-#include "frame/json_read.h"
+#include "json/json_read.h"
 #include "support/reference_json.h"
 #include "support/sdk_fixture.h"
 #include "support/sign_in_helpers.h"
@@ -35,40 +35,41 @@ protected:
 }  // namespace
 
 TEST(JsonNesting, ParsesUpToTheLimitAndRefusesDeeper) {
-    const int limit = nx::kMaxJsonNesting;
-    EXPECT_TRUE(nx::ParseJson(Nested(limit, "1")));
-    EXPECT_FALSE(nx::ParseJson(Nested(limit + 1, "1")));
-    EXPECT_FALSE(nx::ParseJson(Nested(kHuge)));
+    const int limit = nx::json::kMaxJsonNesting;
+    EXPECT_TRUE(nx::json::ParseJson(Nested(limit, "1")));
+    EXPECT_FALSE(nx::json::ParseJson(Nested(limit + 1, "1")));
+    EXPECT_FALSE(nx::json::ParseJson(Nested(kHuge)));
     // Objects count like arrays, and so do both mixed.
     std::string objects;
     for (int i = 0; i < limit; ++i) objects += R"({"a":)";
     objects += "1" + std::string(limit, '}');
-    EXPECT_TRUE(nx::ParseJson(objects));
-    EXPECT_FALSE(nx::ParseJson("[" + objects + "]"));
+    EXPECT_TRUE(nx::json::ParseJson(objects));
+    EXPECT_FALSE(nx::json::ParseJson("[" + objects + "]"));
     // Closed levels do not add up: only the depth counts.
     std::string siblings = "[";
     for (int i = 0; i < 4; ++i) siblings += Nested(limit - 1) + ",";
     siblings += "0]";
-    EXPECT_TRUE(nx::ParseJson(siblings));
+    EXPECT_TRUE(nx::json::ParseJson(siblings));
 }
 
 TEST(JsonNesting, BracketsInsideStringsDoNotCount) {
-    const std::string brackets(2 * nx::kMaxJsonNesting, '[');
+    const std::string brackets(2 * nx::json::kMaxJsonNesting, '[');
     const std::string text = R"({"a":")" + brackets + R"(\"[","b":"\\"})";
-    const std::optional<nx::JsonValue> value = nx::ParseJson(text);
+    const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text);
     ASSERT_TRUE(value);
-    EXPECT_EQ(brackets + "\"[", nx::TextOf(*nx::FindMember(*value, "a")));
-    EXPECT_EQ("\\", nx::TextOf(*nx::FindMember(*value, "b")));
+    EXPECT_EQ(brackets + "\"[", nx::json::TextOf(*nx::json::FindMember(*value, "a")));
+    EXPECT_EQ("\\", nx::json::TextOf(*nx::json::FindMember(*value, "b")));
     // An escaped backslash ends before the quote, which closes the string.
-    EXPECT_TRUE(nx::ParseJson(R"(["\\",)" + Nested(nx::kMaxJsonNesting - 1) + "]"));
-    EXPECT_FALSE(nx::ParseJson(R"(["\\",)" + Nested(nx::kMaxJsonNesting) + "]"));
+    EXPECT_TRUE(nx::json::ParseJson(R"(["\\",)" + Nested(nx::json::kMaxJsonNesting - 1) + "]"));
+    EXPECT_FALSE(nx::json::ParseJson(R"(["\\",)" + Nested(nx::json::kMaxJsonNesting) + "]"));
 }
 
 TEST_F(JsonNestingTest, DeepBroadcastIsDroppedAsNotJson) {
     const std::string pwdBody = R"({"messageId":6684690,"sdkProcessId":4242,"message":)";
     const std::pair<std::string, const char*> cases[] = {
         {Message(pwdBody + Nested(kHuge) + "}"), "Error: broadcastMsg is not json!"},
-        {Message(reference::Json(pwdBody + Nested(kHuge) + "}").dump()), "Error: Can't parse body in broadcastMsg."},
+        {Message(reference::Json(pwdBody + Nested(kHuge) + "}").dump()),
+         "Error: Can't parse body in broadcastMsg."},
         {R"({"body":{},"header":)" + Nested(kHuge) + "}", "Error: broadcastMsg is not json!"},
     };
     for (const auto& [text, warning] : cases) {
@@ -80,7 +81,7 @@ TEST_F(JsonNestingTest, DeepBroadcastIsDroppedAsNotJson) {
     }
     EXPECT_TRUE(Notifications().empty());
     // A message just within the limit still arrives, "message" and all.
-    const std::string within = Nested(nx::kMaxJsonNesting - 2);
+    const std::string within = Nested(nx::json::kMaxJsonNesting - 2);
     ASSERT_TRUE(nxtestkit::DeliverBroadcast(Message(pwdBody + within + "}")));
     ASSERT_EQ(1u, Notifications().size());
     EXPECT_EQ(NOTIFY_PWD_VERIFY_RESULT, Notifications()[0].type);

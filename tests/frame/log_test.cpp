@@ -31,12 +31,13 @@ TEST(LogTest, MessageBytesPassUnchanged) {
 }
 
 TEST(LogTest, LogTextJoinsTextsAndDecimalNumbers) {
+    using nx::frame::LogText;
     nxtestkit::Reset();
     const std::string text = "ok";
     const int line = __LINE__ + 1;
-    NX_LOGW("F", nx::LogText("a ", -2147483647 - 1, ", b ", 4294967295u, ", c ", text));
-    NX_LOGI("G", nx::LogText(std::string_view("x\0y", 3), static_cast<std::uint64_t>(18446744073709551615u)));
-    NX_LOGI("H", nx::LogText());
+    NX_LOGW("F", LogText("a ", -2147483647 - 1, ", b ", 4294967295u, ", c ", text));
+    NX_LOGI("G", LogText(std::string_view("x\0y", 3), static_cast<std::uint64_t>(18446744073709551615u)));
+    NX_LOGI("H", LogText());
 
     const std::vector<nxtestkit::LogLine> logs = nxtestkit::Logs();
     ASSERT_EQ(3u, logs.size());

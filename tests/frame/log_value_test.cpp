@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/json_read.h"
-#include "frame/json_write.h"
 #include "frame/log.h"
+#include "frame/log_json.h"
+#include "json/json_read.h"
+#include "json/json_write.h"
 #include "nx_testkit.h"
 #include "support/reference_json.h"
 
@@ -23,13 +24,13 @@ std::string OnlyMessage() {
     return text.substr(0, open);
 }
 
-std::string Logged(const nx::LogValue& value) {
+std::string Logged(const nx::frame::LogValue& value) {
     nxtestkit::Reset();
-    NX_LOGW("F", nx::LogText("v=", value, ";"));
+    NX_LOGW("F", nx::frame::LogText("v=", value, ";"));
     return OnlyMessage();
 }
 
-std::string Logged(std::string_view text) { return Logged(nx::LogValue(text)); }
+std::string Logged(std::string_view text) { return Logged(nx::frame::LogValue(text)); }
 
 std::string A(std::size_t count) { return std::string(count, 'a'); }
 
@@ -78,13 +79,16 @@ TEST(LogValueTest, EscapesControlBytesAndCutsLongValues) {
 TEST(LogValueTest, PlainPiecesAndNumbersAroundAValueStayAsTheyAre) {
     nxtestkit::Reset();
     const std::string own("own\ntext", 8);
-    NX_LOGI("F", nx::LogText(own, nx::LogValue("x\ny"), -5, nx::LogValue(A(300)), "end"));
+    NX_LOGI("F",
+            nx::frame::LogText(own, nx::frame::LogValue("x\ny"), -5, nx::frame::LogValue(A(300)), "end"));
     EXPECT_EQ(own + "x\\x0ay-5" + A(256) + "... (300 bytes)end", OnlyMessage());
 }
 
 // The compact form of a text as the library wrote it when it still went
 // through nlohmann/json.
-std::string ReferenceCompact(const std::string& text) { return reference::DumpParsed(*reference::ParseJson(text)); }
+std::string ReferenceCompact(const std::string& text) {
+    return reference::DumpParsed(*reference::ParseJson(text));
+}
 
 TEST(LogValueTest, JsonValueShowsItsCompactForm) {
     const std::string texts[] = {
@@ -99,14 +103,15 @@ TEST(LogValueTest, JsonValueShowsItsCompactForm) {
         " [ 1 , 2 ] ",
     };
     for (const std::string& text : texts) {
-        const std::optional<nx::JsonValue> value = nx::ParseJson(text);
+        const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text);
         ASSERT_TRUE(value) << text;
-        EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::LogJson(*value))) << text;
+        EXPECT_EQ("v=" + ReferenceCompact(text) + ";", Logged(nx::frame::LogJson(*value))) << text;
     }
     // The compact form holds 0x7F as it is; the line does not.
-    const std::string withDelete = "\"a\x7f"
-                                   "b\"";
-    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::LogJson(*nx::ParseJson(withDelete))));
+    const std::string withDelete =
+        "\"a\x7f"
+        "b\"";
+    EXPECT_EQ("v=\"a\\x7fb\";", Logged(nx::frame::LogJson(*nx::json::ParseJson(withDelete))));
 }
 
 TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
@@ -121,9 +126,9 @@ TEST(LogValueTest, LongJsonValueKeepsItsStartAndCountsItsWholeLength) {
     }
     text += "\"a\":true}";
     const std::string dump = ReferenceCompact(text);
-    const nx::LogValue logged = nx::LogJson(*nx::ParseJson(text));
+    const nx::frame::LogValue logged = nx::frame::LogJson(*nx::json::ParseJson(text));
     EXPECT_EQ(dump.size(), logged.Size());
-    EXPECT_EQ(dump.substr(0, nx::kMaxLoggedValue), logged.Start());
+    EXPECT_EQ(dump.substr(0, nx::frame::kMaxLoggedValue), logged.Start());
     // The start is ASCII up to the bound, so the line shows all of it.
     EXPECT_EQ("v=" + dump.substr(0, 256) + "... (" + std::to_string(dump.size()) + " bytes);",
               Logged(logged));

@@ -27,14 +27,14 @@ TEST_F(NotifyTest, RegisteringNullIsRefusedAndKeepsTheEarlierCallback) {
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "RegisterNotifyFunction"},
                                  {'W', "invalid parameter", "RegisterNotifyFunction"}}),
               Logs());
-    VemiSdkHelper::NotifyCaller(11, nullptr, nullptr);
+    nx::frame::NotifyApplication(11, nullptr, nullptr);
     EXPECT_EQ(1, g_firstCalls);
 }
 
 TEST_F(NotifyTest, OnlyTheLatestCallbackIsCalled) {
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(First));
     ASSERT_EQ(SDK_OK, RegisterNotifyFunction(Second));
-    VemiSdkHelper::NotifyCaller(1, "code", "null");
+    nx::frame::NotifyApplication(1, "code", "null");
     EXPECT_EQ(0, g_firstCalls);
     EXPECT_EQ(1, g_secondCalls);
 }
@@ -42,8 +42,8 @@ TEST_F(NotifyTest, OnlyTheLatestCallbackIsCalled) {
 TEST_F(NotifyTest, PassesTypeAndTextsExactlyAndLogsTheType) {
     RegisterRecorder();
     ClearLogs();
-    VemiSdkHelper::NotifyCaller(-1, nullptr, "");
-    VemiSdkHelper::NotifyCaller(1, "abc", nullptr);
+    nx::frame::NotifyApplication(-1, nullptr, "");
+    nx::frame::NotifyApplication(1, "abc", nullptr);
     const std::vector<Notification> calls = Notifications();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(-1, calls[0].type);
@@ -61,7 +61,7 @@ TEST_F(NotifyTest, PassesTypeAndTextsExactlyAndLogsTheType) {
 }
 
 TEST_F(NotifyTest, WithoutCallbackOnlyWarns) {
-    VemiSdkHelper::NotifyCaller(2, nullptr, nullptr);
+    nx::frame::NotifyApplication(2, nullptr, nullptr);
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "VemiSdkHelper::NotifyCaller"},
                                  {'W', "notify callback is nul", "VemiSdkHelper::NotifyCaller"}}),
               Logs());
@@ -72,9 +72,9 @@ TEST_F(NotifyTest, RegistrationNeedsNoInitAndSurvivesUninit) {
     EXPECT_EQ(0, nxtestkit::InitCount());
     InitLibrary();
     ASSERT_EQ(SDK_OK, Uninit());
-    VemiSdkHelper::NotifyCaller(3, nullptr, nullptr);
+    nx::frame::NotifyApplication(3, nullptr, nullptr);
     EXPECT_EQ(1, g_firstCalls);
     EXPECT_EQ(SDK_OK, RegisterNotifyFunction(Second));
-    VemiSdkHelper::NotifyCaller(3, nullptr, nullptr);
+    nx::frame::NotifyApplication(3, nullptr, nullptr);
     EXPECT_EQ(1, g_secondCalls);
 }

@@ -13,14 +13,14 @@ TEST(BaseErrCodeMapTest, TranslatesEveryListedCode) {
         {907135013, 13}, {907135016, 13}, {907135017, 16},
     };
     for (const auto& [baseCode, result] : rows) {
-        EXPECT_EQ(result, TranslateBaseErrCode(baseCode)) << "base code " << baseCode;
+        EXPECT_EQ(result, nx::frame::ResultOfBaseError(baseCode)) << "base code " << baseCode;
     }
     // No row beyond these in the neighbourhood of the listed codes.
     for (std::int32_t baseCode = 907134990; baseCode <= 907135030; ++baseCode) {
         const bool listed = std::any_of(std::begin(rows), std::end(rows),
                                         [baseCode](const auto& row) { return row.first == baseCode; });
         if (!listed) {
-            EXPECT_EQ(9, TranslateBaseErrCode(baseCode)) << "base code " << baseCode;
+            EXPECT_EQ(9, nx::frame::ResultOfBaseError(baseCode)) << "base code " << baseCode;
         }
     }
 }
@@ -28,6 +28,6 @@ TEST(BaseErrCodeMapTest, TranslatesEveryListedCode) {
 TEST(BaseErrCodeMapTest, UnlistedCodesGiveGeneralFailure) {
     for (const std::int32_t baseCode :
          {907135001, 907135009, 907135011, 1, -1, -907135017, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(9, TranslateBaseErrCode(baseCode)) << "base code " << baseCode;
+        EXPECT_EQ(9, nx::frame::ResultOfBaseError(baseCode)) << "base code " << baseCode;
     }
 }

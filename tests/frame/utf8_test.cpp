@@ -1,13 +1,13 @@
 // The UTF-8 rule, and that the reader and the writer both keep to it: a
 // string the reader accepts is one the writer writes, and the other way round.
-#include "frame/utf8.h"
+#include "json/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frame/json_read.h"
-#include "frame/json_write.h"
+#include "json/json_read.h"
+#include "json/json_write.h"
 
 namespace {
 
@@ -56,12 +56,12 @@ const Sequence kSequences[] = {
 TEST(Utf8, LengthOfTheSequenceAtTheStart) {
     for (const Sequence& sequence : kSequences) {
         const auto* first = reinterpret_cast<const unsigned char*>(sequence.bytes.data());
-        EXPECT_EQ(sequence.length, nx::Utf8SequenceLength(first, first + sequence.bytes.size()))
+        EXPECT_EQ(sequence.length, nx::json::Utf8SequenceLength(first, first + sequence.bytes.size()))
             << testing::PrintToString(sequence.bytes);
         // What follows a valid sequence does not change it.
         const std::string longer = sequence.bytes + "\x80\x80\x80";
         const auto* start = reinterpret_cast<const unsigned char*>(longer.data());
-        const std::size_t withMore = nx::Utf8SequenceLength(start, start + longer.size());
+        const std::size_t withMore = nx::json::Utf8SequenceLength(start, start + longer.size());
         if (sequence.length != 0) {
             EXPECT_EQ(sequence.length, withMore) << testing::PrintToString(sequence.bytes);
         }
@@ -75,9 +75,9 @@ TEST(Utf8, ReaderAndWriterKeepTheSameRule) {
         if (sequence.bytes[0] == '\0') continue;
         const bool valid = sequence.length == sequence.bytes.size();
         std::string written;
-        EXPECT_EQ(valid, nx::AppendEscaped(written, sequence.bytes))
+        EXPECT_EQ(valid, nx::json::AppendEscaped(written, sequence.bytes))
             << testing::PrintToString(sequence.bytes);
-        EXPECT_EQ(valid, nx::ParseJson("\"" + sequence.bytes + "\"").has_value())
+        EXPECT_EQ(valid, nx::json::ParseJson("\"" + sequence.bytes + "\"").has_value())
             << testing::PrintToString(sequence.bytes);
         if (valid) {
             EXPECT_EQ("\"" + sequence.bytes + "\"", written);

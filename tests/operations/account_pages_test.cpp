@@ -90,11 +90,11 @@ TEST_F(AccountPagesTest, AccountCenterReadsTheProcessIdWhenTheBodyIsBuilt) {
     EXPECT_EQ(R"({"appID":"a","fromModuleId":6684672,"messageId":524362,"replyMessageId":6684684,)"
               R"("sdkProcessId":4242,"sourceApp":"b","toModuleId":524288})",
               sent[1].body);
-    EXPECT_EQ(envelope::BuildHeader("OpenRealNameInfo"), sent[1].header);
+    EXPECT_EQ(nx::request::BuildHeader("OpenRealNameInfo"), sent[1].header);
     EXPECT_EQ(R"({"fromModuleId":6684672,"messageId":524368,"replyMessageId":6684688,"sdkProcessId":4242,)"
               R"("toModuleId":524288})",
               sent[2].body);
-    EXPECT_EQ(envelope::BuildHeader("OpenOOBELogin"), sent[2].header);
+    EXPECT_EQ(nx::request::BuildHeader("OpenOOBELogin"), sent[2].header);
 }
 
 TEST_F(AccountPagesTest, RealNameTextsAreSentUnchanged) {

@@ -116,7 +116,7 @@ TEST_F(AccountStateTest, RefusesUserIdsThatAreNotLettersAndDigits) {
 }
 
 TEST(UserIdCheck, AgreesWithThePatternOnEveryShortText) {
-    const std::regex pattern(USER_ID_PATTERN, std::regex::ECMAScript);
+    const std::regex pattern(nx::operations::USER_ID_PATTERN, std::regex::ECMAScript);
     std::vector<std::string> texts = {""};
     for (int first = 1; first < 256; ++first) {
         texts.push_back(std::string(1, static_cast<char>(first)));
@@ -125,9 +125,10 @@ TEST(UserIdCheck, AgreesWithThePatternOnEveryShortText) {
         }
     }
     for (const std::string& text : texts) {
-        ASSERT_EQ(std::regex_match(text, pattern), IsUserId(text)) << testing::PrintToString(text);
+        ASSERT_EQ(std::regex_match(text, pattern), nx::operations::IsUserId(text))
+            << testing::PrintToString(text);
     }
-    EXPECT_TRUE(IsUserId(std::string(1000000, 'Z')));
+    EXPECT_TRUE(nx::operations::IsUserId(std::string(1000000, 'Z')));
 }
 
 TEST_F(AccountStateTest, LogsEachStepOfOneCheckInOrder) {

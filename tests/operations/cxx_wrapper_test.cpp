@@ -87,7 +87,7 @@ std::string TextOf(const char* text) { return text == nullptr ? "<null>" : text;
 
 std::string AccountCentreClosed() {
     return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}},
-                    {"body", {{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}}}
+                           {"body", {{"messageId", 6684691}, {"sdkProcessId", fake_platform::kProcessId}}}}
         .dump();
 }
 
@@ -146,11 +146,11 @@ TEST_F(CxxWrapperTest, ObjectRunsInitAndUninitAroundItsLifetime) {
         nxaccount::Sdk sdk;
         EXPECT_EQ(Result::Ok, sdk.InitResult());
         EXPECT_TRUE(static_cast<bool>(sdk));
-        EXPECT_TRUE(nx::TheContext().IsRunning());
+        EXPECT_TRUE(nx::frame::TheContext().IsRunning());
         EXPECT_EQ(1, nxtestkit::InitCount());
         EXPECT_EQ(0, nxtestkit::UninitCount());
     }
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_EQ(1, nxtestkit::UninitCount());
     EXPECT_FALSE(nxtestkit::HasReceiver());
 }
@@ -160,7 +160,7 @@ TEST_F(CxxWrapperTest, FailedInitIsKeptWithoutThrowing) {
     nxaccount::Sdk sdk;
     EXPECT_EQ(Result::ErrBaseInit, sdk.InitResult());
     EXPECT_FALSE(static_cast<bool>(sdk));
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
 }
 
 TEST_F(CxxWrapperTest, ThrowingOnFailureIsOptInAndCarriesTheResult) {
@@ -354,7 +354,7 @@ TEST_F(CxxWrapperTest, DestructorClearsTheHandlerItSetAfterUninit) {
     }
     EXPECT_EQ(1, nxtestkit::UninitCount());
     // The trampoline stays registered but has nobody to call.
-    EXPECT_NE(nullptr, nx::TheContext().NotifyCallback());
+    EXPECT_NE(nullptr, nx::frame::TheContext().NotifyCallback());
     AnswerOobeLoginWithStatus1();
     EXPECT_EQ(SDK_OK, OpenOOBELogin());
     EXPECT_EQ(1, calls);

@@ -157,7 +157,7 @@ struct Probe {
     int result = 0;
     std::string output;
     std::thread::id thread;
-    nx::LifecycleState state = nx::LifecycleState::Stopped;  // when the callback re-entered
+    nx::frame::LifecycleState state = nx::frame::LifecycleState::Stopped;  // when the callback re-entered
 };
 Probe* g_probe = nullptr;
 
@@ -167,7 +167,7 @@ void ProbeCallback(int type, const char* /*data*/, const char* /*data2*/) {
     probe.entered = true;
     if (probe.beforeCall) probe.beforeCall();
     probe.thread = std::this_thread::get_id();
-    probe.state = nx::TheContext().State();
+    probe.state = nx::frame::TheContext().State();
     probe.result = probe.exportCall->call(probe.output);
     ++probe.runs;
 }
@@ -184,7 +184,8 @@ struct Trigger {
 
 // A broadcast of the account service with this body.
 std::string AccountBroadcast(const reference::Json& body) {
-    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}.dump();
+    return reference::Json{{"header", {{"action", "com.lumora.qvs.accountBroadcast"}}}, {"body", body}}
+        .dump();
 }
 
 std::string LoginStatusBroadcast() {
@@ -259,7 +260,7 @@ protected:
     // has left it running.
     static void ExpectLibraryState(const ExportCall& exportCall) {
         const bool stopped = std::string(exportCall.name) == "Uninit";
-        EXPECT_EQ(!stopped, nx::TheContext().IsRunning());
+        EXPECT_EQ(!stopped, nx::frame::TheContext().IsRunning());
         EXPECT_EQ(stopped ? 1 : 0, nxtestkit::UninitCount());
     }
 
@@ -293,7 +294,7 @@ TEST_P(ReentryFromCallbackTest, ReturnsItsDocumentedResultOnTheDocumentedThreadW
     } else {
         EXPECT_EQ(caller, probe_.thread);
     }
-    EXPECT_EQ(nx::LifecycleState::Running, probe_.state);
+    EXPECT_EQ(nx::frame::LifecycleState::Running, probe_.state);
     if (std::string(exportCall.name) == "GetOAuthDomain") {
         EXPECT_EQ(kDomain, probe_.output);
     }
@@ -316,7 +317,7 @@ TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
     const ExportCall& exportCall = kExports[GetParam()];
     const int before = exportCall.apiName ? RequestsTo(exportCall.apiName) : 0;
     probe_.beforeCall = [] {
-        WaitUntil("Uninit beginning the stop", [] { return !nx::TheContext().IsRunning(); });
+        WaitUntil("Uninit beginning the stop", [] { return !nx::frame::TheContext().IsRunning(); });
     };
     Arm(NOTIFY_ACCOUNT_CENTER_CLOSED, exportCall);
 
@@ -331,11 +332,11 @@ TEST_P(ReentryWhileStoppingTest, ComesBackAtOnceWithItsDocumentedResult) {
     EXPECT_EQ(SDK_OK, uninitResult);
     ASSERT_EQ(1, probe_.runs.load());
     EXPECT_EQ(exportCall.resultWhileStopping, probe_.result);
-    EXPECT_EQ(nx::LifecycleState::Stopping, probe_.state);
+    EXPECT_EQ(nx::frame::LifecycleState::Stopping, probe_.state);
     if (exportCall.apiName) {
         EXPECT_EQ(before, RequestsTo(exportCall.apiName)) << "nothing may be sent";
     }
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
     EXPECT_EQ(1, nxtestkit::UninitCount());
 }
 

@@ -187,7 +187,7 @@ TEST_F(ServiceQueriesTest, IsSupportAccountRefusesTextsThatAreNoCountryCode) {
 }
 
 TEST(CountryCodeCheck, AgreesWithThePatternOnShortTexts) {
-    const std::regex pattern(COUNTRY_CODE_PATTERN, std::regex::ECMAScript);
+    const std::regex pattern(nx::operations::COUNTRY_CODE_PATTERN, std::regex::ECMAScript);
     // Every text of up to two bytes, and longer ones over the bytes around
     // the letter ranges.
     std::vector<std::string> texts = {""};
@@ -206,7 +206,8 @@ TEST(CountryCodeCheck, AgreesWithThePatternOnShortTexts) {
         }
     }
     for (const std::string& text : texts) {
-        ASSERT_EQ(std::regex_match(text, pattern), IsCountryCode(text)) << testing::PrintToString(text);
+        ASSERT_EQ(std::regex_match(text, pattern), nx::operations::IsCountryCode(text))
+            << testing::PrintToString(text);
     }
 }
 

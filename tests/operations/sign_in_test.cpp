@@ -30,7 +30,8 @@ std::string HeaderOf(const std::string& apiName) {
 }
 
 // The body every sign-in sends, before the members of extendedParams.
-reference::Json BaseBody(const std::string& appId, const std::string& scope, int signInType = 0, int loginType = 1) {
+reference::Json BaseBody(const std::string& appId, const std::string& scope, int signInType = 0,
+                         int loginType = 1) {
     return {{"accountLoginType", loginType}, {"accountSignInType", signInType},
             {"api", "GetAccessCode"},        {"appId", appId},
             {"fromModuleId", 6684672},       {"messageId", 524330},
@@ -46,7 +47,7 @@ std::string OnlySentBody() {
 
 // The kind the library takes an access-code broadcast to belong to while
 // nothing is pending: the latest sign-in export's.
-int LatestExportKind() { return static_cast<int>(signin::TheSignInSession().KindForAccessCode()); }
+int LatestExportKind() { return static_cast<int>(nx::operations::TheSignInSession().KindForAccessCode()); }
 
 class SignInTest : public RecordingSdkTest {
 protected:
@@ -84,7 +85,7 @@ TEST_F(SignInTest, ExtendedParamsSendTheirMembersOnlyWhenAnObject) {
     struct Case {
         const char* extendedParams;
         reference::Json members;  // sent besides the sign-in's own
-        bool cleared;      // "clear ex param"
+        bool cleared;             // "clear ex param"
     };
     const Case cases[] = {
         {nullptr, reference::Json::object(), true},
@@ -121,7 +122,7 @@ TEST_F(SignInTest, ProcessIdIsReadWhenTheBodyIsBuilt) {
     reference::Json expected = BaseBody("app", "scope");
     expected["sdkProcessId"] = 5150;
     EXPECT_EQ(expected.dump(), OnlySentBody());
-    EXPECT_EQ(fake_platform::kProcessId, nx::TheContext().ProcessId());
+    EXPECT_EQ(fake_platform::kProcessId, nx::frame::TheContext().ProcessId());
 }
 
 TEST_F(SignInTest, EmptyAppIdSendsTheClientId) {
@@ -154,7 +155,8 @@ TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheKindIsRec
     for (const Kind& kind : kKinds) {
         for (const auto& [appId, scope] : cases) {
             const int other = (kind.signInType + 1) % 3;
-            signin::TheSignInSession().RecordExportKind(static_cast<signin::SignInKind>(other));
+            nx::operations::TheSignInSession().RecordExportKind(
+                static_cast<nx::operations::SignInKind>(other));
             ClearLogs();
             EXPECT_EQ(SDK_ERR_INVALID_PARAM, kind.signIn(appId, scope, "{}")) << kind.name;
             EXPECT_EQ(
@@ -167,7 +169,7 @@ TEST_F(SignInTest, NullArgumentsAreRefusedBeforeInitialisingButAfterTheKindIsRec
     }
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
     EXPECT_EQ(0, nxtestkit::InitCount());
-    EXPECT_FALSE(nx::TheContext().IsRunning());
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning());
 }
 
 TEST_F(SignInTest, InitialisesOnDemandAndReturnsItsFailureUnchanged) {
@@ -230,7 +232,8 @@ TEST_F(SignInTest, MapsEachAccountStateToItsResult) {
         DropPendingSignIn();
         ClearLogs();
         const std::size_t before = Notifications().size();
-        reference::Json body = {{"messageId", kAccessCodeReplyId}, {"errorCode", c.errorCode}, {"accessCode", "x"}};
+        reference::Json body = {
+            {"messageId", kAccessCodeReplyId}, {"errorCode", c.errorCode}, {"accessCode", "x"}};
         EXPECT_EQ(c.result, Run(SignIn, Answer(body))) << label;
         EXPECT_EQ(c.pending, IsPending()) << label;
         std::vector<Line> warnings = {RetCode(c.result)};
@@ -370,9 +373,9 @@ void PrintTo(const Kept& kept, std::ostream* out) {
 }
 
 std::optional<Kept> KeptSignIn() {
-    const std::optional<signin::PendingSignIn> pending = PendingSignIn();
+    const std::optional<nx::operations::PendingSignIn> pending = PendingSignIn();
     if (!pending) return std::nullopt;
-    const signin::SignInParams& params = pending->params;
+    const nx::operations::SignInParams& params = pending->params;
     return Kept{static_cast<int>(pending->kind), params.appId, params.scope,
                 params.hasExtendedParams ? params.extendedParams : "<none>"};
 }

@@ -48,7 +48,7 @@ std::vector<std::string> Matches(const std::string& text, const std::string& pat
 
 std::vector<std::string> TableExports() {
     std::vector<std::string> names;
-    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) names.emplace_back(row.name);
+    for (const nx::base_link::ExportRow& row : nx::base_link::EXPORT_ROWS) names.emplace_back(row.name);
     return names;
 }
 
@@ -94,7 +94,7 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
 
 TEST(ProtocolTableTest, TheFuzzedOperationsAreTheExportsThatSendARequest) {
     std::set<std::string> sending;
-    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) {
+    for (const nx::base_link::ExportRow& row : nx::base_link::EXPORT_ROWS) {
         if (row.request) sending.insert(row.name);
     }
     const std::vector<std::string> fuzzed =
@@ -174,9 +174,10 @@ TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatT
     std::set<std::int64_t> kitIds;
     for (const auto& [name, id] : kit) kitIds.insert(id);
     std::set<std::int64_t> tableIds;
-    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) tableIds.insert(row.messageId);
+    for (const nx::base_link::BroadcastRow& row : nx::base_link::BROADCAST_ROWS)
+        tableIds.insert(row.messageId);
     EXPECT_EQ(tableIds, kitIds);
-    EXPECT_EQ(std::size(protocol::BROADCAST_ROWS), kit.size());
+    EXPECT_EQ(std::size(nx::base_link::BROADCAST_ROWS), kit.size());
 
     struct Mirror {
         const char* file;
@@ -204,26 +205,26 @@ TEST(ProtocolTableTest, TheKitsBroadcastIdsAreTheTablesAndTheBindingsKitsRepeatT
 }
 
 TEST(ProtocolTableTest, IdsHaveTheFormOfTheirModule) {
-    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
-        EXPECT_EQ(protocol::kAccountModuleId, row.messageId & ~0xff) << row.apiName;
-        EXPECT_EQ(protocol::kSdkModuleId, row.replyMessageId & ~0xff) << row.apiName;
+    for (const nx::base_link::RequestRow& row : nx::base_link::REQUEST_ROWS) {
+        EXPECT_EQ(nx::base_link::kAccountModuleId, row.messageId & ~0xff) << row.apiName;
+        EXPECT_EQ(nx::base_link::kSdkModuleId, row.replyMessageId & ~0xff) << row.apiName;
     }
-    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) {
+    for (const nx::base_link::BroadcastRow& row : nx::base_link::BROADCAST_ROWS) {
         // The login status is the one broadcast of another module.
-        const bool login = row.handler == protocol::BroadcastHandler::LoginStatus;
-        EXPECT_EQ(login, (row.messageId & ~0xff) != protocol::kSdkModuleId) << row.name;
-        EXPECT_EQ(row.audience == protocol::Audience::EveryProcess, login) << row.name;
-        EXPECT_EQ(&row, protocol::BroadcastRowOf(row.messageId)) << row.name << ": an id of two rows";
+        const bool login = row.handler == nx::base_link::BroadcastHandler::LoginStatus;
+        EXPECT_EQ(login, (row.messageId & ~0xff) != nx::base_link::kSdkModuleId) << row.name;
+        EXPECT_EQ(row.audience == nx::base_link::Audience::EveryProcess, login) << row.name;
+        EXPECT_EQ(&row, nx::base_link::BroadcastRowOf(row.messageId)) << row.name << ": an id of two rows";
     }
 }
 
 TEST(ProtocolTableTest, TheKitAndTheEmulatorWriteNoIdOfTheTableInDecimal) {
-    std::set<std::int64_t> ids = {protocol::kAccountModuleId, protocol::kSdkModuleId};
-    for (const protocol::RequestRow& row : protocol::REQUEST_ROWS) {
+    std::set<std::int64_t> ids = {nx::base_link::kAccountModuleId, nx::base_link::kSdkModuleId};
+    for (const nx::base_link::RequestRow& row : nx::base_link::REQUEST_ROWS) {
         ids.insert(row.messageId);
         ids.insert(row.replyMessageId);
     }
-    for (const protocol::BroadcastRow& row : protocol::BROADCAST_ROWS) ids.insert(row.messageId);
+    for (const nx::base_link::BroadcastRow& row : nx::base_link::BROADCAST_ROWS) ids.insert(row.messageId);
     int files = 0;
     for (const char* folder : {"testkit/src", "testkit/include", "testkit/service", "emulator/src"}) {
         for (const auto& entry :
@@ -263,7 +264,7 @@ TEST_F(ProtocolExportsTest, EachExportSendsTheRequestOfItsRow) {
         {"OpenChildGrowUp", [] { return OpenChildGrowUp(); }},
         {"SetLogoutEnable", [] { return SetLogoutEnable(R"re({"name":"n"})re"); }},
     };
-    for (const protocol::ExportRow& row : protocol::EXPORT_ROWS) {
+    for (const nx::base_link::ExportRow& row : nx::base_link::EXPORT_ROWS) {
         const auto call = calls.find(row.name);
         ASSERT_EQ(row.request.has_value(), call != calls.end()) << row.name;
         if (!row.request) continue;
@@ -272,13 +273,13 @@ TEST_F(ProtocolExportsTest, EachExportSendsTheRequestOfItsRow) {
         call->second();
         const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
         ASSERT_EQ(1u, sent.size()) << row.name;
-        const protocol::RequestRow& kind = protocol::RowOf(*row.request);
+        const nx::base_link::RequestRow& kind = nx::base_link::RowOf(*row.request);
         const reference::Json header = reference::Json::parse(sent[0].header);
         const reference::Json body = reference::Json::parse(sent[0].body);
         EXPECT_EQ(std::string("Account.") + kind.apiName, header.at("api_name")) << row.name;
         EXPECT_EQ(kind.messageId, body.at("messageId")) << row.name;
         EXPECT_EQ(kind.replyMessageId, body.at("replyMessageId")) << row.name;
-        EXPECT_EQ(protocol::kAccountModuleId, body.at("toModuleId")) << row.name;
-        EXPECT_EQ(protocol::kSdkModuleId, body.at("fromModuleId")) << row.name;
+        EXPECT_EQ(nx::base_link::kAccountModuleId, body.at("toModuleId")) << row.name;
+        EXPECT_EQ(nx::base_link::kSdkModuleId, body.at("fromModuleId")) << row.name;
     }
 }

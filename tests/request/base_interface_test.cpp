@@ -1,23 +1,22 @@
-#include "request/base_interface.h"
-
 #include "NxAccountSdk.h"
 #include "request/envelope.h"
+#include "request/request.h"
 #include "support/sdk_fixture.h"
 
 namespace {
 
 // A request whose answer handling only records what it was given.
-class ProbeRequest : public BaseInterface {
+class ProbeRequest : public nx::request::Request {
 public:
     explicit ProbeRequest(std::optional<std::string> bodyText = std::nullopt,
-                          envelope::RequestKind kind = envelope::RequestKind::GetOAuthDomain)
-        : BaseInterface(kind, "ProbeRequest"), bodyText_(std::move(bodyText)) {}
+                          nx::request::RequestKind kind = nx::request::RequestKind::GetOAuthDomain)
+        : nx::request::Request(kind, "ProbeRequest"), bodyText_(std::move(bodyText)) {}
 
-    std::optional<std::string> BuildMsgBody() override {
-        if (!bodyText_) return BaseInterface::BuildMsgBody();
+    std::optional<std::string> Body() override {
+        if (!bodyText_) return Request::Body();
         return reference::DumpJson(reference::Json{{"text", *bodyText_}});
     }
-    int HandleResult(const nx::JsonObject& body) override {
+    int ReadAnswer(const nx::json::JsonObject& body) override {
         handled = reference::ParseJson(body.Value().Raw()).value_or(reference::Json("unreadable"));
         return 77;
     }
@@ -54,25 +53,25 @@ const char* const kHeader = "BaseInterface::PrsRespHeader";
 TEST_F(BaseInterfaceTest, SendsHeaderAndDefaultBody) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     ProbeRequest request;
-    EXPECT_EQ(77, request.DoInvoke());
+    EXPECT_EQ(77, request.Send());
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ(envelope::BuildHeader("GetOAuthDomain"), sent[0].header);
+    EXPECT_EQ(nx::request::BuildHeader("GetOAuthDomain"), sent[0].header);
     EXPECT_EQ(R"({"fromModuleId":6684672,"toModuleId":524288})", sent[0].body);
 }
 
 TEST_F(BaseInterfaceTest, EveryRequestOfAKindSendsTheHeaderOfItsApiName) {
-    for (const envelope::RequestRow& row : envelope::REQUEST_ROWS) {
+    for (const nx::request::RequestRow& row : nx::request::REQUEST_ROWS) {
         nxtestkit::Reset();
         for (int i = 0; i < 2; ++i) {
             nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
             ProbeRequest request(std::nullopt, row.kind);
-            EXPECT_EQ(77, request.DoInvoke()) << row.apiName;
+            EXPECT_EQ(77, request.Send()) << row.apiName;
         }
         const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
         ASSERT_EQ(2u, sent.size()) << row.apiName;
         for (const nxtestkit::Request& request : sent) {
-            EXPECT_EQ(envelope::BuildHeader(row.apiName), request.header) << row.apiName;
+            EXPECT_EQ(nx::request::BuildHeader(row.apiName), request.header) << row.apiName;
         }
     }
 }
@@ -175,7 +174,7 @@ TEST_F(BaseInterfaceTest, TurnsEachKindOfAnswerIntoItsResult) {
         nxtestkit::Reset();
         nxtestkit::QueueResponse(c.response);
         ProbeRequest request;
-        EXPECT_EQ(c.result, request.DoInvoke()) << c.name;
+        EXPECT_EQ(c.result, request.Send()) << c.name;
         EXPECT_EQ(c.warnings, Warnings()) << c.name;
         EXPECT_EQ(c.handled, request.handled.has_value()) << c.name;
     }
@@ -184,14 +183,14 @@ TEST_F(BaseInterfaceTest, TurnsEachKindOfAnswerIntoItsResult) {
 TEST_F(BaseInterfaceTest, HandleResultReceivesTheParsedBody) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("[1]"));
     ProbeRequest request;
-    ASSERT_EQ(77, request.DoInvoke());
+    ASSERT_EQ(77, request.Send());
     EXPECT_EQ(reference::Json::parse("[1]"), request.handled);
 }
 
 TEST_F(BaseInterfaceTest, LogsEnterAndReqEndAroundTheAnswer) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     ProbeRequest request;
-    request.DoInvoke();
+    request.Send();
     EXPECT_EQ((std::vector<Line>{{'I', "enter", "BaseInterface::CallBack"}, {'I', "req end", kDoInvoke}}),
               Logs());
 }
@@ -199,7 +198,7 @@ TEST_F(BaseInterfaceTest, LogsEnterAndReqEndAroundTheAnswer) {
 TEST_F(BaseInterfaceTest, BodyWithInvalidUtf8IsNotSent) {
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     ProbeRequest request(std::string("caf\xe9"));
-    EXPECT_EQ(SDK_ERR_INVALID_PARAM, request.DoInvoke());
+    EXPECT_EQ(SDK_ERR_INVALID_PARAM, request.Send());
     EXPECT_EQ((std::vector<Line>{{'W', "invalid parameter", kDoInvoke}}), Logs());
     EXPECT_TRUE(nxtestkit::SentRequests().empty());
 }

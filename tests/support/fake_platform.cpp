@@ -28,7 +28,7 @@ void Reset() {
 
 }  // namespace fake_platform
 
-namespace platform {
+namespace nx::frame::platform {
 
 std::uint32_t CurrentProcessId() { return g_processId; }
 
@@ -38,4 +38,4 @@ bool SessionIdOf(std::uint32_t, std::uint32_t* sessionId) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace nx::frame::platform

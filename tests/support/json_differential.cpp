@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "frame/json_double.h"
-#include "frame/json_read.h"
-#include "frame/json_write.h"
+#include "json/json_double.h"
+#include "json/json_read.h"
+#include "json/json_write.h"
 
 namespace differential {
 namespace {
@@ -42,24 +42,24 @@ const Json* ReferenceMember(const Json& object, const std::string& name) {
     return member == object.end() ? nullptr : &*member;
 }
 
-std::string CompareMember(const std::string& name, const nx::JsonValue* mine, const Json* theirs) {
+std::string CompareMember(const std::string& name, const nx::json::JsonValue* mine, const Json* theirs) {
     if ((mine == nullptr) != (theirs == nullptr)) return "member " + name + " found by one only";
     if (mine == nullptr) return {};
-    const std::string compact = nx::DumpParsed(*mine);
+    const std::string compact = nx::json::DumpParsed(*mine);
     const std::string expected = reference::DumpParsed(*theirs);
     if (compact != expected) return Differs("member " + name, compact, expected);
     if (mine->IsInteger() != theirs->is_number_integer()) return "member " + name + ": integer or not";
     if (mine->IsString() != theirs->is_string()) return "member " + name + ": string or not";
-    if (mine->IsString() && nx::TextOf(*mine) != theirs->get_ref<const std::string&>()) {
-        return Differs("member " + name + " content", nx::TextOf(*mine), theirs->get<std::string>());
+    if (mine->IsString() && nx::json::TextOf(*mine) != theirs->get_ref<const std::string&>()) {
+        return Differs("member " + name + " content", nx::json::TextOf(*mine), theirs->get<std::string>());
     }
     for (const bool allowBool : {false, true}) {
-        const std::optional<std::int32_t> a = nx::ReadInt32(*mine, allowBool);
+        const std::optional<std::int32_t> a = nx::json::ReadInt32(*mine, allowBool);
         const std::optional<std::int32_t> b = reference::ReadInt32(*theirs, allowBool);
         if (a != b) return Differs("member " + name + " as 32 bits", Optional(a), Optional(b));
     }
     for (const std::int32_t number : kComparedNumbers) {
-        if (nx::NumberEquals(*mine, number) != (*theirs == Json(number))) {
+        if (nx::json::NumberEquals(*mine, number) != (*theirs == Json(number))) {
             return "member " + name + ": equality with " + std::to_string(number);
         }
     }
@@ -69,25 +69,25 @@ std::string CompareMember(const std::string& name, const nx::JsonValue* mine, co
 }  // namespace
 
 std::string CompareReading(std::string_view text) {
-    const std::optional<nx::JsonValue> mine = nx::ParseJson(text);
+    const std::optional<nx::json::JsonValue> mine = nx::json::ParseJson(text);
     const std::optional<Json> theirs = reference::ParseJson(text);
     if (mine.has_value() != theirs.has_value()) {
         return std::string(mine ? "accepted" : "refused") + " by the library only: " + Show(text);
     }
     if (!mine) return {};
-    const std::string compact = nx::DumpParsed(*mine);
+    const std::string compact = nx::json::DumpParsed(*mine);
     const std::string expected = reference::DumpParsed(*theirs);
     if (compact != expected) return Differs("compact form", compact, expected);
     if (!theirs->is_object()) return {};
-    const nx::JsonObject members(*mine);
+    const nx::json::JsonObject members(*mine);
     if (members.Size() < theirs->size()) return "fewer members than the reference";
     for (std::size_t index = 0; index < members.Size(); ++index) {
-        const std::string name = nx::KeyText(members[index]);
+        const std::string name = nx::json::KeyText(members[index]);
         const std::string fault =
-            CompareMember(name, nx::FindMember(members, name), ReferenceMember(*theirs, name));
+            CompareMember(name, nx::json::FindMember(members, name), ReferenceMember(*theirs, name));
         if (!fault.empty()) return fault;
-        const std::optional<nx::JsonValue> scanned = nx::FindMember(*mine, name);
-        if (!scanned || scanned->Raw() != nx::FindMember(members, name)->Raw())
+        const std::optional<nx::json::JsonValue> scanned = nx::json::FindMember(*mine, name);
+        if (!scanned || scanned->Raw() != nx::json::FindMember(members, name)->Raw())
             return "member " + name + ": found apart";
     }
     return {};
@@ -95,7 +95,7 @@ std::string CompareReading(std::string_view text) {
 
 std::string CompareEscaping(std::string_view bytes) {
     std::string mine;
-    const bool written = nx::AppendEscaped(mine, bytes);
+    const bool written = nx::json::AppendEscaped(mine, bytes);
     const std::optional<std::string> theirs = reference::DumpJson(Json(std::string(bytes)));
     if (written != theirs.has_value()) return "escaping refused by one only: " + Show(bytes);
     if (written && mine != *theirs) return Differs("escaped", mine, *theirs);
@@ -103,7 +103,7 @@ std::string CompareEscaping(std::string_view bytes) {
 }
 
 std::string CompareMerge(std::string_view base, std::string_view text) {
-    const std::optional<nx::JsonValue> mine = nx::ParseJson(base);
+    const std::optional<nx::json::JsonValue> mine = nx::json::ParseJson(base);
     const std::optional<Json> theirs = reference::ParseJson(base);
     if (mine.has_value() != theirs.has_value()) return "base read differently: " + Show(base);
     const bool merges = theirs && (theirs->is_object() || theirs->is_null());
@@ -112,8 +112,8 @@ std::string CompareMerge(std::string_view base, std::string_view text) {
     expected["m"] = 7;
     expected["zz"] = nullptr;
     const std::optional<std::string> reference = reference::DumpJson(expected);
-    const std::optional<std::string> written = nx::WriteObject(
-        {{"api", text}, {"m", std::int64_t{7}}, {"zz", static_cast<const nx::JsonValue*>(nullptr)}},
+    const std::optional<std::string> written = nx::json::WriteObject(
+        {{"api", text}, {"m", std::int64_t{7}}, {"zz", static_cast<const nx::json::JsonValue*>(nullptr)}},
         merges ? &*mine : nullptr);
     if (written.has_value() != reference.has_value()) return "merge refused by one only: " + Show(text);
     if (written && *written != *reference) return Differs("merged", *written, *reference);
@@ -121,8 +121,8 @@ std::string CompareMerge(std::string_view base, std::string_view text) {
 }
 
 std::string CompareDouble(double value) {
-    char mine[nx::kMaxJsonDoubleSize];
-    const std::string written(mine, nx::WriteJsonDouble(mine, value));
+    char mine[nx::json::kMaxJsonDoubleSize];
+    const std::string written(mine, nx::json::WriteJsonDouble(mine, value));
     char theirs[64];
     const std::string expected(theirs, nlohmann::detail::to_chars(theirs, theirs + sizeof theirs, value));
     if (written == expected) return {};
@@ -133,10 +133,10 @@ std::string CompareDouble(double value) {
 
 Reading ReadByLibrary(std::string_view text) {
     Reading reading;
-    if (const std::optional<nx::JsonValue> value = nx::ParseJson(text)) {
-        reading.compact = nx::DumpParsed(*value);
-        reading.int32 = nx::ReadInt32(*value, false);
-        reading.int32OrBool = nx::ReadInt32(*value, true);
+    if (const std::optional<nx::json::JsonValue> value = nx::json::ParseJson(text)) {
+        reading.compact = nx::json::DumpParsed(*value);
+        reading.int32 = nx::json::ReadInt32(*value, false);
+        reading.int32OrBool = nx::json::ReadInt32(*value, true);
     }
     return reading;
 }

@@ -8,10 +8,10 @@ namespace library_reset {
 
 void ResetLibrary() {
     Uninit();
-    nx::TheContext().SetNotifyCallback(nullptr);
-    signin::SignInSession& session = signin::TheSignInSession();
+    nx::frame::TheContext().SetNotifyCallback(nullptr);
+    nx::operations::SignInSession& session = nx::operations::TheSignInSession();
     session.Take();
-    session.RecordExportKind(signin::SignInKind::Normal);
+    session.RecordExportKind(nx::operations::SignInKind::Normal);
 }
 
 }  // namespace library_reset

@@ -33,7 +33,7 @@ inline std::string OnlyBody(const std::string& apiName) {
     const std::vector<nxtestkit::Request> sent = nxtestkit::SentRequests();
     EXPECT_EQ(1u, sent.size()) << apiName;
     if (sent.size() != 1) return "";
-    EXPECT_EQ(envelope::BuildHeader(apiName), sent[0].header);
+    EXPECT_EQ(nx::request::BuildHeader(apiName), sent[0].header);
     return sent[0].body;
 }
 
@@ -45,14 +45,14 @@ inline void ExpectInitialisesOnDemand(const ExportCall& call, int refusedResult)
     nxtestkit::Reset();
     nxtestkit::QueueResponse(nxtestkit::Response::Ok("{}"));
     call.call();
-    EXPECT_TRUE(nx::TheContext().IsRunning()) << call.name;
+    EXPECT_TRUE(nx::frame::TheContext().IsRunning()) << call.name;
     EXPECT_EQ(1u, nxtestkit::SentRequests().size()) << call.name;
 
     Uninit();
     nxtestkit::Reset();
     nxtestkit::SetInitStatus(8);
     EXPECT_EQ(refusedResult, call.call()) << call.name;
-    EXPECT_FALSE(nx::TheContext().IsRunning()) << call.name;
+    EXPECT_FALSE(nx::frame::TheContext().IsRunning()) << call.name;
     EXPECT_EQ(1, nxtestkit::InitCount()) << call.name;
     EXPECT_TRUE(nxtestkit::SentRequests().empty()) << call.name;
 }

@@ -49,11 +49,11 @@ inline bool IsOfKind(const nxtestkit::Request& request, const Kind& kind) {
 
 // The pending sign-in, left pending; nothing when none is. Read the way the
 // login broadcast reads it, and put back.
-inline std::optional<signin::PendingSignIn> PendingSignIn() {
-    signin::SignInSession& session = signin::TheSignInSession();
-    std::optional<signin::TakenSignIn> taken = session.Take();
+inline std::optional<nx::operations::PendingSignIn> PendingSignIn() {
+    nx::operations::SignInSession& session = nx::operations::TheSignInSession();
+    std::optional<nx::operations::TakenSignIn> taken = session.Take();
     if (!taken) return std::nullopt;
-    signin::PendingSignIn pending = taken->signIn;
+    nx::operations::PendingSignIn pending = taken->signIn;
     session.PutBack(std::move(*taken));
     return pending;
 }
@@ -61,7 +61,7 @@ inline std::optional<signin::PendingSignIn> PendingSignIn() {
 inline bool IsPending() { return PendingSignIn().has_value(); }
 
 // Drops the pending sign-in, if any.
-inline void DropPendingSignIn() { signin::TheSignInSession().Take(); }
+inline void DropPendingSignIn() { nx::operations::TheSignInSession().Take(); }
 
 // The account service's answer: header {"error_code":"0"}, an empty extra
 // text and the body.

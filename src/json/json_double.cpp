@@ -5,7 +5,7 @@
 // are generated until what is left of it is smaller than the width of the
 // interval; the last digit is then moved down toward the double while that
 // stays inside. Everything is integer arithmetic on 64-bit significands.
-#include "frame/json_double.h"
+#include "json/json_double.h"
 
 #include <cassert>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace nx {
+namespace nx::json {
 namespace {
 
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
@@ -278,4 +278,4 @@ char* WriteJsonDouble(char* out, double value) {
     return Format(out, digits, count, decimalExponent);
 }
 
-}  // namespace nx
+}  // namespace nx::json

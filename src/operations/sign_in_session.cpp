@@ -1,8 +1,8 @@
-#include "frame/sign_in_session.h"
+#include "operations/sign_in_session.h"
 
 #include <utility>
 
-namespace signin {
+namespace nx::operations {
 
 void SignInSession::Keep(PendingSignIn signIn) {
     std::optional<PendingSignIn> earlier(std::move(signIn));
@@ -39,4 +39,11 @@ SignInKind SignInSession::KindForAccessCode() const {
     return pending_ ? pending_->kind : exportKind_.load();
 }
 
-}  // namespace signin
+SignInSession& TheSignInSession() {
+    // Never destroyed, as the context is not: a broadcast thread may still
+    // hand over a login while the process exits.
+    static SignInSession* const session = new SignInSession;
+    return *session;
+}
+
+}  // namespace nx::operations

@@ -1,46 +1,50 @@
 // One request to the account service: builds the header and body, hands them
 // to SendRequest with itself as the response callback, and turns the answer
 // into a result code. Each operation derives its own class.
-#ifndef NX_REQUEST_BASE_INTERFACE_H
-#define NX_REQUEST_BASE_INTERFACE_H
+#ifndef NX_REQUEST_REQUEST_H
+#define NX_REQUEST_REQUEST_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "base_link/qvscore_base.h"
-#include "frame/json_read.h"
+#include "json/json_read.h"
 #include "request/envelope.h"
 
-class BaseInterface : public BaseSDKCallBack {
+namespace nx::request {
+
+class Request : public BaseSDKCallBack {
 public:
     // The request kind gives the header; className names the derived class
     // in log lines.
-    BaseInterface(envelope::RequestKind kind, const char* className);
+    Request(RequestKind kind, const char* className);
 
     void CallBack(int retCode, const char* extra, const char* header, const char* body) override;
-    virtual ~BaseInterface();
+    virtual ~Request();
     // The body text; empty when it cannot be serialised (text that is not
     // valid UTF-8). The default holds the two module ids only.
-    virtual std::optional<std::string> BuildMsgBody();
+    virtual std::optional<std::string> Body();
     // The answer's body, read in place from the text the base library gave.
-    virtual int HandleResult(const nx::JsonObject& body) = 0;
+    virtual int ReadAnswer(const json::JsonObject& body) = 0;
 
-    const std::string& BuildMsgHeader() const { return envelope::HeaderOf(kind_); }
+    const std::string& Header() const { return HeaderOf(kind_); }
     // Sends the request once and yields its result code.
-    int DoInvoke();
-    int PrsRespHeader();
-    int PrsRespBody();
+    int Send();
+    int ReadAnswerHeader();
+    int ReadAnswerBody();
 
-    BaseInterface(const BaseInterface&) = delete;
-    BaseInterface& operator=(const BaseInterface&) = delete;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
 
 private:
-    std::string respBody_;
+    std::string answerBody_;
     std::int32_t baseRetCode_ = 0;
-    std::string respHeader_;
-    envelope::RequestKind kind_;
+    std::string answerHeader_;
+    RequestKind kind_;
     const char* className_;
 };
 
-#endif  // NX_REQUEST_BASE_INTERFACE_H
+}  // namespace nx::request
+
+#endif  // NX_REQUEST_REQUEST_H

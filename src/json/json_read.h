@@ -2,12 +2,12 @@
 // be one well-formed value, and is then read where it lies. Values are views
 // of the checked text; nothing is copied until a caller asks for a string's
 // content. The rules: a leading byte order mark is allowed, a zero byte
-// behind the value ends the text, strings are valid UTF-8 (frame/utf8.h) with
+// behind the value ends the text, strings are valid UTF-8 (json/utf8.h) with
 // paired surrogate escapes, numbers fit a double, arrays and objects nest at
 // most kMaxJsonNesting levels, and a member named twice counts by its last
 // occurrence.
-#ifndef NX_FRAME_JSON_READ_H
-#define NX_FRAME_JSON_READ_H
+#ifndef NX_JSON_READ_H
+#define NX_JSON_READ_H
 
 #include <array>
 #include <cstddef>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nx {
+namespace nx::json {
 
 // Arrays and objects nested deeper than this are refused as not JSON.
 constexpr int kMaxJsonNesting = 512;
@@ -114,6 +114,6 @@ struct JsonNumber {
 };
 JsonNumber ReadNumber(const JsonValue& number);
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_JSON_READ_H
+#endif  // NX_JSON_READ_H

@@ -1,31 +1,35 @@
 // The one broadcast receiver: keeps the broadcasts meant for this library
 // and routes each by its message id to one handler.
-#ifndef NX_BROADCAST_CALLBACK4BROADCAST_H
-#define NX_BROADCAST_CALLBACK4BROADCAST_H
+#ifndef NX_BROADCAST_RECEIVER_H
+#define NX_BROADCAST_RECEIVER_H
 
 #include <cstdint>
 #include <optional>
 
 #include "base_link/qvscore_base.h"
 #include "broadcast/broadcast_scan.h"
-#include "frame/json_read.h"
+#include "json/json_read.h"
+
+namespace nx::broadcast {
 
 // Destroyed through its own type only, hence final and without a virtual
 // destructor. It keeps nothing: the handlers read the process and session
 // ids from the context.
-class CallBack4Broadcast final : public BaseSDKBroadcastCallBack {
+class BroadcastReceiver final : public BaseSDKBroadcastCallBack {
 public:
     // Logs the ids of the process and session it is made for.
-    CallBack4Broadcast(std::uint32_t processId, std::uint32_t winSessionId);
+    BroadcastReceiver(std::uint32_t processId, std::uint32_t winSessionId);
 
     void CallBack(const char* message) override;
 
 private:
     // True when the broadcast is well-formed, ours and has a message id; the
     // body is then read, from the message or from parts' copy of its text.
-    bool ParseMsg(const char* message, broadcast::ScannedBroadcast& parts, std::int32_t& messageId,
-                  std::optional<nx::JsonObject>& body) const;
-    static void Route(std::int32_t messageId, const nx::JsonObject& body);
+    bool ReadOurBroadcast(const char* message, ScannedBroadcast& parts, std::int32_t& messageId,
+                          std::optional<json::JsonObject>& body) const;
+    static void RouteToHandler(std::int32_t messageId, const json::JsonObject& body);
 };
 
-#endif  // NX_BROADCAST_CALLBACK4BROADCAST_H
+}  // namespace nx::broadcast
+
+#endif  // NX_BROADCAST_RECEIVER_H

@@ -1,22 +1,22 @@
-#include "frame/json_write.h"
+#include "json/json_write.h"
 
 #include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <vector>
 
-#include "frame/json_double.h"
-#include "frame/json_walk.h"
-#include "frame/utf8.h"
+#include "json/json_double.h"
+#include "json/json_walk.h"
+#include "json/utf8.h"
 
-namespace nx {
+namespace nx::json {
 namespace {
 
 using Byte = unsigned char;
 
 // The internal writers put the text into any Out with std::string's +=,
 // append(text, size), append(first, last), size() and resize(): a string, or
-// the start of a value to be logged (LogOut).
+// any other CompactSink (SinkOut).
 template <typename Out>
 void AppendControl(Out& out, Byte c) {
     switch (c) {
@@ -266,36 +266,29 @@ void AppendCompactObject(Out& out, const JsonValue& object) {
     out += '}';
 }
 
-// Writes into a LogValue, which keeps only the start of a value that a log
-// line shows and counts the rest.
-class LogOut {
+// Writes into a CompactSink, through the interface the writers take.
+class SinkOut {
 public:
-    explicit LogOut(LogValue& value) : value_(value) {}
-    void operator+=(char c) { value_.Append(std::string_view(&c, 1)); }
-    void operator+=(const char* text) { value_.Append(text); }
-    void append(std::string_view text) { value_.Append(text); }
-    void append(const char* text, std::size_t size) { value_.Append(std::string_view(text, size)); }
+    explicit SinkOut(CompactSink& sink) : sink_(sink) {}
+    void operator+=(char c) { sink_.Append(std::string_view(&c, 1)); }
+    void operator+=(const char* text) { sink_.Append(text); }
+    void append(std::string_view text) { sink_.Append(text); }
+    void append(const char* text, std::size_t size) { sink_.Append(std::string_view(text, size)); }
     void append(const char* first, const char* last) {
-        value_.Append(std::string_view(first, static_cast<std::size_t>(last - first)));
+        sink_.Append(std::string_view(first, static_cast<std::size_t>(last - first)));
     }
-    std::size_t size() const { return value_.Size(); }
-    void resize(std::size_t size) { value_.Truncate(size); }
+    std::size_t size() const { return sink_.Size(); }
+    void resize(std::size_t size) { sink_.Truncate(size); }
 
 private:
-    LogValue& value_;
+    CompactSink& sink_;
 };
 
 }  // namespace
 
-LogValue LogJson(const JsonValue& value) noexcept {
-    LogValue logged;
-    LogOut out(logged);
-    try {
-        AppendCompactInto(out, value);
-    } catch (...) {
-        // Memory ran out decoding a string: the line shows what was written.
-    }
-    return logged;
+void AppendCompact(CompactSink& sink, const JsonValue& value) {
+    SinkOut out(sink);
+    AppendCompactInto(out, value);
 }
 
 bool JsonMember::Append(std::string& out) const {
@@ -371,4 +364,4 @@ std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members
     return out;
 }
 
-}  // namespace nx
+}  // namespace nx::json

@@ -9,12 +9,12 @@
 // - else d1[.d2...]e+XX or e-XX, the exponent of two or three digits
 //   (1e+15, 1e-05, 1.7976931348623157e+308, 5e-324).
 // A negative value, -0.0 among them, begins with '-'; zero is 0.0.
-#ifndef NX_FRAME_JSON_DOUBLE_H
-#define NX_FRAME_JSON_DOUBLE_H
+#ifndef NX_JSON_DOUBLE_H
+#define NX_JSON_DOUBLE_H
 
 #include <cstddef>
 
-namespace nx {
+namespace nx::json {
 
 // The most bytes a double takes, as -2.2250738585072014e-308 does.
 constexpr std::size_t kMaxJsonDoubleSize = 24;
@@ -23,6 +23,6 @@ constexpr std::size_t kMaxJsonDoubleSize = 24;
 // bytes, and returns the end of what it wrote.
 char* WriteJsonDouble(char* out, double value);
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_JSON_DOUBLE_H
+#endif  // NX_JSON_DOUBLE_H

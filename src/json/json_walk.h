@@ -1,15 +1,15 @@
 // The walks over checked JSON texts that reading and writing share; only
 // their two sources include it.
-#ifndef NX_FRAME_JSON_WALK_H
-#define NX_FRAME_JSON_WALK_H
+#ifndef NX_JSON_WALK_H
+#define NX_JSON_WALK_H
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
-namespace nx {
+namespace nx::json {
 
 inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -118,6 +118,6 @@ void JsonReader::EachElement(const JsonValue& array, Visit&& visit) {
     }
 }
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_JSON_WALK_H
+#endif  // NX_JSON_WALK_H

@@ -1,21 +1,21 @@
 // Writing JSON straight into one string, in one compact form: no white
 // space, members in ascending byte order of their names, strings as UTF-8
 // with only '"', '\' and control bytes escaped, integers as written and
-// other numbers in the form of frame/json_double.h, so that one value is
+// other numbers in the form of json/json_double.h, so that one value is
 // given one written form.
-#ifndef NX_FRAME_JSON_WRITE_H
-#define NX_FRAME_JSON_WRITE_H
+#ifndef NX_JSON_WRITE_H
+#define NX_JSON_WRITE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "frame/json_read.h"
-#include "frame/log.h"
+#include "json/json_read.h"
 
-namespace nx {
+namespace nx::json {
 
 // The text as a JSON string, quoted and escaped; false (with out partly
 // written) when it is not valid UTF-8.
@@ -24,10 +24,21 @@ bool AppendEscaped(std::string& out, std::string_view text);
 // The compact form of a checked value.
 void AppendCompact(std::string& out, const JsonValue& value);
 std::string DumpParsed(const JsonValue& value);
-// The same compact form as a piece of a log line: a value from outside,
-// whose start is kept and whose whole length is counted, with no text of
-// that length built. Never throws.
-LogValue LogJson(const JsonValue& value) noexcept;
+
+// Where the compact form goes when it is not built as one string: a writer
+// that may keep only part of it, such as a log line's value.
+class CompactSink {
+public:
+    virtual void Append(std::string_view text) = 0;
+    // The length of all that was appended, kept or not.
+    virtual std::size_t Size() const = 0;
+    // Takes back what was appended after the first size bytes.
+    virtual void Truncate(std::size_t size) = 0;
+
+protected:
+    ~CompactSink() = default;
+};
+void AppendCompact(CompactSink& sink, const JsonValue& value);
 
 // One member of an object the library writes.
 class JsonMember {
@@ -60,6 +71,6 @@ std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members
                                        const JsonValue* base = nullptr);
 bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_JSON_WRITE_H
+#endif  // NX_JSON_WRITE_H

@@ -2,12 +2,12 @@
 // well-formed UTF-8 of Unicode scalar values, so no overlong form, no
 // surrogate half and nothing beyond U+10FFFF. The reader refuses a text that
 // breaks it, the writer a string.
-#ifndef NX_FRAME_UTF8_H
-#define NX_FRAME_UTF8_H
+#ifndef NX_JSON_UTF8_H
+#define NX_JSON_UTF8_H
 
 #include <cstddef>
 
-namespace nx {
+namespace nx::json {
 
 // What a lead byte says of its sequence: its length in bytes (0 when the
 // byte cannot begin one) and the range of the byte after it. The second
@@ -47,6 +47,6 @@ inline std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned cha
     return lead.length;
 }
 
-}  // namespace nx
+}  // namespace nx::json
 
-#endif  // NX_FRAME_UTF8_H
+#endif  // NX_JSON_UTF8_H

@@ -1,4 +1,4 @@
-#include "frame/json_read.h"
+#include "json/json_read.h"
 
 #include <bitset>
 #include <clocale>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "frame/json_walk.h"
-#include "frame/utf8.h"
+#include "json/json_walk.h"
+#include "json/utf8.h"
 
-namespace nx {
+namespace nx::json {
 
 using Byte = unsigned char;
 
@@ -528,4 +528,4 @@ bool NumberEquals(const JsonValue& value, std::int32_t wanted) {
     }
 }
 
-}  // namespace nx
+}  // namespace nx::json

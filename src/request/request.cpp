@@ -1,0 +1,106 @@
+#include "request/request.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "NxAccountSdk.h"
+#include "frame/guard.h"
+#include "frame/log.h"
+#include "frame/log_sites.h"
+#include "frame/result_codes.h"
+#include "json/json_write.h"
+#include "request/envelope.h"
+
+namespace nx::request {
+
+namespace {
+
+// The C library's decimal conversion: leading white space, an optional sign,
+// digits up to the first other character; 0 when there are none. Values
+// beyond 32 bits are clamped.
+std::int32_t DecimalPrefix(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+Request::Request(RequestKind kind, const char* className) : kind_(kind), className_(className) {}
+
+Request::~Request() = default;
+
+void Request::CallBack(int retCode, const char* extra, const char* header, const char* body) {
+    // Called by the base library: nothing may escape from here.
+    frame::GuardedCall([&]() -> int {
+        NX_LOGI(frame::site::kResponseArrived, "enter");
+        baseRetCode_ = retCode;
+        const char* texts[] = {extra, header, body};
+        for (const char*& text : texts) {
+            if (text == nullptr) {
+                NX_LOGW(frame::site::kResponseArrived, frame::LogText("msg is nul, cb inf is ", className_));
+                text = "";
+            }
+        }
+        answerHeader_ = texts[1];
+        answerBody_ = texts[2];
+        return 0;
+    });
+}
+
+std::optional<std::string> Request::Body() {
+    return json::WriteObject({
+        {"fromModuleId", std::int64_t{base_link::kSdkModuleId}},
+        {"toModuleId", std::int64_t{base_link::kAccountModuleId}},
+    });
+}
+
+int Request::Send() {
+    const std::string& header = Header();
+    const std::optional<std::string> body = Body();
+    if (!body) {
+        NX_LOGW(frame::site::kRequestSend, "invalid parameter");
+        return SDK_ERR_INVALID_PARAM;
+    }
+    SendRequest(header.c_str(), body->c_str(), this);
+    NX_LOGI(frame::site::kRequestSend, "req end");
+    if (baseRetCode_ != 0) {
+        NX_LOGW(frame::site::kRequestSend, frame::LogText("base ret code is ", baseRetCode_));
+        return frame::ResultOfBaseError(baseRetCode_);
+    }
+    const int headerResult = ReadAnswerHeader();
+    if (headerResult != SDK_OK) {
+        NX_LOGW(frame::site::kRequestSend, frame::LogText("parse header ret ", headerResult));
+        return headerResult;
+    }
+    return ReadAnswerBody();
+}
+
+int Request::ReadAnswerHeader() {
+    const std::optional<json::JsonValue> header = json::ParseJson(answerHeader_);
+    if (!header) {
+        NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
+        return SDK_ERR_RESPONSE;
+    }
+    const std::optional<json::JsonValue> errorCode = json::FindMember(*header, "error_code");
+    if (!errorCode || !errorCode->IsString()) {
+        NX_LOGW(frame::site::kResponseHeader, "not find error_code");
+        return SDK_ERR_RESPONSE;
+    }
+    const std::int32_t code = DecimalPrefix(json::TextOf(*errorCode));
+    if (code == 0) return SDK_OK;
+    NX_LOGW(frame::site::kResponseHeader, frame::LogText("base err code is ", code));
+    return frame::ResultOfBaseError(code);
+}
+
+int Request::ReadAnswerBody() {
+    const std::optional<json::JsonValue> body = json::ParseJson(answerBody_);
+    if (!body) {
+        NX_LOGW(frame::site::kResponseBody, "resp body is not json");
+        return SDK_ERR_FAILED;
+    }
+    return ReadAnswer(json::JsonObject(*body));
+}
+
+}  // namespace nx::request
