@@ -35,7 +35,7 @@ Json TextOrNull(const Json& body, const char* name) {
 int SignInResult(const Json& answer) {
     const auto messageId = answer.find("messageId");
     if (messageId == answer.end() || !messageId->is_number()) return SDK_ERR_FAILED;
-    if (*messageId != protocol::kAccessCodeReplyId) return SDK_ERR_INVALID_PARAM;
+    if (*messageId != nx::base_link::kAccessCodeReplyId) return SDK_ERR_INVALID_PARAM;
     const auto state = answer.find("errorCode");
     int accountState = 0;
     if (state != answer.end() && state->is_boolean()) accountState = state->get<bool>() ? 1 : 0;

@@ -56,7 +56,7 @@ const char* BroadcastName(int messageId) {
 // A login status broadcast that says the user logged in; its body may be
 // JSON text inside the message.
 bool IsLogin(const OutgoingBroadcast& broadcast) {
-    if (broadcast.messageId != protocol::kLoginStatusBroadcastId) return false;
+    if (broadcast.messageId != nx::base_link::kLoginStatusBroadcastId) return false;
     const Json message = Json::parse(broadcast.text, nullptr, false);
     if (!message.is_object() || !message.contains("body")) return false;
     const Json body = message["body"].is_string()
