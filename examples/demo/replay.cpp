@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -506,6 +507,15 @@ bool Replayer::Diverged() {
 }  // namespace
 
 int Replay(const std::string& path) {
+    // The recording answers; a service that the kit ran by environment would answer in its place.
+    for (const char* variable : {"NXTESTKIT_SCENARIO", "NXTESTKIT_EMULATOR"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            std::fprintf(stderr, "nxaccount-demo: --replay: unset %s: the recording answers the requests\n",
+                         variable);
+            return kUnusable;
+        }
+    }
     std::string error;
     const std::optional<Recording> recording = ReadRecording(path, error);
     if (!recording) {
