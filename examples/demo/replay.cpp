@@ -224,7 +224,21 @@ struct CallSource {
     const Json& body;  // null when the call sent no request
     const Recording& recording;
 
-    Text Member(const char* name) const { return body.is_object() ? TextOf(body, name) : std::nullopt; }
+    Text Member(const char* name) const {
+        Text value = body.is_object() ? TextOf(body, name) : std::nullopt;
+        if (value && recording.masked && nxrecord::IsSecretMember(name)) *value = Unmasked(*value);
+        return value;
+    }
+
+    // A masked argument is called with '0' for each hidden character: it
+    // passes the checks that the real one passed, and its request masks to
+    // the recorded one.
+    static std::string Unmasked(std::string value) {
+        for (std::size_t at = nxrecord::kShownCharacters; at < value.size() && value[at] == '*'; ++at) {
+            value[at] = '0';
+        }
+        return value;
+    }
 };
 
 // The sign-in body's members that extendedParams did not add.

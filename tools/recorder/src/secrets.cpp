@@ -10,7 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t kShownCharacters = 4;
 // Deeper JSON than this is left as it is rather than walked.
 constexpr int kMaxDepth = 64;
 

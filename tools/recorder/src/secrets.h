@@ -5,9 +5,13 @@
 #ifndef NXRECORD_SECRETS_H
 #define NXRECORD_SECRETS_H
 
+#include <cstddef>
 #include <string>
 
 namespace nxrecord {
+
+// How many leading characters of a masked value are shown.
+inline constexpr std::size_t kShownCharacters = 4;
 
 // Whether a member of that name holds a secret.
 bool IsSecretMember(const std::string& name);
