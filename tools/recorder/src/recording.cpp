@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "base_link/export_list.h"
 #include "platform.h"
@@ -144,7 +145,8 @@ Json Shown(Text text) {
 template <typename Build>
 void Record(Build&& build) noexcept {
     try {
-        Recorder::Instance().Write(build());
+        Json event = build();
+        if (!event.is_null()) Recorder::Instance().Write(std::move(event));
     } catch (...) {
     }
 }
@@ -208,9 +210,10 @@ void RecordClientId(int result, const char* buffer, int size) {
 }
 
 void RecordLog(const char* level, const std::string& tag, const std::string& text) {
-    const std::optional<std::string> name = EnteredExport(text);
-    if (!name) return;
+    if (text.compare(0, 6, "enter(") != 0) return;  // most lines, at no cost
     Record([&] {
+        const std::optional<std::string> name = EnteredExport(text);
+        if (!name) return Json();
         return Json{{"event", "log"}, {"level", level}, {"tag", tag}, {"text", text}, {"export", *name}};
     });
 }
