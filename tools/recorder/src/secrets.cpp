@@ -10,8 +10,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Deeper JSON than this is left as it is rather than walked.
+// JSON nested deeper than this is not walked: it is shown as kTooDeep, so
+// that nothing down there escapes the mask.
 constexpr int kMaxDepth = 64;
+constexpr const char* kTooDeep = "(nested too deep to be shown)";
 
 // The account's own fields, as the service's answers and broadcasts name them.
 const char* const kAccountMembers[] = {"accessCode",  "userId",    "displayName", "nickName", "userName",
@@ -37,15 +39,29 @@ bool MaskInText(Json& value, int depth) {
     return true;
 }
 
+// Every value inside a secret member: an array of tokens, say.
+void MaskAll(Json& value, int depth) {
+    if (depth > kMaxDepth) {
+        value = kTooDeep;
+    } else if (value.is_structured()) {
+        for (Json& item : value) MaskAll(item, depth + 1);
+    } else if (!value.is_null()) {
+        value = MaskValue(value.is_string() ? value.get<std::string>() : Dumped(value));
+    }
+}
+
 bool MaskIn(Json& value, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxDepth) {
+        value = kTooDeep;
+        return true;
+    }
     bool masked = false;
     if (value.is_array()) {
         for (Json& item : value) masked |= MaskIn(item, depth + 1);
     } else if (value.is_object()) {
         for (auto& [name, member] : value.items()) {
-            if (IsSecretMember(name) && !member.is_null() && !member.is_structured()) {
-                member = MaskValue(member.is_string() ? member.get<std::string>() : Dumped(member));
+            if (IsSecretMember(name) && !member.is_null()) {
+                MaskAll(member, depth + 1);
                 masked = true;
             } else {
                 masked |= MaskIn(member, depth + 1);
