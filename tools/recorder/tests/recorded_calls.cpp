@@ -1,15 +1,21 @@
 // An application that calls every export that sends a request, with the
 // arguments a replay must find again in the requests (the sign-in's
 // extendedParams, the logout parameter, an account page's exParam), and
-// prints each result. It links only the library.
+// prints each result. It links only the library. The notifications that
+// come on the base library's threads, whenever they come, are not printed:
+// its output is the same in every run.
 #include <cstdio>
+#include <thread>
 
 #include "NxAccountSdk.h"
 
 namespace {
 
+const std::thread::id g_appThread = std::this_thread::get_id();
+
 void OnNotify(int type, const char*, const char*) {
-    std::printf("notify %d %s\n", type, NxAccountNotifyName(type));
+    if (std::this_thread::get_id() == g_appThread)
+        std::printf("notify %d %s\n", type, NxAccountNotifyName(type));
 }
 
 void Show(const char* call, int result) {
