@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "NxAccountSdk.h"
@@ -37,7 +39,8 @@ using Json = nlohmann::json;
 using Text = std::optional<std::string>;
 
 constexpr const char* kFormat = "NxAccountSdk base traffic";
-constexpr std::size_t kMaxLineBytes = 64u << 20;
+// A replay holds the whole recording; the recorder's default cap is 64 MiB.
+constexpr std::uintmax_t kMaxRecordingBytes = 256u << 20;
 constexpr std::size_t kMaxEvents = 1000000;
 // How long the library may take to send a recorded request on its own (a
 // resent sign-in on its broadcast thread): a bound for a hang, not a pace.
@@ -181,16 +184,22 @@ std::string ReadHeader(const Json& header, Recording& recording) {
 
 // The recording, or the reason why the file is none.
 std::optional<Recording> ReadRecordingFile(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
     if (!file) {
         error = "cannot be read";
+        return std::nullopt;
+    }
+    std::error_code sizeError;
+    if (std::filesystem::file_size(std::filesystem::u8path(path), sizeError) > kMaxRecordingBytes &&
+        !sizeError) {
+        error = "larger than the " + std::to_string(kMaxRecordingBytes >> 20) + " MiB a replay reads";
         return std::nullopt;
     }
     Recording recording;
     std::map<std::uint64_t, std::size_t> requestOfId;
     std::string text;
     for (std::size_t line = 1; std::getline(file, text); ++line) {
-        const Json event = text.size() <= kMaxLineBytes ? Json::parse(text, nullptr, false) : Json();
+        const Json event = Json::parse(text, nullptr, false);
         if (!event.is_object() || line > kMaxEvents) {
             error = "line " + std::to_string(line) + " is no event of a recording";
         } else {
