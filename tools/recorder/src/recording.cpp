@@ -1,5 +1,6 @@
 #include "recording.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,8 @@ constexpr std::uint64_t kDefaultMaxBytes = 64ull << 20;
 constexpr std::uint64_t kDefaultMaxEvents = 100000;
 // Kept free below the byte cap for the note that ends a capped recording.
 constexpr std::uint64_t kEndNoteRoom = 256;
+// Room for the first line, the end note and a few events.
+constexpr std::uint64_t kMinMaxBytes = 1024;
 constexpr const char* kFormat = "NxAccountSdk base traffic";
 
 // The exports whose "enter" lines are recorded: the replay calls them.
@@ -52,6 +55,8 @@ public:
     }
 
     bool KeepsSecrets() const { return keepSecrets_; }
+    // Whether events are still written; nothing need be built once not.
+    bool Active() const { return active_.load(std::memory_order_relaxed); }
 
     void Write(Json&& event) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -72,7 +77,7 @@ private:
     Recorder() : start_(Clock::now()) {
         const std::string path = EnvironmentValue("NXRECORD_FILE");
         keepSecrets_ = EnvironmentValue("NXRECORD_KEEP_SECRETS") == "1";
-        maxBytes_ = Setting("NXRECORD_MAX_BYTES", kDefaultMaxBytes);
+        maxBytes_ = std::max(Setting("NXRECORD_MAX_BYTES", kDefaultMaxBytes), kMinMaxBytes);
         maxEvents_ = Setting("NXRECORD_MAX_EVENTS", kDefaultMaxEvents);
         if (path.empty()) {
             Say("NXRECORD_FILE is not set: the calls are forwarded, nothing is recorded");
@@ -83,7 +88,7 @@ private:
             Say("NXRECORD_FILE=" + path + " cannot be opened for writing: nothing is recorded");
             return;
         }
-        Put(Dumped(Header()) + "\n");
+        active_ = Put(Dumped(Header()) + "\n");
     }
 
     Json Header() const {
@@ -109,8 +114,7 @@ private:
             std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
         if (!written) {
             Say("writing NXRECORD_FILE failed: the recording stops here");
-            std::fclose(file_);
-            file_ = nullptr;
+            Close();
             return false;
         }
         bytes_ += text.size();
@@ -120,13 +124,19 @@ private:
     void Stop(const std::string& reason) {
         if (Put(Dumped(Json{{"end", reason}}) + "\n")) {
             Say("the recording stops: " + reason);
-            std::fclose(file_);
-            file_ = nullptr;
+            Close();
         }
+    }
+
+    void Close() {
+        std::fclose(file_);
+        file_ = nullptr;
+        active_ = false;
     }
 
     std::mutex mutex_;
     std::FILE* file_ = nullptr;
+    std::atomic<bool> active_{false};
     bool keepSecrets_ = false;
     std::uint64_t maxBytes_ = kDefaultMaxBytes;
     std::uint64_t maxEvents_ = kDefaultMaxEvents;
@@ -145,6 +155,7 @@ Json Shown(Text text) {
 template <typename Build>
 void Record(Build&& build) noexcept {
     try {
+        if (!Recorder::Instance().Active()) return;
         Json event = build();
         if (!event.is_null()) Recorder::Instance().Write(std::move(event));
     } catch (...) {
