@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
+#include "export_list.h"
 #include "nx_testkit.h"
 #include "secrets.h"
 
@@ -308,7 +309,7 @@ struct Export {
     int (*call)(const CallSource& source);
 };
 
-const Export kExports[] = {
+constexpr Export kExports[] = {
     {"Init", [](const CallSource&) { return Init(); }},
     {"Uninit", [](const CallSource&) { return Uninit(); }},
     {"GetServiceStatus", [](const CallSource&) { return GetServiceStatus(); }},
@@ -333,6 +334,23 @@ const Export kExports[] = {
     {"OpenChildGrowUp", [](const CallSource&) { return OpenChildGrowUp(); }},
     {"SetLogoutEnable", [](const CallSource& s) { return SetLogoutEnable(CText(LogoutParam(s))); }},
 };
+
+constexpr bool SameName(const char* left, const char* right) {
+    while (*left != '\0' && *left == *right) ++left, ++right;
+    return *left == *right;
+}
+
+constexpr bool Replays(const char* name) {
+    for (const Export& entry : kExports) {
+        if (SameName(entry.name, name)) return true;
+    }
+    return false;
+}
+
+// Every export of the library's export list has its row above.
+#define NX_REPLAYS_EXPORT(name, ...) &&Replays(#name)
+static_assert(true NX_EXPORT_LIST(NX_REPLAYS_EXPORT), "an export of the library is missing from kExports");
+#undef NX_REPLAYS_EXPORT
 
 const Export* FindExport(const std::string& name) {
     for (const Export& entry : kExports) {
