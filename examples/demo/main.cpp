@@ -6,6 +6,7 @@
 //   nxaccount-demo --scenario NAME      a scenario shipped beside the program, or a file's path
 //   nxaccount-demo --list               the shipped scenarios, one line each
 //   nxaccount-demo --trace              also every request, response and broadcast as JSON
+//   nxaccount-demo --replay FILE        plays a recording of tools/recorder back (replay.h)
 //
 // Exit code: 0 when every expectation of the scenario was met, 1 when one was
 // not, 2 when the scenario cannot be loaded or the command line is wrong.
@@ -19,6 +20,7 @@
 #include "nx_simulated_service.h"
 #include "nx_testkit.h"
 #include "player.h"
+#include "replay.h"
 #include "timeline.h"
 
 #if defined(_WIN32)
@@ -43,12 +45,14 @@ struct Options {
     bool list = false;
     bool trace = false;
     bool help = false;
+    std::string replay;
 };
 
 void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: nxaccount-demo [--scenario NAME|PATH] [--trace]\n"
         "       nxaccount-demo --list\n"
+        "       nxaccount-demo --replay RECORDING\n"
         "Plays a scenario of NxAccountSdk against the test kit's simulated account\n"
         "service (default: sign-in-after-login) and prints its timeline.\n",
         out);
@@ -59,6 +63,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         if (arg == "--scenario" && i + 1 < argc) {
             options.scenario = argv[++i];
+        } else if (arg == "--replay" && i + 1 < argc) {
+            options.replay = argv[++i];
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--trace") {
@@ -169,6 +175,7 @@ int main(int argc, char** argv) {
         return kPassed;
     }
     if (options.list) return ListScenarios(argv[0]);
+    if (!options.replay.empty()) return demo::Replay(options.replay);
 
     const nxtestkit::ScenarioLoad load =
         nxtestkit::LoadScenarioFile(ScenarioPath(options.scenario, argv[0]).u8string());
