@@ -14,6 +14,7 @@
 #include "frame/notify.h"
 #include "operations/operations.h"
 
+namespace nx::api {
 namespace {
 
 enum class Start {
@@ -40,11 +41,11 @@ struct ExportRule {
 int StartResult(Start start) {
     switch (start) {
         case Start::OnDemand:
-            return nx::api::InitSdk();
+            return InitSdk();
         case Start::OnDemandOrFailed:
-            return nx::api::InitSdk() == SDK_OK ? SDK_OK : SDK_ERR_FAILED;
+            return InitSdk() == SDK_OK ? SDK_OK : SDK_ERR_FAILED;
         case Start::NeverOrFailed:
-            return nx::frame::TheContext().IsRunning() ? SDK_OK : SDK_ERR_FAILED;
+            return frame::TheContext().IsRunning() ? SDK_OK : SDK_ERR_FAILED;
         case Start::InBody:
         case Start::Never:
             break;
@@ -55,7 +56,7 @@ int StartResult(Start start) {
 // The row of one export under the export guard: any exception is SDK_ERR_INTERNAL.
 template <typename Body>
 int Guarded(const ExportRule& rule, Body&& body) noexcept {
-    return nx::frame::GuardedCall([&]() -> int {
+    return frame::GuardedCall([&]() -> int {
         if (rule.logName != nullptr) NX_LOGI(rule.logName, "enter");
         const int started = StartResult(rule.start);
         if (started != SDK_OK) return started;
@@ -66,14 +67,16 @@ int Guarded(const ExportRule& rule, Body&& body) noexcept {
 }
 
 }  // namespace
+}  // namespace nx::api
 
 // The "enter" name of a row: the export's log name, or none.
 #define NX_ENTER_NAME_Logged(name) nx::frame::site::k##name
 #define NX_ENTER_NAME_Unlogged(name) nullptr
 
-#define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)                              \
-    NXACCOUNT_API int name params {                                                                  \
-        return Guarded({NX_ENTER_NAME_##log(name), Start::start, Exit::exit}, [&] { return body; }); \
+#define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)                                  \
+    NXACCOUNT_API int name params {                                                                      \
+        return nx::api::Guarded({NX_ENTER_NAME_##log(name), nx::api::Start::start, nx::api::Exit::exit}, \
+                                [&] { return body; });                                                   \
     }
 
 extern "C" {
