@@ -27,6 +27,25 @@ if(NOT SANITIZED)
   endif()
 endif()
 
+# run_doctor(<name> <timeout> [BOUNDED] [<arg>...]): the doctor on the case's
+# file, within the bound when BOUNDED; sets `got` (its exit status), `out`
+# (its file's path replaced by FILE: a pattern is of the reason, not of the
+# name), `size` (its length before that) and `err`.
+function(run_doctor name timeout)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "BOUNDED" "" "")
+  set(bound "")
+  if(arg_BOUNDED)
+    set(bound ${limit})
+  endif()
+  execute_process(COMMAND ${bound} ${emulator} ${DOCTOR} ${FOLDER}/${name} ${arg_UNPARSED_ARGUMENTS}
+    TIMEOUT ${timeout} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
+  string(LENGTH "${out}" size)
+  string(REPLACE "${FOLDER}/${name}" "FILE" out "${out}")
+  foreach(result got out size err)
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 file(STRINGS ${FOLDER}/cases.txt cases)
 list(LENGTH cases count)
 if(count LESS 10)
@@ -55,11 +74,7 @@ foreach(line IN LISTS cases)
     if(format STREQUAL json)
       set(flag --json)
     endif()
-    execute_process(COMMAND ${limit} ${emulator} ${DOCTOR} ${FOLDER}/${name} ${flag} TIMEOUT 30
-      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
-    string(LENGTH "${out}" size)
-    # The pattern is of the reason, not of the file's name.
-    string(REPLACE "${FOLDER}/${name}" "FILE" out "${out}")
+    run_doctor(${name} 30 BOUNDED ${flag})
     if(NOT got STREQUAL status)
       string(APPEND failures "\n  ${name} (${format}): exit status ${got}, expected ${status}:\n${out}${err}")
     elseif(size GREATER 1048576)
@@ -75,9 +90,7 @@ foreach(line IN LISTS cases)
   endforeach()
   if(columns GREATER 3)
     # The loader's words, explained by what the file's check found.
-    execute_process(COMMAND ${emulator} ${DOCTOR} ${FOLDER}/${name} --load TIMEOUT 60
-      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got)
-    string(REPLACE "${FOLDER}/${name}" "FILE" out "${out}")
+    run_doctor(${name} 60 --load)
     set(load_pattern "problem +load +[^\n]*; the file is damaged: [^\n]*${pattern}")
     if(NOT got EQUAL 2 OR NOT out MATCHES "${load_pattern}")
       string(APPEND failures "\n  ${name} --load: status ${got}, not matching '${load_pattern}':\n${out}${err}")
