@@ -75,6 +75,10 @@ bool ReadNamedSection(const std::string& name, const ByteView& data, BinaryInfo&
         data.Text(0, info.kit_mark, 256);
         return true;
     }
+    if (name == kRecorderMarkSection) {
+        data.Text(0, info.recorder_mark, 256);
+        return true;
+    }
     return false;
 }
 

@@ -52,7 +52,8 @@ struct BinaryInfo {
     std::string debug_record_damage;
     bool has_debug_sections = false;
     std::vector<std::string> sections;
-    std::string kit_mark;  // content of the test kit's mark section, when there is one
+    std::string kit_mark;       // content of the test kit's mark section, when there is one
+    std::string recorder_mark;  // content of the recorder's mark section, when there is one
 };
 
 // Reads an ELF or PE file held in memory. Every offset is checked against
@@ -76,6 +77,8 @@ uint32_t DebugLinkCrc(const std::vector<uint8_t>& bytes);
 // The section the test kit carries on purpose, and the text it starts with.
 inline constexpr const char* kKitMarkSection = ".nxkit";
 inline constexpr const char* kKitMarkText = "NxAccountSdk test kit";
+inline constexpr const char* kRecorderMarkSection = ".nxrec";
+inline constexpr const char* kRecorderMarkText = "NxAccountSdk recorder";
 
 }  // namespace nxdoctor
 
