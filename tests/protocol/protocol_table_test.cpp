@@ -79,7 +79,7 @@ TEST(ProtocolTableTest, EveryListOfExportsNamesTheTablesExports) {
     const Case cases[] = {
         {"include/NxAccountSdk.h", R"re(NXACCOUNT_API int (\w+)\()re"},
         // The bindings' tables, as their generators write them from the header.
-        {"@/nxaccount_exports.inc", R"re(\nNX_EXPORT\((\w+)\))re"},
+        {"@/nxaccount_exports.inc", R"re(\nNX_EXPORT\((\w+), \w+\))re"},
         {"@/_header.py", R"re(\n    '(\w+)': \()re"},
         {"@/HeaderTables.g.cs", R"re(Resolve<\w+>\(handle, missing, "(\w+)"\))re"},
     };

@@ -5,11 +5,14 @@
 #include <napi.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "NxAccountSdk.h"
@@ -24,7 +27,7 @@ using SignInCall = int (*)(const char*, const char*, const char*);
 // One member per export, of the type its declaration in NxAccountSdk.h has;
 // the names come from that header too (cmake/exports_inc.cmake).
 struct Exports {
-#define NX_EXPORT(name) decltype(&::name) name;
+#define NX_EXPORT(name, jsName) decltype(&::name) name;
 #include "nxaccount_exports.inc"
 #undef NX_EXPORT
 };
@@ -134,7 +137,7 @@ bool Resolve(const DynamicLibrary& library, const char* name, T& function,
 }
 
 bool ResolveExports(const DynamicLibrary& library, Exports& e, std::vector<std::string>& missing) {
-#define NX_EXPORT(name) Resolve(library, #name, e.name, missing);
+#define NX_EXPORT(name, jsName) Resolve(library, #name, e.name, missing);
 #include "nxaccount_exports.inc"
 #undef NX_EXPORT
     return missing.empty();
@@ -235,56 +238,119 @@ Napi::Value SignInCallOf(const Napi::CallbackInfo& info) {
     return object;
 }
 
-Napi::Value CallNoArgs(const Napi::CallbackInfo& info, int (*Exports::*member)(void)) {
+// How a method passes its JavaScript arguments to its export, by the
+// export's C type; each is a template over the member of Exports it calls.
+using NoArgsCall = int (*)(void);
+using TwoTextsCall = int (*)(const char*, const char*);
+using IntegerCall = int (*)(int);
+using BufferCall = int (*)(char*, int);
+using RegisterCall = int (*)(NotifyFunction);
+
+template <NoArgsCall Exports::*member>
+Napi::Value NoArgs(const Napi::CallbackInfo& info) {
     State& state = LoadedState(info.Env());
     return Napi::Number::New(info.Env(), (state.exports.*member)());
 }
 
-Napi::Value CallText(const Napi::CallbackInfo& info, TextCall Exports::*member) {
+template <TextCall Exports::*member>
+Napi::Value Text(const Napi::CallbackInfo& info) {
     State& state = LoadedState(info.Env());
     const std::optional<std::string> text = OptionalText(info[0]);
     return Napi::Number::New(info.Env(), (state.exports.*member)(Pointer(text)));
 }
 
+template <TwoTextsCall Exports::*member>
+Napi::Value TwoTexts(const Napi::CallbackInfo& info) {
+    State& state = LoadedState(info.Env());
+    const std::optional<std::string> first = OptionalText(info[0]);
+    const std::optional<std::string> second = OptionalText(info[1]);
+    return Napi::Number::New(info.Env(), (state.exports.*member)(Pointer(first), Pointer(second)));
+}
+
+template <IntegerCall Exports::*member>
+Napi::Value Integer(const Napi::CallbackInfo& info) {
+    State& state = LoadedState(info.Env());
+    return Napi::Number::New(info.Env(), (state.exports.*member)(info[0].As<Napi::Number>().Int32Value()));
+}
+
 // getOAuthDomain(size) -> {result, domain}
-Napi::Value GetOAuthDomain(const Napi::CallbackInfo& info) {
+template <BufferCall Exports::*member>
+Napi::Value Buffer(const Napi::CallbackInfo& info) {
     Napi::Env env = info.Env();
     State& state = LoadedState(env);
     const int size = info[0].As<Napi::Number>().Int32Value();
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1), '\0');
-    const int result = state.exports.GetOAuthDomain(buffer.data(), size);
+    const int result = (state.exports.*member)(buffer.data(), size);
     Napi::Object object = Napi::Object::New(env);
     object.Set("result", result);
     object.Set("domain", result == SDK_OK ? Napi::Value(Napi::String::New(env, buffer.data())) : env.Null());
     return object;
 }
 
-Napi::Value OpenRealNameInfo(const Napi::CallbackInfo& info) {
-    State& state = LoadedState(info.Env());
-    const std::optional<std::string> appId = OptionalText(info[0]);
-    const std::optional<std::string> sourceApp = OptionalText(info[1]);
-    return Napi::Number::New(info.Env(), state.exports.OpenRealNameInfo(Pointer(appId), Pointer(sourceApp)));
+template <typename>
+constexpr bool kNoMarshalling = false;
+
+// The method of the export `member`, by its C type. An export of a new type
+// stops the build here until its marshalling is written.
+template <auto member>
+constexpr Napi::Function::Callback MethodOf() {
+    using Member = decltype(member);
+    if constexpr (std::is_same_v<Member, NoArgsCall Exports::*>) {
+        return NoArgs<member>;
+    } else if constexpr (std::is_same_v<Member, TextCall Exports::*>) {
+        return Text<member>;
+    } else if constexpr (std::is_same_v<Member, TwoTextsCall Exports::*>) {
+        return TwoTexts<member>;
+    } else if constexpr (std::is_same_v<Member, IntegerCall Exports::*>) {
+        return Integer<member>;
+    } else if constexpr (std::is_same_v<Member, BufferCall Exports::*>) {
+        return Buffer<member>;
+    } else if constexpr (std::is_same_v<Member, SignInCall Exports::*>) {
+        return SignInCallOf;  // one method for every sign-in: its kind picks the export
+    } else if constexpr (std::is_same_v<Member, RegisterCall Exports::*>) {
+        return Load;  // opens the library, then registers the callback
+    } else {
+        static_assert(kNoMarshalling<Member>, "no marshalling for this export's C type");
+        return nullptr;
+    }
 }
 
-Napi::Value VerifyPassword(const Napi::CallbackInfo& info) {
-    State& state = LoadedState(info.Env());
-    return Napi::Number::New(info.Env(),
-                             state.exports.VerifyPassword(info[0].As<Napi::Number>().Int32Value()));
+struct Method {
+    const char* name;
+    Napi::Function::Callback callback;
+};
+
+// One row per export, named as cmake/exports_inc.cmake names its method.
+constexpr Method EXPORT_METHODS[] = {
+#define NX_EXPORT(name, jsName) {#jsName, MethodOf<&Exports::name>()},
+#include "nxaccount_exports.inc"
+#undef NX_EXPORT
+};
+
+constexpr bool SameText(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
 }
+
+// The first row of EXPORT_METHODS named as row `row`.
+constexpr std::size_t FirstNamedAs(std::size_t row) {
+    std::size_t first = 0;
+    while (!SameText(EXPORT_METHODS[first].name, EXPORT_METHODS[row].name)) ++first;
+    return first;
+}
+
+constexpr bool EachNameHasOneMethod() {
+    for (std::size_t row = 0; row < std::size(EXPORT_METHODS); ++row) {
+        if (EXPORT_METHODS[FirstNamedAs(row)].callback != EXPORT_METHODS[row].callback) return false;
+    }
+    return true;
+}
+static_assert(EachNameHasOneMethod(), "exports of different C types share a method's name");
 
 // The header's own names and texts, compiled in from NxAccountSdk.h.
 Napi::Value HeaderText(const Napi::CallbackInfo& info, const char* (*text)(int)) {
     return Napi::String::New(info.Env(), text(info[0].As<Napi::Number>().Int32Value()));
-}
-
-template <int (*Exports::*member)(void)>
-Napi::Value NoArgs(const Napi::CallbackInfo& info) {
-    return CallNoArgs(info, member);
-}
-
-template <TextCall Exports::*member>
-Napi::Value Text(const Napi::CallbackInfo& info) {
-    return CallText(info, member);
 }
 
 template <const char* (*text)(int)>
@@ -292,32 +358,22 @@ Napi::Value Header(const Napi::CallbackInfo& info) {
     return HeaderText(info, text);
 }
 
+void Offer(Napi::Env env, Napi::Object exports, const Method& method) {
+    exports.Set(method.name, Napi::Function::New(env, method.callback, method.name));
+}
+
 Napi::Object Initialize(Napi::Env env, Napi::Object exports) {
-    const std::pair<const char*, Napi::Function::Callback> functions[] = {
-        {"load", Load},
+    for (std::size_t row = 0; row < std::size(EXPORT_METHODS); ++row) {
+        if (FirstNamedAs(row) == row) Offer(env, exports, EXPORT_METHODS[row]);
+    }
+    const Method others[] = {
         {"keepAlive", KeepAlive},
-        {"signIn", SignInCallOf},
-        {"init", NoArgs<&Exports::Init>},
-        {"uninit", NoArgs<&Exports::Uninit>},
-        {"getServiceStatus", NoArgs<&Exports::GetServiceStatus>},
-        {"isAccountLoggedIn", NoArgs<&Exports::IsAccountLoggedIn>},
-        {"hasAccountChanged", Text<&Exports::HasAccountChanged>},
-        {"getOAuthDomain", GetOAuthDomain},
-        {"isSupportAccount", Text<&Exports::IsSupportAccount>},
-        {"openAccountCenter", NoArgs<&Exports::OpenAccountCenter>},
-        {"openAccountCenterEx", Text<&Exports::OpenAccountCenterEx>},
-        {"openRealNameInfo", OpenRealNameInfo},
-        {"openOOBELogin", NoArgs<&Exports::OpenOOBELogin>},
-        {"verifyPassword", VerifyPassword},
-        {"openChildGrowUp", NoArgs<&Exports::OpenChildGrowUp>},
-        {"setLogoutEnable", Text<&Exports::SetLogoutEnable>},
         {"resultName", Header<NxAccountResultName>},
         {"resultText", Header<NxAccountResultText>},
         {"notifyName", Header<NxAccountNotifyName>},
         {"notificationText", Header<NxAccountNotificationText>},
     };
-    for (const auto& [name, callback] : functions)
-        exports.Set(name, Napi::Function::New(env, callback, name));
+    for (const Method& method : others) Offer(env, exports, method);
     return exports;
 }
 
