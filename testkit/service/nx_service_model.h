@@ -157,7 +157,7 @@ private:
     nlohmann::json SignIn(const nlohmann::json& request, const Caller& caller);
     nlohmann::json CheckAccount(const nlohmann::json& request, const Caller& caller);
     nlohmann::json AccountCenter(const nlohmann::json& request, const Caller& caller);
-    nlohmann::json IsSupportAccount(const nlohmann::json& request, const Caller& caller);
+    nlohmann::json SupportCheck(const nlohmann::json& request, const Caller& caller);
     nlohmann::json OAuthDomain(const nlohmann::json& request, const Caller& caller);
     nlohmann::json RealNameInfo(const nlohmann::json& request, const Caller& caller);
     nlohmann::json OobeLogin(const nlohmann::json& request, const Caller& caller);

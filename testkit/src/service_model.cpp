@@ -101,7 +101,7 @@ constexpr ServiceModel::HandlerRow ServiceModel::kHandlers[] = {
     {nx::base_link::RequestKind::SilentSignIn, &ServiceModel::SignIn},
     {nx::base_link::RequestKind::HasAccountChanged, &ServiceModel::CheckAccount},
     {nx::base_link::RequestKind::AccountCenter, &ServiceModel::AccountCenter},
-    {nx::base_link::RequestKind::IsSupportAccount, &ServiceModel::IsSupportAccount},
+    {nx::base_link::RequestKind::IsSupportAccount, &ServiceModel::SupportCheck},
     {nx::base_link::RequestKind::GetOAuthDomain, &ServiceModel::OAuthDomain},
     {nx::base_link::RequestKind::OpenRealNameInfo, &ServiceModel::RealNameInfo},
     {nx::base_link::RequestKind::OpenOOBELogin, &ServiceModel::OobeLogin},
@@ -166,7 +166,7 @@ Json ServiceModel::AccountCenter(const Json& request, const Caller& caller) {
     return {{"status", state_.accountCenterStatus}};
 }
 
-Json ServiceModel::IsSupportAccount(const Json& request, const Caller&) {
+Json ServiceModel::SupportCheck(const Json& request, const Caller&) {
     const std::string code = TextMember(request, "countryCode");
     const bool supported =
         std::any_of(state_.supportedCountries.begin(), state_.supportedCountries.end(),
