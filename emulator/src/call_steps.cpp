@@ -1,17 +1,19 @@
 #include "call_steps.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <variant>
+#include <vector>
 
 #include "NxAccountSdk.h"
 #include "account_protocol.h"
+#include "request_call.h"
 
 namespace nxemulator {
 
 namespace {
 
 using Json = nlohmann::json;
+using nx::base_link::RequestKind;
 
 // How the library reads each answer body (the reference in
 // docs/testing-with-the-kit.md); the player checks the saved result against
@@ -25,11 +27,6 @@ std::optional<int> IntegerMember(const Json& answer, const char* name) {
 std::string TextMember(const Json& body, const char* name) {
     const auto member = body.find(name);
     return member != body.end() && member->is_string() ? member->get<std::string>() : std::string();
-}
-
-Json TextOrNull(const Json& body, const char* name) {
-    const auto member = body.find(name);
-    return member != body.end() && member->is_string() ? *member : Json(nullptr);
 }
 
 int SignInResult(const Json& answer) {
@@ -83,109 +80,95 @@ int PageResult(const Json& answer) {
     return type ? *type : SDK_ERR_FAILED;
 }
 
-// The members of extendedParams went into the body beside the library's own.
-Json ExtendedParams(const Json& body) {
-    static const char* const kOwn[] = {
-        "accountLoginType", "accountSignInType", "api",        "appId",       "scope", "sdkProcessId",
-        "messageId",        "replyMessageId",    "toModuleId", "fromModuleId"};
-    Json extended = Json::object();
-    for (const auto& [name, value] : body.items()) {
-        if (std::find(std::begin(kOwn), std::end(kOwn), name) == std::end(kOwn)) extended[name] = value;
+Json StepArgs(const std::vector<nxtestkit::ScenarioArg>& args) {
+    Json shown = Json::array();
+    for (const nxtestkit::ScenarioArg& arg : args) {
+        if (const std::string* text = std::get_if<std::string>(&arg)) {
+            shown.push_back(*text);
+        } else if (const int* number = std::get_if<int>(&arg)) {
+            shown.push_back(*number);
+        } else {
+            shown.push_back(nullptr);
+        }
     }
-    return extended.empty() ? Json(nullptr) : Json(extended.dump());
+    return shown;
 }
 
-constexpr int kDomainBuffer = 4096;
-
-Json Step(const char* call, Json args, int expect) {
-    Json step = {{"call", call}, {"expect", NxAccountResultName(expect)}};
-    if (!args.empty()) step["args"] = std::move(args);
-    return step;
+int IntegerArg(const nxtestkit::exports::RequestCall& call, std::size_t index) {
+    const int* number = index < call.args.size() ? std::get_if<int>(&call.args[index]) : nullptr;
+    return number != nullptr ? *number : 0;
 }
 
-std::optional<Json> SignInStep(const std::string& api, const Json& body, const Json& answer) {
-    if (api != "SignIn" && api != "AccountPickerSignIn" && api != "SilentSignIn") return std::nullopt;
-    const Json args = {TextMember(body, "appId"), TextMember(body, "scope"), ExtendedParams(body)};
-    return Step(api == "SignIn"         ? "SignIn"
-                : api == "SilentSignIn" ? "SilentSignIn"
-                                        : "AccountPickerSignIn",
-                args, SignInResult(answer));
+int DomainResult(const Json& answer, std::size_t bufferSize) {
+    const std::string domain = TextMember(answer, "oauthDomain");
+    return domain.empty() ? SDK_ERR_FAILED : domain.size() >= bufferSize ? SDK_ERR_INIT : SDK_OK;
 }
 
-std::optional<Json> QueryStep(const std::string& api, const Json& body, const Json& answer) {
-    if (api == "HasAccountChanged") {
-        const std::string userId = TextMember(body, "userId");
-        if (userId.empty()) return Step("IsAccountLoggedIn", Json::array(), AccountCheckResult(answer, true));
-        return Step("HasAccountChanged", {userId}, AccountCheckResult(answer, false));
-    }
-    if (api == "GetOAuthDomain") {
-        const std::string domain = TextMember(answer, "oauthDomain");
-        const int result = domain.empty()                                             ? SDK_ERR_FAILED
-                           : domain.size() >= static_cast<std::size_t>(kDomainBuffer) ? SDK_ERR_INIT
-                                                                                      : SDK_OK;
-        Json step = Step("GetOAuthDomain", {kDomainBuffer}, result);
-        step["note"] =
-            "The buffer's size is not in the request: this one takes any domain the service keeps.";
-        return step;
-    }
-    if (api == "IsSupportAccount") {
-        const std::string support = TextMember(answer, "isSupport");
-        const int result = support.empty() ? SDK_ERR_FAILED : support[0] == 'Y' ? SDK_OK : SDK_NOT_SUPPORTED;
-        return Step("IsSupportAccount", {TextMember(body, "countryCode")}, result);
-    }
-    if (api == "SetLogoutEnable") {
-        const Json param = {{"description", TextOrNull(body, "description")},
-                            {"name", TextOrNull(body, "name")}};
-        const std::string reg = TextMember(answer, "regResult");
-        const int result = !answer.contains("regResult") || !answer["regResult"].is_string() ? SDK_ERR_FAILED
-                           : reg == "LOGOUT_REG_OK"                                          ? SDK_OK
-                           : reg == "LOGOUT_REG_NOTLOGIN"                                    ? SDK_ERR_FAILED
-                                                          : SDK_ERR_RESPONSE;
-        return Step("SetLogoutEnable", {param.dump()}, result);
-    }
-    return std::nullopt;
+int SupportResult(const Json& answer) {
+    const std::string support = TextMember(answer, "isSupport");
+    return support.empty() ? SDK_ERR_FAILED : support[0] == 'Y' ? SDK_OK : SDK_NOT_SUPPORTED;
 }
 
-std::optional<Json> PageStep(const std::string& api, const Json& body, const Json& answer) {
-    if (api == "AccountCenter") {
-        const int result = StatusResult(answer, SDK_OK, SDK_PENDING);
-        if (body.contains("exParam"))
-            return Step("OpenAccountCenterEx", {TextMember(body, "exParam")}, result);
-        return Step("OpenAccountCenter", Json::array(), result);
+int LogoutResult(const Json& answer) {
+    const std::string reg = TextMember(answer, "regResult");
+    return !answer.contains("regResult") || !answer["regResult"].is_string() ? SDK_ERR_FAILED
+           : reg == "LOGOUT_REG_OK"                                          ? SDK_OK
+           : reg == "LOGOUT_REG_NOTLOGIN"                                    ? SDK_ERR_FAILED
+                                                                             : SDK_ERR_RESPONSE;
+}
+
+// The result the library gives for the answer, by the kind of its request.
+int PredictedResult(const nxtestkit::exports::RequestCall& call, RequestKind kind, const Json& answer) {
+    switch (kind) {
+        case RequestKind::SignIn:
+        case RequestKind::AccountPickerSignIn:
+        case RequestKind::SilentSignIn:
+            return SignInResult(answer);
+        case RequestKind::HasAccountChanged:
+            // IsAccountLoggedIn takes an account that does not fit the empty user id as signed in.
+            return AccountCheckResult(answer, call.name == "IsAccountLoggedIn");
+        case RequestKind::GetOAuthDomain:
+            return DomainResult(answer, static_cast<std::size_t>(IntegerArg(call, 0)));
+        case RequestKind::IsSupportAccount:
+            return SupportResult(answer);
+        case RequestKind::SetLogoutEnable:
+            return LogoutResult(answer);
+        case RequestKind::AccountCenter:
+            return StatusResult(answer, SDK_OK, SDK_PENDING);
+        case RequestKind::OpenRealNameInfo:
+        case RequestKind::OpenOOBELogin:
+            return IntegerMember(answer, "status") ? SDK_OK : SDK_ERR_FAILED;
+        case RequestKind::VerifyPassword:
+        case RequestKind::OpenChildGrowUp:
+            return PageResult(answer);
     }
-    if (api == "OpenRealNameInfo") {
-        const Json args = {TextMember(body, "appID"), TextMember(body, "sourceApp")};
-        return Step("OpenRealNameInfo", args, IntegerMember(answer, "status") ? SDK_OK : SDK_ERR_FAILED);
-    }
-    if (api == "OpenOOBELogin") {
-        return Step("OpenOOBELogin", Json::array(),
-                    IntegerMember(answer, "status") ? SDK_OK : SDK_ERR_FAILED);
-    }
-    if (api == "VerifyPassword") {
-        return Step("VerifyPassword", {IntegerMember(body, "chkPwdType").value_or(0)}, PageResult(answer));
-    }
-    if (api == "OpenChildGrowUp") return Step("OpenChildGrowUp", Json::array(), PageResult(answer));
-    return std::nullopt;
+    return SDK_ERR_FAILED;
 }
 
 }  // namespace
 
 std::optional<Json> CallStepOf(const std::string& api, const Json& body, const std::optional<Json>& answer) {
     if (!body.is_object()) return std::nullopt;
+    // The emulator keeps no client id with a request: the appID it sent is taken as the client id.
+    const std::optional<std::string> appId = body.contains("appID") && body["appID"].is_string()
+                                                 ? std::optional<std::string>(body["appID"])
+                                                 : std::nullopt;
+    const std::optional<nxtestkit::exports::RequestCall> call =
+        nxtestkit::exports::RequestCallOf({api, body, std::nullopt, appId});
+    if (!call || !call->sends) return std::nullopt;
     // No answer at all: the base library's error, which the library reads as a failure.
     const Json read = answer && answer->is_object() ? *answer : Json::object();
-    for (auto* stepOf : {SignInStep, QueryStep, PageStep}) {
-        if (std::optional<Json> step = stepOf(api, body, read)) {
-            if (!answer) (*step)["expect"] = NxAccountResultName(SDK_ERR_FAILED);
-            return step;
-        }
-    }
-    return std::nullopt;
+    Json step = {{"call", call->name},
+                 {"expect",
+                  NxAccountResultName(answer ? PredictedResult(*call, *call->sends, read) : SDK_ERR_FAILED)}};
+    if (!call->args.empty()) step["args"] = StepArgs(call->args);
+    if (!call->note.empty()) step["note"] = call->note;
+    return step;
 }
 
 bool IsSignInCall(const Json& step) {
-    const std::string call = step.value("call", "");
-    return call == "SignIn" || call == "AccountPickerSignIn" || call == "SilentSignIn";
+    const std::optional<RequestKind> sends = nxtestkit::exports::RequestSentBy(step.value("call", ""));
+    return sends && nx::base_link::RowOf(*sends).messageId == nx::base_link::kSignInRequestId;
 }
 
 }  // namespace nxemulator

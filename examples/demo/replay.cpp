@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "NxAccountSdk.h"
-#include "export_list.h"
+#include "nx_export_call.h"
 #include "nx_testkit.h"
+#include "request_call.h"
 #include "secrets.h"
 
 #if defined(_WIN32)
@@ -46,7 +47,6 @@ constexpr std::size_t kMaxEvents = 1000000;
 // How long the library may take to send a recorded request on its own (a
 // resent sign-in on its broadcast thread): a bound for a hang, not a pace.
 constexpr auto kRequestWait = std::chrono::seconds(10);
-constexpr int kOAuthBufferSize = 4096;
 
 enum ExitCode { kSame = 0, kDiverged = 1, kUnusable = 2 };
 
@@ -228,56 +228,24 @@ std::optional<Recording> ReadRecording(const std::string& path, std::string& err
 
 const char* CText(const Text& text) { return text ? text->c_str() : nullptr; }
 
-// What a call is derived from: the members of the request it sent, and the
-// client id of the recording.
-struct CallSource {
-    const Json& body;  // null when the call sent no request
-    const Recording& recording;
-
-    Text Member(const char* name) const {
-        Text value = body.is_object() ? TextOf(body, name) : std::nullopt;
-        if (value && recording.masked && nxrecord::IsSecretMember(name)) *value = Unmasked(*value);
-        return value;
+// A masked argument is called with '0' for each hidden character: it passes
+// the checks that the real one passed, and its request masks to the recorded
+// one.
+std::string Unmasked(std::string value) {
+    for (std::size_t at = nxrecord::kShownCharacters; at < value.size() && value[at] == '*'; ++at) {
+        value[at] = '0';
     }
-
-    // A masked argument is called with '0' for each hidden character: it
-    // passes the checks that the real one passed, and its request masks to
-    // the recorded one.
-    static std::string Unmasked(std::string value) {
-        for (std::size_t at = nxrecord::kShownCharacters; at < value.size() && value[at] == '*'; ++at) {
-            value[at] = '0';
-        }
-        return value;
-    }
-};
-
-// The sign-in body's members that extendedParams did not add.
-const char* const kSignInMembers[] = {
-    "accountLoginType", "accountSignInType", "api",   "appId",        "fromModuleId",
-    "messageId",        "replyMessageId",    "scope", "sdkProcessId", "toModuleId"};
-
-Text ExtendedParams(const CallSource& source) {
-    if (!source.body.is_object()) return std::nullopt;
-    Json added = source.body;
-    for (const char* member : kSignInMembers) added.erase(member);
-    if (added.empty()) return std::nullopt;
-    return added.dump();
+    return value;
 }
 
-// The parameter whose "description" and "name" the request carries, with
-// its own "appID" when the request sent another than the client id.
-Text LogoutParam(const CallSource& source) {
-    if (!source.body.is_object()) return std::nullopt;
-    Json param = Json::object();
-    for (const char* member : {"description", "name"}) {
-        if (source.body.contains(member)) param[member] = source.body[member];
+// The body a call is read from: the request it sent (null when none), its
+// masked members unmasked.
+Json CallableBody(Json body, bool masked) {
+    if (!masked || !body.is_object()) return body;
+    for (auto& [name, value] : body.items()) {
+        if (value.is_string() && nxrecord::IsSecretMember(name)) value = Unmasked(value.get<std::string>());
     }
-    const Text appId = source.Member("appID");
-    if (appId && appId != source.recording.clientId) {
-        param["appID"] = *appId;
-        param["useDebugAppID"] = "true";
-    }
-    return param.dump();
+    return body;
 }
 
 void OnNotify(int type, const char*, const char*) {
@@ -285,78 +253,13 @@ void OnNotify(int type, const char*, const char*) {
     std::fflush(stdout);
 }
 
-int CallSignIn(int (*signIn)(const char*, const char*, const char*), const CallSource& source) {
-    const Text appId = source.Member("appId");
-    const Text scope = source.Member("scope");
-    const Text extendedParams = ExtendedParams(source);
-    return signIn(CText(appId), CText(scope), CText(extendedParams));
-}
-
-int CallGetOAuthDomain(const CallSource& source) {
-    if (source.body.is_null()) return GetOAuthDomain(nullptr, 0);
-    char buffer[kOAuthBufferSize] = {};
-    return GetOAuthDomain(buffer, kOAuthBufferSize);
-}
-
-int CallVerifyPassword(const CallSource& source) {
-    // Without a request the check was refused; -1 is refused as well.
-    const bool sent = source.body.is_object() && source.body.contains("chkPwdType");
-    return VerifyPassword(sent ? NumberOf(source.body, "chkPwdType") : -1);
-}
-
-struct Export {
-    const char* name;
-    int (*call)(const CallSource& source);
-};
-
-constexpr Export kExports[] = {
-    {"Init", [](const CallSource&) { return Init(); }},
-    {"Uninit", [](const CallSource&) { return Uninit(); }},
-    {"GetServiceStatus", [](const CallSource&) { return GetServiceStatus(); }},
-    {"RegisterNotifyFunction", [](const CallSource&) { return RegisterNotifyFunction(OnNotify); }},
-    {"SignIn", [](const CallSource& s) { return CallSignIn(SignIn, s); }},
-    {"AccountPickerSignIn", [](const CallSource& s) { return CallSignIn(AccountPickerSignIn, s); }},
-    {"SilentSignIn", [](const CallSource& s) { return CallSignIn(SilentSignIn, s); }},
-    {"IsAccountLoggedIn", [](const CallSource&) { return IsAccountLoggedIn(); }},
-    {"HasAccountChanged", [](const CallSource& s) { return HasAccountChanged(CText(s.Member("userId"))); }},
-    {"GetOAuthDomain", CallGetOAuthDomain},
-    {"IsSupportAccount",
-     [](const CallSource& s) { return IsSupportAccount(CText(s.Member("countryCode"))); }},
-    {"OpenAccountCenter", [](const CallSource&) { return OpenAccountCenter(); }},
-    {"OpenAccountCenterEx",
-     [](const CallSource& s) { return OpenAccountCenterEx(CText(s.Member("exParam"))); }},
-    {"OpenRealNameInfo",
-     [](const CallSource& s) {
-         return OpenRealNameInfo(CText(s.Member("appID")), CText(s.Member("sourceApp")));
-     }},
-    {"OpenOOBELogin", [](const CallSource&) { return OpenOOBELogin(); }},
-    {"VerifyPassword", CallVerifyPassword},
-    {"OpenChildGrowUp", [](const CallSource&) { return OpenChildGrowUp(); }},
-    {"SetLogoutEnable", [](const CallSource& s) { return SetLogoutEnable(CText(LogoutParam(s))); }},
-};
-
-constexpr bool SameName(const char* left, const char* right) {
-    while (*left != '\0' && *left == *right) ++left, ++right;
-    return *left == *right;
-}
-
-constexpr bool Replays(const char* name) {
-    for (const Export& entry : kExports) {
-        if (SameName(entry.name, name)) return true;
-    }
-    return false;
-}
-
-// Every export of the library's export list has its row above.
-#define NX_REPLAYS_EXPORT(name, ...) &&Replays(#name)
-static_assert(true NX_EXPORT_LIST(NX_REPLAYS_EXPORT), "an export of the library is missing from kExports");
-#undef NX_REPLAYS_EXPORT
-
-const Export* FindExport(const std::string& name) {
-    for (const Export& entry : kExports) {
-        if (name == entry.name) return &entry;
-    }
-    return nullptr;
+// The export called again with the arguments its request carries, through
+// the kit's typed call; the one a scenario cannot call takes this replay's
+// notify callback.
+int CallAgain(const nxtestkit::exports::RequestCall& call) {
+    const nxtestkit::exports::ExportCall* typed = nxtestkit::exports::ExportCallNamed(call.name);
+    if (typed != nullptr) return typed->call(call.args).result;
+    return RegisterNotifyFunction(OnNotify);
 }
 
 // The exports that the library's log lines enter ("enter(SignIn:42)"), in order.
@@ -365,7 +268,7 @@ std::vector<std::string> EnteredExports(const std::vector<nxtestkit::LogLine>& l
     for (const nxtestkit::LogLine& line : lines) {
         if (line.text.compare(0, 6, "enter(") != 0) continue;
         const std::string name = line.text.substr(6, line.text.find(':') - 6);
-        if (FindExport(name) != nullptr) entered.push_back(name);
+        if (nxtestkit::exports::IsExport(name)) entered.push_back(name);
     }
     return entered;
 }
@@ -492,13 +395,13 @@ void Replayer::Deliver(std::size_t index) {
 
 void Replayer::CallExport(std::size_t index) {
     const Step& step = recording_.steps[index];
-    const Export* entry = FindExport(step.exportName);
-    if (entry == nullptr)
-        return Diverge("replay: " + StepName(index, step) + " enters no export of this library");
-    const Json body = CallBody(index);
+    const Json body = CallableBody(CallBody(index), recording_.masked);
+    const std::optional<nxtestkit::exports::RequestCall> call =
+        nxtestkit::exports::RequestCallOf({"", body, step.exportName, recording_.clientId});
+    if (!call) return Diverge("replay: " + StepName(index, step) + " enters no export of this library");
     Doing("while " + step.exportName + " of " + StepName(index, step) + " ran");
     nxtestkit::ClearLogs();
-    const int result = entry->call(CallSource{body, recording_});
+    const int result = CallAgain(*call);
     std::printf("%-8s  %s -> %d %s\n", ("step " + std::to_string(index + 1)).c_str(), step.exportName.c_str(),
                 result, NxAccountResultName(result));
     std::fflush(stdout);
