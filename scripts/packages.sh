@@ -10,8 +10,9 @@ declare -A nx_packages=(
     # (Boost.Beast: the kit's HTTP client, the emulator's server), the unit
     # tests, the demo; pkg-config for README's pkg-config commands; Ninja, the
     # presets' generator (make for projects configured without one); python3
-    # runs the bindings' generators, whose tables of exports the tests check.
-    [build]="cmake ninja-build make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev python3"
+    # runs the bindings' generators, whose tables of exports the tests check;
+    # curl, the emulator guide's commands, which a test runs as printed.
+    [build]="cmake ninja-build make g++ pkg-config nlohmann-json3-dev libgtest-dev googletest libboost-dev python3 curl"
     [fuzz]="clang libclang-rt-14-dev"
     # The mingw preset: the cross compiler, Wine for its tests, a virtual
     # display with xdotool for the Win32 sample's window, and for

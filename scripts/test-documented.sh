@@ -172,14 +172,29 @@ done < <(doc_commands '\$\(pkg-config ')
 echo "-- $count pkg-config lines built their programs as written"
 
 echo "==== documented: run-emulator.sh ===="
-port=$(shuf -i 20000-60000 -n 1)
-# Standard output only: the build's progress goes to standard error.
-bash scripts/run-emulator.sh --port "$port" --scenario testkit/scenarios/sign-in-after-login.json >"$work/out" 2>"$work/err" &
-emulator=$!  # run-emulator.sh ends in exec: this is the emulator
-for _ in $(seq 1200); do
-    [ "$(wc -l <"$work/out")" -ge 2 ] && break
-    kill -0 "$emulator" 2>/dev/null || { cat "$work/err" "$work/out" >&2; fail "run-emulator.sh ended"; }
-    sleep 0.1
+# Starts the emulator as the guide does on port $1: 0 once it has printed its
+# two lines, 1 when the port was taken (another program may have bound it
+# since it was picked), and a failure for anything else.
+start_emulator() {
+    # Standard output only: the build's progress goes to standard error.
+    bash scripts/run-emulator.sh --port "$1" --scenario testkit/scenarios/sign-in-after-login.json >"$work/out" 2>"$work/err" &
+    emulator=$!  # run-emulator.sh ends in exec: this is the emulator
+    for _ in $(seq 1200); do
+        [ "$(wc -l <"$work/out")" -ge 2 ] && return 0
+        if ! kill -0 "$emulator" 2>/dev/null; then
+            grep -q 'cannot listen on' "$work/err" && return 1
+            cat "$work/err" "$work/out" >&2
+            fail "run-emulator.sh ended"
+        fi
+        sleep 0.1
+    done
+    fail "run-emulator.sh printed nothing within 120 s"
+}
+# Below Linux's range of ephemeral ports, so that no outgoing connection holds it.
+for attempt in 1 2 3 4 5; do
+    port=$(shuf -i 20000-32767 -n 1)
+    start_emulator "$port" && break
+    [ "$attempt" -lt 5 ] || { cat "$work/err" >&2; fail "run-emulator.sh found no free port in 5 tries"; }
 done
 # The lines the guide shows, with its port 8377 standing for this one.
 expected=$(awk '/^It prints:$/ { found = 1 } found && /^```$/ { if (inside) exit; inside = 1; next } inside' docs/emulator.md |
