@@ -93,8 +93,17 @@ private:
 };
 
 // Never throws: a line that cannot be built or written is lost.
-void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept;
-void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept;
+void WriteLine(LogLevel level, std::string_view function, int line, std::string_view message) noexcept;
+void WriteLine(LogLevel level, std::string_view function, int line, const LogText& message) noexcept;
+
+// Inline, so that the length of a site's constant name is known where the
+// line is logged rather than counted for every line.
+inline void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept {
+    WriteLine(level, function, line, message);
+}
+inline void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept {
+    WriteLine(level, function, line, message);
+}
 
 #define NX_LOGI(function, message) \
     ::nx::frame::WriteLog(::nx::frame::LogLevel::Info, function, __LINE__, message)
