@@ -525,10 +525,14 @@ JsonNumber ReadNumber(const JsonValue& number) {
     JsonNumber result{JsonType::Float, 0, 0, 0.0};
     const bool negative = token[0] == '-';
     std::uint64_t magnitude = 0;
-    bool fits = token.find_first_of(".eE") == std::string_view::npos;
+    // In a checked number any byte but a digit behind the sign belongs to a
+    // fraction or an exponent.
+    constexpr std::uint64_t kTenth = std::numeric_limits<std::uint64_t>::max() / 10;
+    constexpr std::uint64_t kLastDigit = std::numeric_limits<std::uint64_t>::max() % 10;
+    bool fits = true;
     for (std::size_t at = negative ? 1 : 0; fits && at < token.size(); ++at) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(token[at] - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(static_cast<Byte>(token[at]) - '0');
+        fits = digit <= 9 && (magnitude < kTenth || (magnitude == kTenth && digit <= kLastDigit));
         magnitude = magnitude * 10 + digit;
     }
     if (fits && !negative) {
