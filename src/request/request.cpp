@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "NxAccountSdk.h"
 #include "frame/guard.h"
@@ -43,8 +45,15 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
                 text = "";
             }
         }
-        answerHeader_ = texts[1];
-        answerBody_ = texts[2];
+        // The base library's texts live only during this call, and the answer
+        // is read after SendRequest returns, where its log lines belong: both
+        // are copied, into one buffer.
+        const std::size_t headerSize = std::strlen(texts[1]);
+        const std::size_t bodySize = std::strlen(texts[2]);
+        answer_.reserve(headerSize + bodySize);
+        answer_.assign(texts[1], headerSize);
+        answer_.append(texts[2], bodySize);
+        headerSize_ = headerSize;
         return 0;
     });
 }
@@ -78,7 +87,8 @@ int Request::Send() {
 }
 
 int Request::ReadAnswerHeader() {
-    const std::optional<json::JsonValue> header = json::ParseJson(answerHeader_);
+    const std::optional<json::JsonValue> header =
+        json::ParseJson(std::string_view(answer_).substr(0, headerSize_));
     if (!header) {
         NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
@@ -95,7 +105,8 @@ int Request::ReadAnswerHeader() {
 }
 
 int Request::ReadAnswerBody() {
-    const std::optional<json::JsonValue> body = json::ParseJson(answerBody_);
+    const std::optional<json::JsonValue> body =
+        json::ParseJson(std::string_view(answer_).substr(headerSize_));
     if (!body) {
         NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
