@@ -476,6 +476,42 @@ private:
     const Byte* memberStart_ = nullptr;
 };
 
+// Records the members of the root object as the check passes them.
+class MemberRecorder {
+public:
+    explicit MemberRecorder(JsonObject& members) : members_(members) { members_.Clear(); }
+
+    void Key(int depth, const Byte* first, const Byte* last) {
+        if (depth == 1) member_ = MemberOf(first, last);
+    }
+    void ValueStart(int depth, const Byte* p) {
+        if (depth == 0) rootIsObject_ = *p == '{';
+        if (depth == 1) start_ = p;
+    }
+    void ValueEnd(int depth, const Byte* p) {
+        if (depth != 1 || !rootIsObject_) return;
+        member_.value =
+            JsonReader::Of(reinterpret_cast<const char*>(start_), reinterpret_cast<const char*>(p));
+        members_.Add(member_);
+    }
+    void SetRoot(const JsonValue& root) { members_.value_ = root; }
+
+private:
+    JsonObject& members_;
+    bool rootIsObject_ = false;
+    JsonObject::Member member_{};
+    const Byte* start_ = nullptr;
+};
+
+std::optional<JsonValue> ParseJson(std::string_view text, JsonObject& members) {
+    MemberRecorder recorder(members);
+    const std::optional<std::string_view> root = CheckText(text, recorder);
+    if (!root) return std::nullopt;
+    const JsonValue value = JsonReader::Of(root->data(), root->data() + root->size());
+    recorder.SetRoot(value);
+    return value;
+}
+
 std::optional<JsonValue> JsonReader::Check(std::string_view text) {
     NoTrack none;
     const std::optional<std::string_view> root = CheckText(text, none);

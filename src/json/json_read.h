@@ -74,6 +74,7 @@ public:
 
 private:
     friend class RootRecorder;
+    friend class MemberRecorder;
     void Add(const Member& member);
     void Clear();
 
@@ -98,6 +99,11 @@ struct RecordedRoot {
 // ParseJson, recording into record the members it names; what it records is
 // meaningless when the text is refused.
 std::optional<JsonValue> ParseJson(std::string_view text, RecordedRoot& record);
+
+// ParseJson, with the root's members recorded into members as the check
+// passes them (none when the root is no object); they are meaningless when
+// the text is refused.
+std::optional<JsonValue> ParseJson(std::string_view text, JsonObject& members);
 
 // The member of an object, or null when it lacks one or is no object.
 inline const JsonValue* FindMember(const JsonObject& object, std::string_view name) {

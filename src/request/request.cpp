@@ -87,13 +87,12 @@ int Request::Send() {
 }
 
 int Request::ReadAnswerHeader() {
-    const std::optional<json::JsonValue> header =
-        json::ParseJson(std::string_view(answer_).substr(0, headerSize_));
-    if (!header) {
+    json::JsonObject header;
+    if (!json::ParseJson(std::string_view(answer_).substr(0, headerSize_), header)) {
         NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
-    const std::optional<json::JsonValue> errorCode = json::FindMember(*header, "error_code");
+    const json::JsonValue* errorCode = json::FindMember(header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
         NX_LOGW(frame::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
@@ -105,13 +104,12 @@ int Request::ReadAnswerHeader() {
 }
 
 int Request::ReadAnswerBody() {
-    const std::optional<json::JsonValue> body =
-        json::ParseJson(std::string_view(answer_).substr(headerSize_));
-    if (!body) {
+    json::JsonObject body;
+    if (!json::ParseJson(std::string_view(answer_).substr(headerSize_), body)) {
         NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return ReadAnswer(json::JsonObject(*body));
+    return ReadAnswer(body);
 }
 
 }  // namespace nx::request
