@@ -44,21 +44,16 @@ std::size_t PiecesSize(const LogPiece* first, const LogPiece* last,
 
 // The line "message(function:line)", built in one allocation of its exact
 // size, and moved into the base library's log.
-void WritePieces(LogLevel level, std::string_view function, int line, const LogPiece* first,
+void WritePieces(LogLevel level, std::string_view function, std::string_view lineEnd, const LogPiece* first,
                  const LogPiece* last) noexcept {
     try {
-        char number[16];
-        const std::to_chars_result end = std::to_chars(number, number + sizeof number, line);
-        const std::string_view lineText(number, static_cast<std::size_t>(end.ptr - number));
         std::array<ValueLayout, kMaxLogPieces> layouts;
-        const std::size_t size = PiecesSize(first, last, layouts) + function.size() + lineText.size() + 3;
+        const std::size_t size = PiecesSize(first, last, layouts) + function.size() + lineEnd.size() + 1;
         std::string text(size, '\0');
         char* out = PutPieces(text.data(), first, last, layouts.data());
         *out++ = '(';
         out = Put(out, function);
-        *out++ = ':';
-        out = Put(out, lineText);
-        *out = ')';
+        Put(out, lineEnd);
         switch (level) {
             case LogLevel::Info:
                 QVSLOGI("Account", std::move(text));
@@ -89,13 +84,15 @@ void LogValue::Truncate(std::size_t size) noexcept {
     keptSize_ = std::min(keptSize_, size);
 }
 
-void WriteLine(LogLevel level, std::string_view function, int line, std::string_view message) noexcept {
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               std::string_view message) noexcept {
     const LogPiece piece{message, 0, false};
-    WritePieces(level, function, line, &piece, &piece + 1);
+    WritePieces(level, function, lineEnd, &piece, &piece + 1);
 }
 
-void WriteLine(LogLevel level, std::string_view function, int line, const LogText& message) noexcept {
-    WritePieces(level, function, line, message.begin(), message.end());
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               const LogText& message) noexcept {
+    WritePieces(level, function, lineEnd, message.begin(), message.end());
 }
 
 void OnLibraryLoad() { initQvsLog(10, 10); }
