@@ -20,6 +20,8 @@ import sys
 import tempfile
 
 CALLS = {"Request": "CallExport(", "Broadcast": "Deliver("}
+# The target: every call within this many times its hand path's instructions.
+HAND_RATIO = 1.3
 HANDS = {"Request": "RunHandCall(", "Broadcast": "DeliverHand("}
 ENTRY = re.compile(r"\s*([\d,]+) \([^)]*\)\s+\*\s+(.*)")
 CALLER = re.compile(r"\s*([\d,]+) \([^)]*\)\s+<\s+(.*)\((\d[\d,]*)x\)")
@@ -69,10 +71,16 @@ def main(argv):
         sys.exit(__doc__)
     names = argv[2:] or all_names(argv[1])
     print("| call | instructions | naive floor | hand | ÷ floor | ÷ hand |\n|---|---:|---:|---:|---:|---:|")
+    missed = []
     for name in names:
         library, floor, hand = measure(argv[1], name)
         print("| %s | %.0f | %.0f | %.0f | %.2f | %.2f |" % (name, library, floor, hand, library / floor,
                                                           library / hand))
+        if not library <= HAND_RATIO * hand:
+            missed.append("%s (%.2f)" % (name, library / hand))
+    print("\nInstructions ≤ %.1f× hand: %d of %d met." % (HAND_RATIO, len(names) - len(missed), len(names)))
+    for what in missed:
+        print("- missed: " + what)
 
 
 if __name__ == "__main__":

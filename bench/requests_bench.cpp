@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -167,6 +168,57 @@ private:
 constexpr std::int64_t kToModule = 0x80000;
 constexpr std::int64_t kFromModule = 0x660000;
 
+// A body's constant text with a place for each of the caller's values, as a
+// careful hand keeps it: written once by the appender with a mark where each
+// value goes, then the pieces and the values appended for every call.
+class HandTemplate {
+public:
+    static constexpr std::string_view kMark = "\x01";
+
+    template <typename Write>
+    explicit HandTemplate(Write write) {
+        std::string text;
+        HandObject body(text);
+        write(body);
+        body.End();
+        std::size_t from = 0;
+        for (std::size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, from)) {
+            pieces_.push_back(text.substr(from, at - from));
+            from = at + kMark.size();
+        }
+        pieces_.push_back(text.substr(from));
+    }
+
+    // A caller's value: a text, or a number.
+    struct Value {
+        Value(const char* text) : text(text), isText(true) {}
+        Value(std::int64_t number) : number(number) {}
+        std::string_view text;
+        std::int64_t number = 0;
+        bool isText = false;
+    };
+
+    // The body with the values in the places, in order; false when a text is
+    // not valid UTF-8.
+    bool Fill(std::string& out, std::initializer_list<Value> values) const {
+        bool sound = true;
+        const std::string* piece = pieces_.data();
+        out.append(*piece++);
+        for (const Value& value : values) {
+            if (value.isText) {
+                sound = hand::AppendString(out, value.text) && sound;
+            } else {
+                hand::AppendNumber(out, value.number);
+            }
+            out.append(*piece++);
+        }
+        return sound;
+    }
+
+private:
+    std::vector<std::string> pieces_;
+};
+
 // The hand path's Routed, with one text member after the routing when
 // textKey is not empty.
 inline bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t reply,
@@ -181,19 +233,64 @@ inline bool HandRouted(std::string& out, std::int64_t messageId, std::int64_t re
     return sound;
 }
 
-// The hand path's PageBody, and FlowBody when checkType is not null.
-inline bool HandPageBody(std::string& out, std::int64_t messageId, std::int64_t reply,
-                         const int* checkType = nullptr) {
-    HandObject body(out);
-    const bool sound = body.Text("appId", kClientId);
-    if (checkType != nullptr) body.Int("chkPwdType", *checkType);
-    body.Int("fromModuleId", kFromModule);
-    body.Int("messageId", messageId);
-    body.Int("replyMessageId", reply);
-    body.Int("sdkProcessId", kProcessId);
-    body.Int("toModuleId", kToModule);
-    body.End();
-    return sound;
+// The client id, asked of the base library for every body that carries it,
+// as any caller must: it is the base library's to change.
+std::string HandClientId() {
+    constexpr int kSize = 40;
+    char buffer[kSize] = {};
+    GetClientId(buffer, kSize);
+    return std::string(buffer, strnlen(buffer, kSize));
+}
+
+// The hand path's PageBody, and FlowBody with a check type when withCheck
+// is set: the client id and the check type are the caller's values.
+template <std::int64_t messageId, std::int64_t reply, bool withCheck = false>
+bool HandPageBody(std::string& out, std::int64_t checkType = 0) {
+    static const HandTemplate body([](HandObject& b) {
+        b.Raw("appId", HandTemplate::kMark);
+        if (withCheck) b.Raw("chkPwdType", HandTemplate::kMark);
+        b.Int("fromModuleId", kFromModule);
+        b.Int("messageId", messageId);
+        b.Int("replyMessageId", reply);
+        b.Int("sdkProcessId", kProcessId);
+        b.Int("toModuleId", kToModule);
+    });
+    const std::string clientId = HandClientId();
+    if (withCheck) return body.Fill(out, {clientId.c_str(), checkType});
+    return body.Fill(out, {clientId.c_str()});
+}
+
+// The account check's body: the user id is the caller's value.
+const HandTemplate& AccountCheckBody() {
+    static const HandTemplate body([](HandObject& b) {
+        b.Int("fromModuleId", kFromModule);
+        b.Int("messageId", 0x8002c);
+        b.Int("replyMessageId", 0x660007);
+        b.Int("toModuleId", kToModule);
+        b.Raw("userId", HandTemplate::kMark);
+    });
+    return body;
+}
+
+// The sign-in body without extendedParams, of each sign-in type: the login
+// type, appId and scope are the caller's values.
+bool HandPlainSignInBody(std::string& out, std::int64_t signInType, std::int64_t loginType) {
+    const auto make = [](std::int64_t type) {
+        return HandTemplate([type](HandObject& b) {
+            b.Raw("accountLoginType", HandTemplate::kMark);
+            b.Int("accountSignInType", type);
+            b.Text("api", "GetAccessCode");
+            b.Raw("appId", HandTemplate::kMark);
+            b.Int("fromModuleId", kFromModule);
+            b.Int("messageId", 0x8002a);
+            b.Int("replyMessageId", 0x660001);
+            b.Raw("scope", HandTemplate::kMark);
+            b.Int("sdkProcessId", kProcessId);
+            b.Int("toModuleId", kToModule);
+        });
+    };
+    static const HandTemplate bodies[] = {make(0), make(1), make(2)};
+    return bodies[static_cast<std::size_t>(signInType)].Fill(out, {loginType, kAppId, kScope});
 }
 
 // A member of the sign-in body that the library sets, in sorted order.
@@ -206,6 +303,7 @@ struct FixedMember {
 // The sign-in body: extendedParams' members (sorted, as the benchmark's are)
 // merged with the library's, which win on a name they share.
 bool HandSignInBody(std::string& out, std::int64_t signInType, std::int64_t loginType, const char* extended) {
+    if (extended == nullptr) return HandPlainSignInBody(out, signInType, loginType);
     const FixedMember fixed[] = {
         {"accountLoginType", loginType, nullptr},
         {"accountSignInType", signInType, nullptr},
@@ -348,8 +446,7 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "";
          return body.dump();
      },
-     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", ""); },
-     HandCheckResult},
+     nullptr, [](std::string& out) { return AccountCheckBody().Fill(out, {""}); }, HandCheckResult},
     {"HasAccountChanged", "HasAccountChanged", [] { return HasAccountChanged("u1001"); },
      R"({"checkResult":"010"})",
      [] {
@@ -357,15 +454,22 @@ const RequestCase kRequestCases[] = {
          body["userId"] = "u1001";
          return body.dump();
      },
-     nullptr, [](std::string& out) { return HandRouted(out, 0x8002c, 0x660007, "userId", "u1001"); },
-     HandCheckResult},
+     nullptr, [](std::string& out) { return AccountCheckBody().Fill(out, {"u1001"}); }, HandCheckResult},
     {"GetOAuthDomain", "GetOAuthDomain",
      [] {
          char domain[64];
          return GetOAuthDomain(domain, sizeof domain);
      },
      R"({"oauthDomain":"oauth.lumora.example"})", [] { return Routed(0x80037, 0x66000a).dump(); }, nullptr,
-     [](std::string& out) { return HandRouted(out, 0x80037, 0x66000a); },
+     [](std::string& out) {
+         static const std::string text = [] {
+             std::string body;
+             HandRouted(body, 0x80037, 0x66000a);
+             return body;
+         }();
+         out.append(text);
+         return true;
+     },
      [](std::string_view body) -> int {
          std::string scratch;
          const std::string_view domain = HandTextMember(body, "oauthDomain", scratch);
@@ -385,15 +489,15 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         bool sound = body.Text("api", "IsSupportAccount");
-         sound = body.Text("countryCode", "GB") && sound;
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80036);
-         body.Int("replyMessageId", 0x660009);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
+         static const HandTemplate body([](HandObject& b) {
+             b.Text("api", "IsSupportAccount");
+             b.Raw("countryCode", HandTemplate::kMark);
+             b.Int("fromModuleId", kFromModule);
+             b.Int("messageId", 0x80036);
+             b.Int("replyMessageId", 0x660009);
+             b.Int("toModuleId", kToModule);
+         });
+         return body.Fill(out, {"GB"});
      },
      [](std::string_view body) -> int {
          std::string scratch;
@@ -402,7 +506,7 @@ const RequestCase kRequestCases[] = {
      }},
     {"OpenAccountCenter", "AccountCenter", [] { return OpenAccountCenter(); }, R"({"status":1})",
      [] { return PageBody(0x80032, 0x660008); }, nullptr,
-     [](std::string& out) { return HandPageBody(out, 0x80032, 0x660008); }, HandStatus},
+     [](std::string& out) { return HandPageBody<0x80032, 0x660008>(out); }, HandStatus},
     {"OpenAccountCenterEx", "AccountCenter", [] { return OpenAccountCenterEx(kExParam); }, R"({"status":1})",
      [] {
          benchmark::DoNotOptimize(json::parse(kExParam));
@@ -414,16 +518,17 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         bool sound = body.Text("appId", kClientId);
-         if (hand::Valid(kExParam)) sound = body.Text("exParam", kExParam) && sound;
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80032);
-         body.Int("replyMessageId", 0x660008);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
+         static const HandTemplate withParam([](HandObject& b) {
+             b.Raw("appId", HandTemplate::kMark);
+             b.Raw("exParam", HandTemplate::kMark);
+             b.Int("fromModuleId", kFromModule);
+             b.Int("messageId", 0x80032);
+             b.Int("replyMessageId", 0x660008);
+             b.Int("sdkProcessId", kProcessId);
+             b.Int("toModuleId", kToModule);
+         });
+         if (hand::Valid(kExParam)) return withParam.Fill(out, {HandClientId().c_str(), kExParam});
+         return HandPageBody<0x80032, 0x660008>(out);
      },
      HandStatus},
     {"OpenRealNameInfo", "OpenRealNameInfo", [] { return OpenRealNameInfo(kAppId, "sketchbook"); },
@@ -437,16 +542,16 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         bool sound = body.Text("appID", kAppId);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x8004a);
-         body.Int("replyMessageId", 0x66000c);
-         body.Int("sdkProcessId", kProcessId);
-         sound = body.Text("sourceApp", "sketchbook") && sound;
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return sound;
+         static const HandTemplate body([](HandObject& b) {
+             b.Raw("appID", HandTemplate::kMark);
+             b.Int("fromModuleId", kFromModule);
+             b.Int("messageId", 0x8004a);
+             b.Int("replyMessageId", 0x66000c);
+             b.Int("sdkProcessId", kProcessId);
+             b.Raw("sourceApp", HandTemplate::kMark);
+             b.Int("toModuleId", kToModule);
+         });
+         return body.Fill(out, {kAppId, "sketchbook"});
      },
      HandStatus},
     {"OpenOOBELogin", "OpenOOBELogin", [] { return OpenOOBELogin(); }, R"({"status":0})",
@@ -457,14 +562,14 @@ const RequestCase kRequestCases[] = {
      },
      nullptr,
      [](std::string& out) {
-         HandObject body(out);
-         body.Int("fromModuleId", kFromModule);
-         body.Int("messageId", 0x80050);
-         body.Int("replyMessageId", 0x660010);
-         body.Int("sdkProcessId", kProcessId);
-         body.Int("toModuleId", kToModule);
-         body.End();
-         return true;
+         static const HandTemplate body([](HandObject& b) {
+             b.Int("fromModuleId", kFromModule);
+             b.Int("messageId", 0x80050);
+             b.Int("replyMessageId", 0x660010);
+             b.Int("sdkProcessId", kProcessId);
+             b.Int("toModuleId", kToModule);
+         });
+         return body.Fill(out, {});
      },
      HandStatus},
     {"VerifyPassword", "VerifyPassword", [] { return VerifyPassword(1); }, kFlowAnswer,
@@ -472,15 +577,10 @@ const RequestCase kRequestCases[] = {
          const int checkType = 1;
          return FlowBody(0x80055, 0x660012, &checkType);
      },
-     nullptr,
-     [](std::string& out) {
-         const int checkType = 1;
-         return HandPageBody(out, 0x80055, 0x660012, &checkType);
-     },
-     HandFlowAnswer},
+     nullptr, [](std::string& out) { return HandPageBody<0x80055, 0x660012, true>(out, 1); }, HandFlowAnswer},
     {"OpenChildGrowUp", "OpenChildGrowUp", [] { return OpenChildGrowUp(); }, kFlowAnswer,
      [] { return FlowBody(0x8005f, 0x660014, nullptr); }, nullptr,
-     [](std::string& out) { return HandPageBody(out, 0x8005f, 0x660014); }, HandFlowAnswer},
+     [](std::string& out) { return HandPageBody<0x8005f, 0x660014>(out); }, HandFlowAnswer},
     {"SetLogoutEnable", "SetLogoutEnable", [] { return SetLogoutEnable(kLogoutParam); },
      R"({"regResult":"LOGOUT_REG_OK"})",
      [] {
@@ -496,7 +596,7 @@ const RequestCase kRequestCases[] = {
          const hand::Record param(kLogoutParam, 1);
          if (!param.Valid()) return false;
          HandObject body(out);
-         const bool sound = body.Text("appID", kClientId);
+         const bool sound = body.Text("appID", HandClientId());
          body.Raw("description", param.Find(param.Root(), "description"));
          body.Int("fromModuleId", kFromModule);
          body.Int("messageId", 0x80052);

@@ -22,8 +22,8 @@ import sys
 import results
 
 HAND_RATIO = 2.5
-MAX_ALLOCS = 10
-LINEAR_RATIO = 1.2
+MAX_ALLOCS = 2
+LINEAR_RATIO = 1.1
 THREAD_SHARE = 0.9
 SMALL, LARGE = 16 << 10, 16 << 20
 # Calls that carry extendedParams or exMsg, which the allocation target leaves out.

@@ -1,8 +1,9 @@
 // The reading of a broadcast's text. The text is checked, in one pass, to be
-// one JSON value nested at most nx::json::kMaxJsonNesting levels deep, and of the
-// message only what the receiver reads is looked at: the header's action (or
-// the header's text), and the body, as a view of the text (or its text). A
-// member named twice counts by its last occurrence.
+// one JSON value nested at most nx::json::kMaxJsonNesting levels deep, and
+// that pass records what the receiver reads of the message: the header's
+// action (or the header's text), and the body's members, as views of the
+// text (or the body's text). A member named twice counts by its last
+// occurrence.
 #ifndef NX_BROADCAST_BROADCAST_SCAN_H
 #define NX_BROADCAST_BROADCAST_SCAN_H
 
@@ -21,9 +22,10 @@ enum class PartKind { Missing, Object, Text, Other };
 enum class ActionKind { Missing, Ours, Foreign, NotText };
 
 struct ScannedBroadcast {
-    PartKind header = PartKind::Missing;      // Missing also when the message is no object
-    ActionKind action = ActionKind::Missing;  // of a header object
-    std::string headerText;                   // of a header string
+    json::RecordedRoot recorded{"header", "body"};  // the members of both, as the check passed them
+    PartKind header = PartKind::Missing;            // Missing also when the message is no object
+    ActionKind action = ActionKind::Missing;        // of a header object
+    std::string headerText;                         // of a header string
     PartKind body = PartKind::Missing;
     json::JsonValue bodyValue;  // of a body object, a view of the scanned text
     std::string bodyText;       // of a body string
@@ -31,11 +33,16 @@ struct ScannedBroadcast {
 
 // False when the text is not one JSON value or nests too deep; parts are then
 // meaningless. ourAction is the action of the broadcasts meant for us. The
-// body's view refers to text.
+// body's view and members refer to text.
 bool ScanBroadcast(std::string_view text, std::string_view ourAction, ScannedBroadcast& parts);
 
 // The action of a header value, as ScanBroadcast reads it of a header object.
 ActionKind ActionOf(const json::JsonValue& header, std::string_view ourAction);
+
+// The members of a scanned body object, as the check recorded them.
+inline const json::JsonObject& BodyMembers(const ScannedBroadcast& parts) {
+    return parts.recorded.objects[1];
+}
 
 }  // namespace nx::broadcast
 

@@ -78,27 +78,26 @@ bool HeaderIsOurs(const ScannedBroadcast& parts) {
     return false;
 }
 
-// The body of a scanned broadcast, read; false after the warning when there
-// is none.
-bool TakeBody(const ScannedBroadcast& parts, std::optional<json::JsonObject>& body) {
+// The members of a scanned broadcast's body: those the scan recorded, or
+// those of the body's text, read into fromText; null after the warning when
+// there is none.
+const json::JsonObject* TakeBody(const ScannedBroadcast& parts, std::optional<json::JsonObject>& fromText) {
     switch (parts.body) {
         case PartKind::Object:
-            body.emplace(parts.bodyValue);
-            return true;
+            return &BodyMembers(parts);
         case PartKind::Text:
             if (const std::optional<json::JsonValue> value = json::ParseJson(parts.bodyText)) {
-                body.emplace(*value);
-                return true;
+                return &fromText.emplace(*value);
             }
             break;
         case PartKind::Missing:
             NX_LOGW(frame::site::kBroadcastRead, "Error: Can't find body in broadcastMsg.");
-            return false;
+            return nullptr;
         case PartKind::Other:
             break;
     }
     NX_LOGW(frame::site::kBroadcastRead, "Error: Can't parse body in broadcastMsg.");
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -115,8 +114,9 @@ void BroadcastReceiver::CallBack(const char* message) {
         NX_LOGI(frame::site::kReceiver, "+ OnMsgCallback");
         std::int32_t messageId = 0;
         ScannedBroadcast parts;
-        std::optional<json::JsonObject> body;
-        if (!ReadOurBroadcast(message, parts, messageId, body)) {
+        std::optional<json::JsonObject> bodyFromText;
+        const json::JsonObject* body = ReadOurBroadcast(message, parts, messageId, bodyFromText);
+        if (body == nullptr) {
             NX_LOGW(frame::site::kReceiver, "parse msg failed");
             return;
         }
@@ -136,20 +136,21 @@ void BroadcastReceiver::RouteToHandler(std::int32_t messageId, const json::JsonO
     NX_LOGW(frame::site::kReceiver, frame::LogText("ignored msg id is ", messageId));
 }
 
-bool BroadcastReceiver::ReadOurBroadcast(const char* message, ScannedBroadcast& parts,
-                                         std::int32_t& messageId,
-                                         std::optional<json::JsonObject>& body) const {
-    // One check of the text; of the message only the header's action and the
-    // body are read.
+const json::JsonObject* BroadcastReceiver::ReadOurBroadcast(
+    const char* message, ScannedBroadcast& parts, std::int32_t& messageId,
+    std::optional<json::JsonObject>& bodyFromText) const {
+    // One check of the text, which records the header's action and the
+    // body's members as it passes them.
     if (!ScanBroadcast(message == nullptr ? "" : message, base_link::kBroadcastAction, parts)) {
         NX_LOGW(frame::site::kBroadcastRead, "Error: broadcastMsg is not json!");
-        return false;
+        return nullptr;
     }
     if (!HeaderIsOurs(parts)) {
         NX_LOGW(frame::site::kBroadcastRead, "is not my msg");
-        return false;
+        return nullptr;
     }
-    if (!TakeBody(parts, body)) return false;
+    const json::JsonObject* body = TakeBody(parts, bodyFromText);
+    if (body == nullptr) return nullptr;
     if (const json::JsonValue* toModule = json::FindMember(*body, "toModuleId")) {
         if (!json::NumberEquals(*toModule, base_link::kSdkModuleId) && !json::NumberEquals(*toModule, 0)) {
             NX_LOGW(frame::site::kBroadcastRead,
@@ -160,10 +161,10 @@ bool BroadcastReceiver::ReadOurBroadcast(const char* message, ScannedBroadcast& 
     const std::optional<std::int32_t> number = id ? json::ReadInt32(*id, true) : std::nullopt;
     if (!number) {
         NX_LOGW(frame::site::kBroadcastRead, "Error: Can't find messageId in broadcastMsg.");
-        return false;
+        return nullptr;
     }
     messageId = *number;
-    return true;
+    return body;
 }
 
 }  // namespace nx::broadcast

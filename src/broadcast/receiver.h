@@ -23,10 +23,12 @@ public:
     void CallBack(const char* message) override;
 
 private:
-    // True when the broadcast is well-formed, ours and has a message id; the
-    // body is then read, from the message or from parts' copy of its text.
-    bool ReadOurBroadcast(const char* message, ScannedBroadcast& parts, std::int32_t& messageId,
-                          std::optional<json::JsonObject>& body) const;
+    // The body's members when the broadcast is well-formed, ours and has a
+    // message id, else null: as the scan recorded them in parts, or read from
+    // the body's text into bodyFromText.
+    const json::JsonObject* ReadOurBroadcast(const char* message, ScannedBroadcast& parts,
+                                             std::int32_t& messageId,
+                                             std::optional<json::JsonObject>& bodyFromText) const;
     static void RouteToHandler(std::int32_t messageId, const json::JsonObject& body);
 };
 

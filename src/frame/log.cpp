@@ -16,33 +16,44 @@ using log_bound::Put;
 using log_bound::PutValue;
 using log_bound::ValueLayout;
 
+// The message's pieces written at out, in sizes the caller counted.
+char* PutPieces(char* out, const LogPiece* first, const LogPiece* last, const ValueLayout* layouts) {
+    for (const LogPiece* piece = first; piece != last; ++piece) {
+        const ValueLayout* layout = layouts + (piece - first);
+        out = piece->isValue ? PutValue(out, piece->text, *layout) : Put(out, piece->text);
+    }
+    return out;
+}
+
+// The size of the message's pieces; values are laid out only in a line that
+// has them.
+std::size_t PiecesSize(const LogPiece* first, const LogPiece* last,
+                       std::array<ValueLayout, kMaxLogPieces>& layouts) {
+    std::size_t size = 0;
+    for (const LogPiece* piece = first; piece != last; ++piece) {
+        if (!piece->isValue) {
+            size += piece->text.size();
+            continue;
+        }
+        ValueLayout& layout = layouts[static_cast<std::size_t>(piece - first)];
+        layout = LayOut(piece->text, piece->valueSize);
+        size += layout.LineSize();
+    }
+    return size;
+}
+
 // The line "message(function:line)", built in one allocation of its exact
 // size, and moved into the base library's log.
-void WritePieces(LogLevel level, const char* function, int line, const LogPiece* first,
+void WritePieces(LogLevel level, std::string_view function, std::string_view lineEnd, const LogPiece* first,
                  const LogPiece* last) noexcept {
     try {
-        char number[16];
-        const std::to_chars_result end = std::to_chars(number, number + sizeof number, line);
-        const std::string_view lineText(number, static_cast<std::size_t>(end.ptr - number));
-        const std::string_view functionText(function);
         std::array<ValueLayout, kMaxLogPieces> layouts;
-        std::size_t size = functionText.size() + lineText.size() + 3;
-        for (const LogPiece* piece = first; piece != last; ++piece) {
-            ValueLayout& layout = layouts[static_cast<std::size_t>(piece - first)];
-            if (piece->isValue) layout = LayOut(piece->text, piece->valueSize);
-            size += piece->isValue ? layout.LineSize() : piece->text.size();
-        }
+        const std::size_t size = PiecesSize(first, last, layouts) + function.size() + lineEnd.size() + 1;
         std::string text(size, '\0');
-        char* out = text.data();
-        for (const LogPiece* piece = first; piece != last; ++piece) {
-            const ValueLayout& layout = layouts[static_cast<std::size_t>(piece - first)];
-            out = piece->isValue ? PutValue(out, piece->text, layout) : Put(out, piece->text);
-        }
+        char* out = PutPieces(text.data(), first, last, layouts.data());
         *out++ = '(';
-        out = Put(out, functionText);
-        *out++ = ':';
-        out = Put(out, lineText);
-        *out = ')';
+        out = Put(out, function);
+        Put(out, lineEnd);
         switch (level) {
             case LogLevel::Info:
                 QVSLOGI("Account", std::move(text));
@@ -73,13 +84,15 @@ void LogValue::Truncate(std::size_t size) noexcept {
     keptSize_ = std::min(keptSize_, size);
 }
 
-void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept {
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               std::string_view message) noexcept {
     const LogPiece piece{message, 0, false};
-    WritePieces(level, function, line, &piece, &piece + 1);
+    WritePieces(level, function, lineEnd, &piece, &piece + 1);
 }
 
-void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept {
-    WritePieces(level, function, line, message.begin(), message.end());
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               const LogText& message) noexcept {
+    WritePieces(level, function, lineEnd, message.begin(), message.end());
 }
 
 void OnLibraryLoad() { initQvsLog(10, 10); }

@@ -92,16 +92,36 @@ private:
     std::array<std::array<char, kDigits>, kMaxLogPieces> digits_;
 };
 
-// Never throws: a line that cannot be built or written is lost.
-void WriteLog(LogLevel level, const char* function, int line, std::string_view message) noexcept;
-void WriteLog(LogLevel level, const char* function, int line, const LogText& message) noexcept;
+// Never throws: a line that cannot be built or written is lost. lineEnd is
+// the line's last text, ":<line number>)".
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               std::string_view message) noexcept;
+void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
+               const LogText& message) noexcept;
+
+// Inline, so that the length of a site's constant name is known where the
+// line is logged rather than counted for every line.
+inline void WriteLog(LogLevel level, const char* function, std::string_view lineEnd,
+                     std::string_view message) noexcept {
+    WriteLine(level, function, lineEnd, message);
+}
+inline void WriteLog(LogLevel level, const char* function, std::string_view lineEnd,
+                     const LogText& message) noexcept {
+    WriteLine(level, function, lineEnd, message);
+}
+
+// The text ":<line>)" of the line the macro is used on, written by the
+// compiler rather than for every line logged.
+#define NX_LOG_TEXT_OF(number) #number
+#define NX_LOG_TEXT(number) NX_LOG_TEXT_OF(number)
+#define NX_LOG_LINE_END ":" NX_LOG_TEXT(__LINE__) ")"
 
 #define NX_LOGI(function, message) \
-    ::nx::frame::WriteLog(::nx::frame::LogLevel::Info, function, __LINE__, message)
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Info, function, NX_LOG_LINE_END, message)
 #define NX_LOGW(function, message) \
-    ::nx::frame::WriteLog(::nx::frame::LogLevel::Warning, function, __LINE__, message)
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Warning, function, NX_LOG_LINE_END, message)
 #define NX_LOGE(function, message) \
-    ::nx::frame::WriteLog(::nx::frame::LogLevel::Error, function, __LINE__, message)
+    ::nx::frame::WriteLog(::nx::frame::LogLevel::Error, function, NX_LOG_LINE_END, message)
 
 }  // namespace nx::frame
 

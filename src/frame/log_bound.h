@@ -48,13 +48,14 @@ inline std::size_t WithoutSplitSequence(std::string_view text, std::size_t end) 
 }
 
 // Which of a value's bytes a line shows, what they take once escaped, and
-// whether the value is cut after them.
+// whether the value is cut after them. Left unset until laid out, so that a
+// line without values pays nothing for its room.
 struct ValueLayout {
-    std::size_t shownBytes = 0;
-    std::size_t writtenSize = 0;
-    bool cut = false;
+    std::size_t shownBytes;
+    std::size_t writtenSize;
+    bool cut;
     char sizeDigits[24];
-    std::size_t sizeDigitCount = 0;
+    std::size_t sizeDigitCount;
 
     std::size_t LineSize() const {
         return writtenSize + (cut ? kCutOpen.size() + sizeDigitCount + kCutClose.size() : 0);
@@ -66,7 +67,7 @@ struct ValueLayout {
 // of them); size: the whole value's length. Only the bytes that may be shown
 // are looked at, however long the value.
 inline ValueLayout LayOut(std::string_view start, std::size_t size) {
-    ValueLayout layout;
+    ValueLayout layout{};
     std::size_t at = 0;
     for (; at < start.size(); ++at) {
         const std::size_t width = NeedsEscape(start[at]) ? kEscapeSize : 1;

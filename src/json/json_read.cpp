@@ -164,9 +164,13 @@ void Space(const Byte*& p, const Byte* end) {
     while (p != end && IsSpace(*p)) ++p;
 }
 
-// A member's key and colon, from the key's opening quote.
-bool CheckKey(const Byte*& p, const Byte* end) {
+// A member's key and colon, from the key's opening quote; the key, quotes
+// included, goes to track.
+template <typename Track>
+bool CheckKey(const Byte*& p, const Byte* end, int depth, Track& track) {
+    const Byte* const key = p;
     if (p == end || *p != '"' || !CheckString(p, end)) return false;
+    track.Key(depth, key, p);
     Space(p, end);
     if (p == end || *p != ':') return false;
     ++p;
@@ -289,10 +293,18 @@ enum class ValueStep {
     Finished,  // a whole value: a scalar, or an empty array or object
 };
 
+// What a plain check reports of where it is: nothing.
+struct NoTrack {
+    void Key(int, const Byte*, const Byte*) {}
+    void ValueStart(int, const Byte*) {}
+    void ValueEnd(int, const Byte*) {}
+};
+
 // An array or object from its opening bracket: refused when it nests too
 // deep; empty; or opened, p at its first value (behind the key and colon of
 // an object's first member).
-ValueStep CheckOpening(const Byte*& p, const Byte* end, OpenLevels& levels) {
+template <typename Track>
+ValueStep CheckOpening(const Byte*& p, const Byte* end, OpenLevels& levels, Track& track) {
     if (++levels.depth > kMaxJsonNesting) return ValueStep::Refused;
     levels.isObject[static_cast<std::size_t>(levels.depth)] = *p == '{';
     ++p;
@@ -302,19 +314,22 @@ ValueStep CheckOpening(const Byte*& p, const Byte* end, OpenLevels& levels) {
         --levels.depth;
         return ValueStep::Finished;
     }
-    if (levels.InObject() && !CheckKey(p, end)) return ValueStep::Refused;
+    if (levels.InObject() && !CheckKey(p, end, levels.depth, track)) return ValueStep::Refused;
     return ValueStep::Opened;
 }
 
-// The value at p, after white space.
-ValueStep CheckValueStart(const Byte*& p, const Byte* end, OpenLevels& levels) {
+// The value at p, after white space; its start goes to track with the depth
+// of the array or object around it (0 for the root).
+template <typename Track>
+ValueStep CheckValueStart(const Byte*& p, const Byte* end, OpenLevels& levels, Track& track) {
     Space(p, end);
     if (p == end) return ValueStep::Refused;
+    track.ValueStart(levels.depth, p);
     bool sound = true;
     switch (*p) {
         case '{':
         case '[':
-            return CheckOpening(p, end, levels);
+            return CheckOpening(p, end, levels, track);
         case '"':
             sound = CheckString(p, end);
             break;
@@ -339,10 +354,14 @@ enum class AfterValue { Refused, NextValue, RootEnd };
 // Behind a whole value: the brackets it closes, then either the comma (and
 // the next member's key) before the next value or, behind the root value,
 // the end of the text, which a zero byte also makes, as it ends a C string.
-// rootEnd is set to the end of the root value.
-AfterValue CheckAfterValue(const Byte*& p, const Byte* end, OpenLevels& levels, const Byte*& rootEnd) {
+// rootEnd is set to the end of the root value. The end of each value
+// finished here goes to track, with the depth around it.
+template <typename Track>
+AfterValue CheckAfterValue(const Byte*& p, const Byte* end, OpenLevels& levels, const Byte*& rootEnd,
+                           Track& track) {
     for (;;) {
         const Byte* const valueEnd = p;
+        track.ValueEnd(levels.depth, valueEnd);
         Space(p, end);
         if (levels.depth == 0) {
             if (p != end && *p != '\0') return AfterValue::Refused;
@@ -354,7 +373,7 @@ AfterValue CheckAfterValue(const Byte*& p, const Byte* end, OpenLevels& levels, 
         if (c == ',') {
             if (levels.InObject()) {
                 Space(p, end);
-                if (!CheckKey(p, end)) return AfterValue::Refused;
+                if (!CheckKey(p, end, levels.depth, track)) return AfterValue::Refused;
             }
             return AfterValue::NextValue;
         }
@@ -363,9 +382,10 @@ AfterValue CheckAfterValue(const Byte*& p, const Byte* end, OpenLevels& levels, 
     }
 }
 
-}  // namespace
-
-std::optional<JsonValue> JsonReader::Check(std::string_view text) {
+// The check of a whole text, in one loop; the root value's bytes, or empty
+// when the text is refused.
+template <typename Track>
+std::optional<std::string_view> CheckText(std::string_view text, Track& track) {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
     if (!SkipByteOrderMark(p, end)) return std::nullopt;
@@ -373,20 +393,137 @@ std::optional<JsonValue> JsonReader::Check(std::string_view text) {
     const Byte* const root = p;
     OpenLevels levels;
     for (;;) {
-        const ValueStep step = CheckValueStart(p, end, levels);
+        const ValueStep step = CheckValueStart(p, end, levels, track);
         if (step == ValueStep::Refused) return std::nullopt;
         if (step == ValueStep::Opened) continue;
         const Byte* rootEnd = nullptr;
-        switch (CheckAfterValue(p, end, levels, rootEnd)) {
+        switch (CheckAfterValue(p, end, levels, rootEnd, track)) {
             case AfterValue::Refused:
                 return std::nullopt;
             case AfterValue::RootEnd:
-                return JsonValue(std::string_view(reinterpret_cast<const char*>(root),
-                                                  static_cast<std::size_t>(rootEnd - root)));
+                return std::string_view(reinterpret_cast<const char*>(root),
+                                        static_cast<std::size_t>(rootEnd - root));
             case AfterValue::NextValue:
                 break;
         }
     }
+}
+
+bool KeyIs(const JsonObject::Member& member, std::string_view name) {
+    if (!member.escaped) return member.key == name;
+    return Decode(member.key) == name;
+}
+
+JsonObject::Member MemberOf(const Byte* keyFirst, const Byte* keyLast) {
+    const std::string_view key(reinterpret_cast<const char*>(keyFirst) + 1,
+                               static_cast<std::size_t>(keyLast - keyFirst) - 2);
+    return {key, std::memchr(key.data(), '\\', key.size()) != nullptr, JsonValue()};
+}
+
+}  // namespace
+
+// Records, as the check passes them, the root members a RecordedRoot names
+// and the members of their objects (depth 1 and 2 of the text).
+class RootRecorder {
+public:
+    explicit RootRecorder(RecordedRoot& record) : record_(record) {}
+
+    void Key(int depth, const Byte* first, const Byte* last) {
+        if (depth == 1) {
+            named_ = NamedIndex(MemberOf(first, last));
+        } else if (depth == 2 && inObject_) {
+            member_ = MemberOf(first, last);
+        }
+    }
+    void ValueStart(int depth, const Byte* p) {
+        if (depth == 1 && named_ >= 0) {
+            valueStart_ = p;
+            inObject_ = *p == '{';
+            record_.objects[static_cast<std::size_t>(named_)].Clear();
+        } else if (depth == 2 && inObject_) {
+            memberStart_ = p;
+        }
+    }
+    void ValueEnd(int depth, const Byte* p) {
+        if (depth == 2 && inObject_) {
+            member_.value = Of(memberStart_, p);
+            record_.objects[static_cast<std::size_t>(named_)].Add(member_);
+        } else if (depth == 1 && named_ >= 0) {
+            const std::size_t index = static_cast<std::size_t>(named_);
+            record_.values[index] = Of(valueStart_, p);
+            record_.objects[index].value_ = *record_.values[index];
+            named_ = -1;
+            inObject_ = false;
+        }
+    }
+
+private:
+    static JsonValue Of(const Byte* first, const Byte* last) {
+        return JsonReader::Of(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
+    }
+    int NamedIndex(const JsonObject::Member& key) const {
+        for (std::size_t index = 0; index < record_.names.size(); ++index) {
+            if (KeyIs(key, record_.names[index])) return static_cast<int>(index);
+        }
+        return -1;
+    }
+
+    RecordedRoot& record_;
+    int named_ = -1;         // the name whose value the check is in, at depth 1
+    bool inObject_ = false;  // that value is an object, whose members are kept
+    JsonObject::Member member_{};
+    const Byte* valueStart_ = nullptr;
+    const Byte* memberStart_ = nullptr;
+};
+
+// Records the members of the root object as the check passes them.
+class MemberRecorder {
+public:
+    explicit MemberRecorder(JsonObject& members) : members_(members) { members_.Clear(); }
+
+    void Key(int depth, const Byte* first, const Byte* last) {
+        if (depth == 1) member_ = MemberOf(first, last);
+    }
+    void ValueStart(int depth, const Byte* p) {
+        if (depth == 0) rootIsObject_ = *p == '{';
+        if (depth == 1) start_ = p;
+    }
+    void ValueEnd(int depth, const Byte* p) {
+        if (depth != 1 || !rootIsObject_) return;
+        member_.value =
+            JsonReader::Of(reinterpret_cast<const char*>(start_), reinterpret_cast<const char*>(p));
+        members_.Add(member_);
+    }
+    void SetRoot(const JsonValue& root) { members_.value_ = root; }
+
+private:
+    JsonObject& members_;
+    bool rootIsObject_ = false;
+    JsonObject::Member member_{};
+    const Byte* start_ = nullptr;
+};
+
+std::optional<JsonValue> ParseJson(std::string_view text, JsonObject& members) {
+    MemberRecorder recorder(members);
+    const std::optional<std::string_view> root = CheckText(text, recorder);
+    if (!root) return std::nullopt;
+    const JsonValue value = JsonReader::Of(root->data(), root->data() + root->size());
+    recorder.SetRoot(value);
+    return value;
+}
+
+std::optional<JsonValue> JsonReader::Check(std::string_view text) {
+    NoTrack none;
+    const std::optional<std::string_view> root = CheckText(text, none);
+    if (!root) return std::nullopt;
+    return JsonValue(*root);
+}
+
+std::optional<JsonValue> ParseJson(std::string_view text, RecordedRoot& record) {
+    RootRecorder recorder(record);
+    const std::optional<std::string_view> root = CheckText(text, recorder);
+    if (!root) return std::nullopt;
+    return JsonReader::Of(root->data(), root->data() + root->size());
 }
 
 std::optional<JsonValue> ParseJson(std::string_view text) { return JsonReader::Check(text); }
@@ -424,10 +561,14 @@ JsonNumber ReadNumber(const JsonValue& number) {
     JsonNumber result{JsonType::Float, 0, 0, 0.0};
     const bool negative = token[0] == '-';
     std::uint64_t magnitude = 0;
-    bool fits = token.find_first_of(".eE") == std::string_view::npos;
+    // In a checked number any byte but a digit behind the sign belongs to a
+    // fraction or an exponent.
+    constexpr std::uint64_t kTenth = std::numeric_limits<std::uint64_t>::max() / 10;
+    constexpr std::uint64_t kLastDigit = std::numeric_limits<std::uint64_t>::max() % 10;
+    bool fits = true;
     for (std::size_t at = negative ? 1 : 0; fits && at < token.size(); ++at) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(token[at] - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(static_cast<Byte>(token[at]) - '0');
+        fits = digit <= 9 && (magnitude < kTenth || (magnitude == kTenth && digit <= kLastDigit));
         magnitude = magnitude * 10 + digit;
     }
     if (fits && !negative) {
@@ -448,6 +589,11 @@ JsonObject::JsonObject(const JsonValue& value) : value_(value) {
     JsonReader::EachMember(value, [this](const Member& member) { Add(member); });
 }
 
+void JsonObject::Clear() {
+    size_ = 0;
+    far_.clear();
+}
+
 void JsonObject::Add(const Member& member) {
     if (size_ < near_.size()) {
         near_[size_] = member;
@@ -456,15 +602,6 @@ void JsonObject::Add(const Member& member) {
     }
     ++size_;
 }
-
-namespace {
-
-bool KeyIs(const JsonObject::Member& member, std::string_view name) {
-    if (!member.escaped) return member.key == name;
-    return Decode(member.key) == name;
-}
-
-}  // namespace
 
 const JsonValue* JsonObject::Find(std::string_view name) const {
     for (std::size_t index = size_; index-- > 0;) {

@@ -58,6 +58,8 @@ public:
     };
 
     explicit JsonObject(const JsonValue& value);
+    // No members, until a recording check fills it (RecordedRoot).
+    JsonObject() = default;
 
     const JsonValue& Value() const { return value_; }
     // The value of the last member so named, or null.
@@ -71,7 +73,10 @@ public:
     JsonObject& operator=(const JsonObject&) = delete;
 
 private:
+    friend class RootRecorder;
+    friend class MemberRecorder;
     void Add(const Member& member);
+    void Clear();
 
     JsonValue value_;
     // The first members in place, so that a usual object costs no allocation.
@@ -79,6 +84,26 @@ private:
     std::vector<Member> far_;
     std::size_t size_ = 0;
 };
+
+// What a recording check keeps of a root object as it passes it, for each of
+// two member names: the value of the last member so named and, when that
+// value is an object, its members. Nothing is walked again to find them.
+struct RecordedRoot {
+    RecordedRoot(std::string_view first, std::string_view second) : names{first, second} {}
+
+    std::array<std::string_view, 2> names;
+    std::array<std::optional<JsonValue>, 2> values;
+    std::array<JsonObject, 2> objects;  // of a value that is an object; else meaningless
+};
+
+// ParseJson, recording into record the members it names; what it records is
+// meaningless when the text is refused.
+std::optional<JsonValue> ParseJson(std::string_view text, RecordedRoot& record);
+
+// ParseJson, with the root's members recorded into members as the check
+// passes them (none when the root is no object); they are meaningless when
+// the text is refused.
+std::optional<JsonValue> ParseJson(std::string_view text, JsonObject& members);
 
 // The member of an object, or null when it lacks one or is no object.
 inline const JsonValue* FindMember(const JsonObject& object, std::string_view name) {

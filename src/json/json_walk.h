@@ -33,6 +33,10 @@ public:
     static JsonValue At(const char* p, const char* end) {
         return JsonValue(std::string_view(p, Length(p, end)));
     }
+    // The value that is exactly these checked bytes.
+    static JsonValue Of(const char* first, const char* last) {
+        return JsonValue(std::string_view(first, static_cast<std::size_t>(last - first)));
+    }
     // Calls visit(member) for each member of a checked object, in order.
     template <typename Visit>
     static void EachMember(const JsonValue& object, Visit&& visit);

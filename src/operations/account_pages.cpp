@@ -35,15 +35,19 @@ public:
           exParam_(std::move(exParam)) {}
 
     std::optional<std::string> Body() override {
+        using request::BodyTemplate;
+        constexpr request::RequestKind kKind = request::RequestKind::AccountCenter;
+        static const BodyTemplate withParam(
+            kKind,
+            {BodyTemplate::Hole("appId"), BodyTemplate::Hole("exParam"), BodyTemplate::Hole("sdkProcessId")});
+        static const BodyTemplate plain(kKind,
+                                        {BodyTemplate::Hole("appId"), BodyTemplate::Hole("sdkProcessId")});
         const std::string appId = request::ReadClientId();
         const std::int64_t processId = frame::platform::CurrentProcessId();
-        constexpr request::RequestKind kKind = request::RequestKind::AccountCenter;
         // Passed on to the page as text, and only when it is one JSON value.
-        if (!exParam_.empty() && json::ParseJson(exParam_)) {
-            return request::RoutedBody(
-                kKind, {{"appId", appId}, {"exParam", exParam_}, {"sdkProcessId", processId}});
-        }
-        return request::RoutedBody(kKind, {{"appId", appId}, {"sdkProcessId", processId}});
+        if (!exParam_.empty() && json::ParseJson(exParam_))
+            return withParam.Fill({appId, exParam_, processId});
+        return plain.Fill({appId, processId});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {
@@ -67,9 +71,11 @@ public:
           sourceApp_(sourceApp) {}
 
     std::optional<std::string> Body() override {
-        return request::RoutedBody(
-            request::RequestKind::OpenRealNameInfo,
-            {{"appID", appId_}, {"sdkProcessId", std::int64_t{processId_}}, {"sourceApp", sourceApp_}});
+        using request::BodyTemplate;
+        static const BodyTemplate body(request::RequestKind::OpenRealNameInfo,
+                                       {BodyTemplate::Hole("appID"), BodyTemplate::Hole("sdkProcessId"),
+                                        BodyTemplate::Hole("sourceApp")});
+        return body.Fill({appId_, std::int64_t{processId_}, sourceApp_});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {
@@ -93,8 +99,9 @@ public:
           processId_(processId) {}
 
     std::optional<std::string> Body() override {
-        return request::RoutedBody(request::RequestKind::OpenOOBELogin,
-                                   {{"sdkProcessId", std::int64_t{processId_}}});
+        static const request::BodyTemplate body(request::RequestKind::OpenOOBELogin,
+                                                {request::BodyTemplate::Hole("sdkProcessId")});
+        return body.Fill({std::int64_t{processId_}});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {

@@ -27,7 +27,9 @@ public:
           userId_(userId) {}
 
     std::optional<std::string> Body() override {
-        return request::RoutedBody(request::RequestKind::HasAccountChanged, {{"userId", userId_}});
+        static const request::BodyTemplate body(request::RequestKind::HasAccountChanged,
+                                                {request::BodyTemplate::Hole("userId")});
+        return body.Fill({userId_});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {

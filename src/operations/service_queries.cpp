@@ -23,8 +23,10 @@ public:
     OAuthDomainRequest()
         : request::Request(request::RequestKind::GetOAuthDomain, frame::site::kOAuthDomainRequest) {}
 
+    // The same for the whole process: written once.
     std::optional<std::string> Body() override {
-        return request::RoutedBody(request::RequestKind::GetOAuthDomain);
+        static const std::string body = *request::RoutedBody(request::RequestKind::GetOAuthDomain);
+        return body;
     }
 
     int ReadAnswer(const json::JsonObject& body) override {
@@ -55,8 +57,10 @@ public:
           countryCode_(std::move(countryCode)) {}
 
     std::optional<std::string> Body() override {
-        return request::RoutedBody(request::RequestKind::IsSupportAccount,
-                                   {{"api", "IsSupportAccount"}, {"countryCode", countryCode_}});
+        using request::BodyTemplate;
+        static const BodyTemplate body(request::RequestKind::IsSupportAccount,
+                                       {{"api", "IsSupportAccount"}, BodyTemplate::Hole("countryCode")});
+        return body.Fill({countryCode_});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {

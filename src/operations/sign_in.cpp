@@ -93,6 +93,24 @@ int MemberMissing(const char* name) {
 
 bool IsTextOrAbsent(const json::JsonValue* member) { return member == nullptr || member->IsString(); }
 
+// The body of a sign-in of the kind without extendedParams' members; the
+// caller fills in the login type, appId, scope and process id.
+const request::BodyTemplate& PlainBody(SignInKind kind) {
+    using request::BodyTemplate;
+    const auto make = [](SignInKind of) {
+        return BodyTemplate(RequestKindOf(of),
+                            {BodyTemplate::Hole("accountLoginType"),
+                             {"accountSignInType", std::int64_t{static_cast<std::int32_t>(of)}},
+                             {"api", "GetAccessCode"},
+                             BodyTemplate::Hole("appId"),
+                             BodyTemplate::Hole("scope"),
+                             BodyTemplate::Hole("sdkProcessId")});
+    };
+    static const BodyTemplate bodies[] = {make(SignInKind::Normal), make(SignInKind::AccountPicker),
+                                          make(SignInKind::Silent)};
+    return bodies[static_cast<std::size_t>(kind)];
+}
+
 }  // namespace
 
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
@@ -121,6 +139,9 @@ std::optional<std::string> SignInRequest::Body() {
         NX_LOGW(frame::site::kSignInBody, "clear ex param");
         extendedParams_ = std::string_view();
     }
+    const std::int64_t processId = frame::platform::CurrentProcessId();
+    if (!members || !members->IsObject())
+        return PlainBody(kind_).Fill({loginType_, appId_, scope_, processId});
     // The library's members take the place of extendedParams' of the same name.
     return request::RoutedBody(RequestKindOf(kind_),
                                {
@@ -129,7 +150,7 @@ std::optional<std::string> SignInRequest::Body() {
                                    {"api", "GetAccessCode"},
                                    {"appId", appId_},
                                    {"scope", scope_},
-                                   {"sdkProcessId", std::int64_t{frame::platform::CurrentProcessId()}},
+                                   {"sdkProcessId", processId},
                                },
                                members ? &*members : nullptr);
 }

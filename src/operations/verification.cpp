@@ -37,16 +37,19 @@ int ReadErrorType(const json::JsonObject& body, const char* function) {
     return *errType;
 }
 
-// The body of both flows, with "chkPwdType" when checkType is given.
-std::optional<std::string> FlowBody(request::RequestKind kind, std::uint32_t processId,
-                                    const std::int32_t* checkType) {
+// The body of both flows: the password check's, with "chkPwdType", when
+// checkType is given, else the child-growth page's.
+std::optional<std::string> FlowBody(std::uint32_t processId, const std::int32_t* checkType) {
+    using request::BodyTemplate;
+    static const BodyTemplate password(
+        request::RequestKind::VerifyPassword,
+        {BodyTemplate::Hole("appId"), BodyTemplate::Hole("chkPwdType"), BodyTemplate::Hole("sdkProcessId")});
+    static const BodyTemplate growth(request::RequestKind::OpenChildGrowUp,
+                                     {BodyTemplate::Hole("appId"), BodyTemplate::Hole("sdkProcessId")});
     const std::string appId = request::ReadClientId();
-    if (checkType != nullptr) {
-        return request::RoutedBody(kind, {{"appId", appId},
-                                          {"chkPwdType", std::int64_t{*checkType}},
-                                          {"sdkProcessId", std::int64_t{processId}}});
-    }
-    return request::RoutedBody(kind, {{"appId", appId}, {"sdkProcessId", std::int64_t{processId}}});
+    if (checkType != nullptr)
+        return password.Fill({appId, std::int64_t{*checkType}, std::int64_t{processId}});
+    return growth.Fill({appId, std::int64_t{processId}});
 }
 
 // A password check of one of two kinds, chosen by the caller.
@@ -57,9 +60,7 @@ public:
           processId_(processId),
           checkType_(checkType) {}
 
-    std::optional<std::string> Body() override {
-        return FlowBody(request::RequestKind::VerifyPassword, processId_, &checkType_);
-    }
+    std::optional<std::string> Body() override { return FlowBody(processId_, &checkType_); }
 
     int ReadAnswer(const json::JsonObject& body) override {
         return ReadErrorType(body, frame::site::kPasswordAnswer);
@@ -77,9 +78,7 @@ public:
         : request::Request(request::RequestKind::OpenChildGrowUp, frame::site::kChildGrowUpRequest),
           processId_(processId) {}
 
-    std::optional<std::string> Body() override {
-        return FlowBody(request::RequestKind::OpenChildGrowUp, processId_, nullptr);
-    }
+    std::optional<std::string> Body() override { return FlowBody(processId_, nullptr); }
 
     int ReadAnswer(const json::JsonObject& body) override {
         return ReadErrorType(body, frame::site::kChildGrowUpAnswer);

@@ -1,6 +1,7 @@
 #include "request/envelope.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 
@@ -15,6 +16,10 @@ constexpr std::size_t kKindCount = std::size(REQUEST_ROWS);
 const std::string kAppId = "1000999";
 const std::string kKitSdkVersion = "6.6.0.300";
 const std::string kApiLevel = "6";
+
+// A hole's mark in a template: a text no member of the library's own holds,
+// since the writer escapes the control byte.
+constexpr std::string_view kHoleMark = "\"\\u0001\"";
 
 }  // namespace
 
@@ -66,6 +71,36 @@ std::optional<std::string> RoutedBody(RequestKind kind, std::initializer_list<js
     std::string body;
     body.reserve(256 + (base != nullptr ? base->Raw().size() : 0));
     if (!json::AppendObject(body, all.data(), all.data() + count, base)) return std::nullopt;
+    return body;
+}
+
+bool BodyTemplate::Value::Append(std::string& out) const {
+    if (isText_) return json::AppendEscaped(out, text_);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number_).ptr);
+    return true;
+}
+
+json::JsonMember BodyTemplate::Hole(std::string_view key) { return {key, "\x01"}; }
+
+BodyTemplate::BodyTemplate(RequestKind kind, std::initializer_list<json::JsonMember> members)
+    : text_(*RoutedBody(kind, members)) {
+    for (std::size_t at = text_.find(kHoleMark); at != std::string::npos; at = text_.find(kHoleMark, at + 1))
+        holes_.push_back(at);
+}
+
+std::optional<std::string> BodyTemplate::Fill(std::initializer_list<Value> values) const {
+    std::string body;
+    body.reserve(text_.size() + 64);
+    std::size_t from = 0;
+    const Value* value = values.begin();
+    for (const std::size_t hole : holes_) {
+        body.append(text_, from, hole - from);
+        if (value == values.end() || !value->Append(body)) return std::nullopt;
+        ++value;
+        from = hole + kHoleMark.size();
+    }
+    body.append(text_, from, std::string::npos);
     return body;
 }
 

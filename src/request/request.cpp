@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "NxAccountSdk.h"
 #include "frame/guard.h"
@@ -43,8 +45,15 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
                 text = "";
             }
         }
-        answerHeader_ = texts[1];
-        answerBody_ = texts[2];
+        // The base library's texts live only during this call, and the answer
+        // is read after SendRequest returns, where its log lines belong: both
+        // are copied, into one buffer.
+        const std::size_t headerSize = std::strlen(texts[1]);
+        const std::size_t bodySize = std::strlen(texts[2]);
+        answer_.reserve(headerSize + bodySize);
+        answer_.assign(texts[1], headerSize);
+        answer_.append(texts[2], bodySize);
+        headerSize_ = headerSize;
         return 0;
     });
 }
@@ -78,12 +87,12 @@ int Request::Send() {
 }
 
 int Request::ReadAnswerHeader() {
-    const std::optional<json::JsonValue> header = json::ParseJson(answerHeader_);
-    if (!header) {
+    json::JsonObject header;
+    if (!json::ParseJson(std::string_view(answer_).substr(0, headerSize_), header)) {
         NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
-    const std::optional<json::JsonValue> errorCode = json::FindMember(*header, "error_code");
+    const json::JsonValue* errorCode = json::FindMember(header, "error_code");
     if (!errorCode || !errorCode->IsString()) {
         NX_LOGW(frame::site::kResponseHeader, "not find error_code");
         return SDK_ERR_RESPONSE;
@@ -95,12 +104,12 @@ int Request::ReadAnswerHeader() {
 }
 
 int Request::ReadAnswerBody() {
-    const std::optional<json::JsonValue> body = json::ParseJson(answerBody_);
-    if (!body) {
+    json::JsonObject body;
+    if (!json::ParseJson(std::string_view(answer_).substr(headerSize_), body)) {
         NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }
-    return ReadAnswer(json::JsonObject(*body));
+    return ReadAnswer(body);
 }
 
 }  // namespace nx::request

@@ -4,6 +4,7 @@
 #ifndef NX_REQUEST_REQUEST_H
 #define NX_REQUEST_REQUEST_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,9 +39,9 @@ public:
     Request& operator=(const Request&) = delete;
 
 private:
-    std::string answerBody_;
+    std::string answer_;          // the answer's header, then its body
+    std::size_t headerSize_ = 0;  // of the header in answer_
     std::int32_t baseRetCode_ = 0;
-    std::string answerHeader_;
     RequestKind kind_;
     const char* className_;
 };
