@@ -39,7 +39,13 @@ public:
     Request& operator=(const Request&) = delete;
 
 private:
-    std::string answer_;          // the answer's header, then its body
+    class AnswerClaim;
+
+    // The answer's header, then its body: in the calling thread's buffer
+    // while Send runs, or in ownAnswer_ when an outer call on the same
+    // thread (one that notified the application) holds that buffer.
+    std::string ownAnswer_;
+    std::string* answer_ = &ownAnswer_;
     std::size_t headerSize_ = 0;  // of the header in answer_
     std::int32_t baseRetCode_ = 0;
     RequestKind kind_;
