@@ -3,6 +3,7 @@
 // there comes back later as a broadcast.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
@@ -30,9 +31,10 @@ std::optional<std::int32_t> ReadStatus(const json::JsonObject& body, const char*
 // it goes on in the account service.
 class AccountCenterRequest : public request::Request {
 public:
-    explicit AccountCenterRequest(std::string exParam)
+    // The text is referred to, not copied: the request runs within the call.
+    explicit AccountCenterRequest(std::string_view exParam)
         : request::Request(request::RequestKind::AccountCenter, frame::site::kAccountCenterRequest),
-          exParam_(std::move(exParam)) {}
+          exParam_(exParam) {}
 
     std::optional<std::string> Body() override {
         using request::BodyTemplate;
@@ -42,7 +44,8 @@ public:
             {BodyTemplate::Hole("appId"), BodyTemplate::Hole("exParam"), BodyTemplate::Hole("sdkProcessId")});
         static const BodyTemplate plain(kKind,
                                         {BodyTemplate::Hole("appId"), BodyTemplate::Hole("sdkProcessId")});
-        const std::string appId = request::ReadClientId();
+        const request::ClientId clientId;
+        const std::string_view appId = clientId.Text();
         const std::int64_t processId = frame::platform::CurrentProcessId();
         // Passed on to the page as text, and only when it is one JSON value.
         if (!exParam_.empty() && json::ParseJson(exParam_))
@@ -57,7 +60,7 @@ public:
     }
 
 private:
-    std::string exParam_;
+    std::string_view exParam_;
 };
 
 // The real-name information page for an application and its source.

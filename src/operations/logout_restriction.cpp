@@ -1,6 +1,7 @@
 // SetLogoutEnable: registers the application's logout restriction with the
 // account service under a name and description from a JSON parameter text.
 #include <string>
+#include <string_view>
 
 #include "NxAccountSdk.h"
 #include "frame/log.h"
@@ -20,9 +21,10 @@ namespace {
 // so nothing is sent and the request ends with "invalid parameter".
 class LogoutRestrictionRequest : public request::Request {
 public:
-    explicit LogoutRestrictionRequest(std::string param)
+    // The text is referred to, not copied: the request runs within the call.
+    explicit LogoutRestrictionRequest(std::string_view param)
         : request::Request(request::RequestKind::SetLogoutEnable, frame::site::kLogoutRequest),
-          param_(std::move(param)) {}
+          param_(param) {}
 
     std::optional<std::string> Body() override {
         const std::optional<json::JsonValue> param = json::ParseJson(param_);
@@ -37,7 +39,7 @@ public:
                                                {"name", name}});
         }
         return request::RoutedBody(
-            kKind, {{"appID", request::ReadClientId()}, {"description", description}, {"name", name}});
+            kKind, {{"appID", request::ClientId().Text()}, {"description", description}, {"name", name}});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {
@@ -60,7 +62,7 @@ private:
         return useDebugAppId != nullptr && !json::TextEquals(*useDebugAppId, "false");
     }
 
-    std::string param_;
+    std::string_view param_;
 };
 
 }  // namespace

@@ -24,10 +24,11 @@ public:
         : request::Request(request::RequestKind::GetOAuthDomain, frame::site::kOAuthDomainRequest) {}
 
     // The same for the whole process: written once.
-    std::optional<std::string> Body() override {
+    const std::string* ConstantBody() const override {
         static const std::string body = *request::RoutedBody(request::RequestKind::GetOAuthDomain);
-        return body;
+        return &body;
     }
+    std::optional<std::string> Body() override { return *ConstantBody(); }
 
     int ReadAnswer(const json::JsonObject& body) override {
         std::optional<std::string> domain = FindString(body, "oauthDomain");

@@ -2,6 +2,7 @@
 // service with the user; its outcome comes back later as a broadcast.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "NxAccountSdk.h"
 #include "frame/context.h"
@@ -46,7 +47,8 @@ std::optional<std::string> FlowBody(std::uint32_t processId, const std::int32_t*
         {BodyTemplate::Hole("appId"), BodyTemplate::Hole("chkPwdType"), BodyTemplate::Hole("sdkProcessId")});
     static const BodyTemplate growth(request::RequestKind::OpenChildGrowUp,
                                      {BodyTemplate::Hole("appId"), BodyTemplate::Hole("sdkProcessId")});
-    const std::string appId = request::ReadClientId();
+    const request::ClientId clientId;
+    const std::string_view appId = clientId.Text();
     if (checkType != nullptr)
         return password.Fill({appId, std::int64_t{*checkType}, std::int64_t{processId}});
     return growth.Fill({appId, std::int64_t{processId}});

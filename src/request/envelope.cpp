@@ -104,11 +104,11 @@ std::optional<std::string> BodyTemplate::Fill(std::initializer_list<Value> value
     return body;
 }
 
-std::string ReadClientId() {
-    constexpr int kSize = 40;
-    char buffer[kSize] = {};
-    GetClientId(buffer, kSize);
-    return std::string(buffer, strnlen(buffer, kSize));
+ClientId::ClientId() {
+    GetClientId(buffer_, kSize);
+    size_ = strnlen(buffer_, kSize);
 }
+
+std::string ReadClientId() { return std::string(ClientId().Text()); }
 
 }  // namespace nx::request

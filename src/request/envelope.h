@@ -75,7 +75,20 @@ private:
 };
 
 // The application's id as GetClientId writes it into a zero-filled 40-byte
-// buffer: up to the first zero byte, or all 40 bytes when there is none.
+// buffer: up to the first zero byte, or all 40 bytes when there is none. Held
+// in that buffer, so that a body can take it without allocating.
+class ClientId {
+public:
+    ClientId();
+    std::string_view Text() const { return std::string_view(buffer_, size_); }
+
+private:
+    static constexpr int kSize = 40;
+    char buffer_[kSize] = {};
+    std::size_t size_ = 0;
+};
+
+// ClientId's text, as a string of its own.
 std::string ReadClientId();
 
 }  // namespace nx::request

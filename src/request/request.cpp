@@ -105,10 +105,15 @@ std::optional<std::string> Request::Body() {
 
 int Request::Send() {
     const std::string& header = Header();
-    const std::optional<std::string> body = Body();
-    if (!body) {
-        NX_LOGW(frame::site::kRequestSend, "invalid parameter");
-        return SDK_ERR_INVALID_PARAM;
+    std::optional<std::string> written;
+    const std::string* body = ConstantBody();
+    if (body == nullptr) {
+        written = Body();
+        if (!written) {
+            NX_LOGW(frame::site::kRequestSend, "invalid parameter");
+            return SDK_ERR_INVALID_PARAM;
+        }
+        body = &*written;
     }
     const AnswerClaim claim(*this);
     SendRequest(header.c_str(), body->c_str(), this);

@@ -26,6 +26,9 @@ public:
     // The body text; empty when it cannot be serialised (text that is not
     // valid UTF-8). The default holds the two module ids only.
     virtual std::optional<std::string> Body();
+    // A body that is the same for the whole process, sent as it is instead
+    // of Body()'s copy; null (the default) when each call writes its own.
+    virtual const std::string* ConstantBody() const { return nullptr; }
     // The answer's body, read in place from the text the base library gave.
     virtual int ReadAnswer(const json::JsonObject& body) = 0;
 
