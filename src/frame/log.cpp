@@ -42,6 +42,27 @@ std::size_t PiecesSize(const LogPiece* first, const LogPiece* last,
     return size;
 }
 
+// Writes "(function:line)" at out, the end of every line.
+void PutPlace(char* out, std::string_view function, std::string_view lineEnd) {
+    *out++ = '(';
+    out = Put(out, function);
+    Put(out, lineEnd);
+}
+
+void Hand(LogLevel level, std::string&& text) {
+    switch (level) {
+        case LogLevel::Info:
+            QVSLOGI("Account", std::move(text));
+            break;
+        case LogLevel::Warning:
+            QVSLOGW("Account", std::move(text));
+            break;
+        case LogLevel::Error:
+            QVSLOGE("Account", std::move(text));
+            break;
+    }
+}
+
 // The line "message(function:line)", built in one allocation of its exact
 // size, and moved into the base library's log.
 void WritePieces(LogLevel level, std::string_view function, std::string_view lineEnd, const LogPiece* first,
@@ -50,21 +71,8 @@ void WritePieces(LogLevel level, std::string_view function, std::string_view lin
         std::array<ValueLayout, kMaxLogPieces> layouts;
         const std::size_t size = PiecesSize(first, last, layouts) + function.size() + lineEnd.size() + 1;
         std::string text(size, '\0');
-        char* out = PutPieces(text.data(), first, last, layouts.data());
-        *out++ = '(';
-        out = Put(out, function);
-        Put(out, lineEnd);
-        switch (level) {
-            case LogLevel::Info:
-                QVSLOGI("Account", std::move(text));
-                break;
-            case LogLevel::Warning:
-                QVSLOGW("Account", std::move(text));
-                break;
-            case LogLevel::Error:
-                QVSLOGE("Account", std::move(text));
-                break;
-        }
+        PutPlace(PutPieces(text.data(), first, last, layouts.data()), function, lineEnd);
+        Hand(level, std::move(text));
     } catch (...) {
     }
 }
@@ -84,10 +92,15 @@ void LogValue::Truncate(std::size_t size) noexcept {
     keptSize_ = std::min(keptSize_, size);
 }
 
+// Most lines are one text of the library's own: no pieces to lay out.
 void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
                std::string_view message) noexcept {
-    const LogPiece piece{message, 0, false};
-    WritePieces(level, function, lineEnd, &piece, &piece + 1);
+    try {
+        std::string text(message.size() + function.size() + lineEnd.size() + 1, '\0');
+        PutPlace(Put(text.data(), message), function, lineEnd);
+        Hand(level, std::move(text));
+    } catch (...) {
+    }
 }
 
 void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
