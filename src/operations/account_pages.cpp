@@ -2,7 +2,6 @@
 // each asks the account service to show one of its pages. What the user does
 // there comes back later as a broadcast.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,22 +101,10 @@ public:
         : request::Request(request::RequestKind::OpenOOBELogin, frame::site::kOobeLoginRequest),
           processId_(processId) {}
 
-    std::optional<std::string> Body() override { return Template().Fill({std::int64_t{processId_}}); }
-
-    // The same for as long as the process id is: written once per thread and
-    // id, and sent as it is.
-    const std::string* ConstantBody() const override {
-        struct Written {
-            std::optional<std::uint32_t> processId;
-            std::string body;
-        };
-        thread_local Written written;
-        if (written.processId != processId_) {
-            written.processId.reset();
-            written.body = *Template().Fill({std::int64_t{processId_}});
-            written.processId = processId_;
-        }
-        return &written.body;
+    std::optional<std::string> Body() override {
+        static const request::BodyTemplate body(request::RequestKind::OpenOOBELogin,
+                                                {request::BodyTemplate::Hole("sdkProcessId")});
+        return body.Fill({std::int64_t{processId_}});
     }
 
     int ReadAnswer(const json::JsonObject& body) override {
@@ -128,12 +115,6 @@ public:
     }
 
 private:
-    static const request::BodyTemplate& Template() {
-        static const request::BodyTemplate body(request::RequestKind::OpenOOBELogin,
-                                                {request::BodyTemplate::Hole("sdkProcessId")});
-        return body;
-    }
-
     std::uint32_t processId_;
 };
 
