@@ -27,45 +27,7 @@ std::int32_t DecimalPrefix(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
-// Each thread's answers are copied into one buffer that lives as long as the
-// thread, so that a call allocates for its answer only when the buffer has to
-// grow. One past this size is given back after the call.
-constexpr std::size_t kKeptAnswerCapacity = 64 * 1024;
-
-struct AnswerBuffer {
-    std::string text;
-    bool taken = false;
-};
-
-thread_local AnswerBuffer t_answerBuffer;
-
 }  // namespace
-
-// Lends the thread's answer buffer to a request for one Send, when no outer
-// call on the thread holds it; leaves it empty behind.
-class Request::AnswerClaim {
-public:
-    explicit AnswerClaim(Request& request) : request_(request) {
-        if (t_answerBuffer.taken) return;
-        t_answerBuffer.taken = true;
-        request_.answer_ = &t_answerBuffer.text;
-    }
-    ~AnswerClaim() {
-        if (request_.answer_ != &t_answerBuffer.text) return;
-        std::string& text = t_answerBuffer.text;
-        if (text.capacity() > kKeptAnswerCapacity)
-            std::string().swap(text);
-        else
-            text.clear();
-        t_answerBuffer.taken = false;
-        request_.answer_ = &request_.ownAnswer_;
-    }
-    AnswerClaim(const AnswerClaim&) = delete;
-    AnswerClaim& operator=(const AnswerClaim&) = delete;
-
-private:
-    Request& request_;
-};
 
 Request::Request(RequestKind kind, const char* className) : kind_(kind), className_(className) {}
 
@@ -88,9 +50,15 @@ void Request::CallBack(int retCode, const char* extra, const char* header, const
         // are copied, into one buffer.
         const std::size_t headerSize = std::strlen(texts[1]);
         const std::size_t bodySize = std::strlen(texts[2]);
-        answer_->reserve(headerSize + bodySize);
-        answer_->assign(texts[1], headerSize);
-        answer_->append(texts[2], bodySize);
+        const std::size_t size = headerSize + bodySize;
+        char* text = inlineAnswer_.data();
+        if (size > inlineAnswer_.size()) {
+            longAnswer_.resize(size);
+            text = longAnswer_.data();
+        }
+        std::memcpy(text, texts[1], headerSize);
+        std::memcpy(text + headerSize, texts[2], bodySize);
+        answer_ = std::string_view(text, size);
         headerSize_ = headerSize;
         return 0;
     });
@@ -115,7 +83,6 @@ int Request::Send() {
         }
         body = &*written;
     }
-    const AnswerClaim claim(*this);
     SendRequest(header.c_str(), body->c_str(), this);
     NX_LOGI(frame::site::kRequestSend, "req end");
     if (baseRetCode_ != 0) {
@@ -132,7 +99,7 @@ int Request::Send() {
 
 int Request::ReadAnswerHeader() {
     json::JsonObject header;
-    if (!json::ParseJson(std::string_view(*answer_).substr(0, headerSize_), header)) {
+    if (!json::ParseJson(answer_.substr(0, headerSize_), header)) {
         NX_LOGW(frame::site::kResponseHeader, "resp header is not json");
         return SDK_ERR_RESPONSE;
     }
@@ -149,7 +116,7 @@ int Request::ReadAnswerHeader() {
 
 int Request::ReadAnswerBody() {
     json::JsonObject body;
-    if (!json::ParseJson(std::string_view(*answer_).substr(headerSize_), body)) {
+    if (!json::ParseJson(answer_.substr(headerSize_), body)) {
         NX_LOGW(frame::site::kResponseBody, "resp body is not json");
         return SDK_ERR_FAILED;
     }

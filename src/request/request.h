@@ -4,10 +4,12 @@
 #ifndef NX_REQUEST_REQUEST_H
 #define NX_REQUEST_REQUEST_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base_link/qvscore_base.h"
 #include "json/json_read.h"
@@ -42,13 +44,12 @@ public:
     Request& operator=(const Request&) = delete;
 
 private:
-    class AnswerClaim;
-
-    // The answer's header, then its body: in the calling thread's buffer
-    // while Send runs, or in ownAnswer_ when an outer call on the same
-    // thread (one that notified the application) holds that buffer.
-    std::string ownAnswer_;
-    std::string* answer_ = &ownAnswer_;
+    // The answer's header, then its body: in the object itself when it is
+    // short, as most are, so that it takes no allocation of its own.
+    static constexpr std::size_t kInlineAnswerSize = 512;
+    std::array<char, kInlineAnswerSize> inlineAnswer_;
+    std::string longAnswer_;
+    std::string_view answer_;
     std::size_t headerSize_ = 0;  // of the header in answer_
     std::int32_t baseRetCode_ = 0;
     RequestKind kind_;
