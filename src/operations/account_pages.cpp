@@ -107,6 +107,18 @@ public:
         return body.Fill({std::int64_t{processId_}});
     }
 
+    // The process id does not change: the body of the first call's id is
+    // written once, never changed, and sent as it is; another id (only a
+    // test gives one) writes its own.
+    const std::string* ConstantBody() const override {
+        struct Written {
+            std::uint32_t processId;
+            std::string body;
+        };
+        static const Written written{processId_, *OobeLoginRequest(processId_).Body()};
+        return written.processId == processId_ ? &written.body : nullptr;
+    }
+
     int ReadAnswer(const json::JsonObject& body) override {
         const std::optional<std::int32_t> status = ReadStatus(body, frame::site::kOobeLoginAnswer);
         if (!status) return SDK_ERR_FAILED;
