@@ -343,7 +343,8 @@ print("base library in the package: %s; test kit: %s" % ("yes" if inside else "n
         exit 1
     fi
     # The kit's mark (a section .nxkit, docs/doctor.md) in no file of the .nupkg.
-    has_kit_mark() { objdump -h "$1" 2>/dev/null | grep -q ' \.nxkit '; }
+    # Not grep -q: objdump's broken pipe after an early match would fail the pipeline.
+    has_kit_mark() { objdump -h "$1" 2>/dev/null | grep ' \.nxkit ' >/dev/null; }
     if ! has_kit_mark "$build/bin/libqvscore_base.so" || ! has_kit_mark "$windows_build/bin/qvscore_base.dll"; then
         echo "test-bindings: the mark check does not see the kit's mark" >&2
         exit 1

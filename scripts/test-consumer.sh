@@ -314,8 +314,10 @@ check_debug_symbols() {
     fi
     debug_file=$library.debug
     expect_files DebugSymbols "${debug_file#"$prefix/"}"
-    "$objdump" -h "$library" | grep -q ' \.debug_info ' && fail "the installed library holds debug information"
-    "$objdump" -h "$debug_file" | grep -q ' \.debug_info ' || fail "$(basename "$debug_file") holds none"
+    # grep reads all of objdump's output: with -q it would stop at the first
+    # match, and objdump's broken pipe would fail the pipeline (pipefail).
+    "$objdump" -h "$library" | grep ' \.debug_info ' >/dev/null && fail "the installed library holds debug information"
+    "$objdump" -h "$debug_file" | grep ' \.debug_info ' >/dev/null || fail "$(basename "$debug_file") holds none"
     # The section holds the file name, a zero byte, padding and a checksum.
     "${tools}objcopy" --dump-section ".gnu_debuglink=$work/debuglink" "$library" "$work/library.copy" ||
         fail "the installed library has no debug link"
