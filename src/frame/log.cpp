@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base_link/qvscore_base.h"
 #include "frame/platform.h"
@@ -16,68 +17,80 @@ using log_bound::Put;
 using log_bound::PutValue;
 using log_bound::ValueLayout;
 
-// The message's pieces written at out, in sizes the caller counted.
-char* PutPieces(char* out, const LogPiece* first, const LogPiece* last, const ValueLayout* layouts) {
-    for (const LogPiece* piece = first; piece != last; ++piece) {
-        const ValueLayout* layout = layouts + (piece - first);
-        out = piece->isValue ? PutValue(out, piece->text, *layout) : Put(out, piece->text);
-    }
-    return out;
-}
+// Where a line ends, "(function:line)": whole, or as the function and the
+// text ":<line>)".
+struct LineEnd {
+    std::string_view function;
+    std::string_view end;
+    bool whole;
 
-// The size of the message's pieces; values are laid out only in a line that
-// has them.
-std::size_t PiecesSize(const LogPiece* first, const LogPiece* last,
-                       std::array<ValueLayout, kMaxLogPieces>& layouts) {
-    std::size_t size = 0;
-    for (const LogPiece* piece = first; piece != last; ++piece) {
-        if (!piece->isValue) {
-            size += piece->text.size();
-            continue;
+    std::size_t Size() const { return whole ? end.size() : function.size() + end.size() + 1; }
+    void PutAt(char* out) const {
+        if (!whole) {
+            *out++ = '(';
+            out = Put(out, function);
         }
-        ValueLayout& layout = layouts[static_cast<std::size_t>(piece - first)];
-        layout = LayOut(piece->text, piece->valueSize);
-        size += layout.LineSize();
+        Put(out, end);
     }
-    return size;
-}
+};
 
-// Writes "(function:line)" at out, the end of every line.
-void PutPlace(char* out, std::string_view function, std::string_view lineEnd) {
-    *out++ = '(';
-    out = Put(out, function);
-    Put(out, lineEnd);
-}
-
-void Hand(LogLevel level, std::string&& text) {
+// The line goes to the base library's log, which takes it by value: a text
+// is made into that value in place, a string moved into it.
+template <typename Text>
+void Hand(LogLevel level, Text&& text) {
     switch (level) {
         case LogLevel::Info:
-            QVSLOGI("Account", std::move(text));
+            QVSLOGI("Account", std::string(std::forward<Text>(text)));
             break;
         case LogLevel::Warning:
-            QVSLOGW("Account", std::move(text));
+            QVSLOGW("Account", std::string(std::forward<Text>(text)));
             break;
         case LogLevel::Error:
-            QVSLOGE("Account", std::move(text));
+            QVSLOGE("Account", std::string(std::forward<Text>(text)));
             break;
     }
 }
 
 // The line "message(function:line)", built in one allocation of its exact
 // size, and moved into the base library's log.
-void WritePieces(LogLevel level, std::string_view function, std::string_view lineEnd, const LogPiece* first,
-                 const LogPiece* last) noexcept {
+void WriteText(LogLevel level, const LineEnd& lineEnd, std::string_view message) noexcept {
     try {
-        std::array<ValueLayout, kMaxLogPieces> layouts;
-        const std::size_t size = PiecesSize(first, last, layouts) + function.size() + lineEnd.size() + 1;
-        std::string text(size, '\0');
-        PutPlace(PutPieces(text.data(), first, last, layouts.data()), function, lineEnd);
+        std::string text(message.size() + lineEnd.Size(), '\0');
+        lineEnd.PutAt(Put(text.data(), message));
         Hand(level, std::move(text));
     } catch (...) {
     }
 }
 
 }  // namespace
+
+char* LogText::Room(std::size_t size) noexcept {
+    try {
+        if (!spilled_ && size_ + size <= buffer_.size()) {
+            char* const room = buffer_.data() + size_;
+            size_ += size;
+            return room;
+        }
+        if (!spilled_) {
+            spill_.assign(buffer_.data(), size_);
+            spilled_ = true;
+        }
+        spill_.resize(spill_.size() + size);
+        return spill_.data() + spill_.size() - size;
+    } catch (...) {
+        lost_ = true;
+        return nullptr;
+    }
+}
+
+void LogText::AddFar(std::string_view text) noexcept {
+    if (char* const out = Room(text.size())) Put(out, text);
+}
+
+void LogText::Add(const LogValue& value) noexcept {
+    const ValueLayout layout = LayOut(value.Start(), value.Size());
+    if (char* const out = Room(layout.LineSize())) PutValue(out, value.Start(), layout);
+}
 
 void LogValue::Append(std::string_view part) noexcept {
     const std::size_t room = buffer_.size() - keptSize_;
@@ -92,20 +105,30 @@ void LogValue::Truncate(std::size_t size) noexcept {
     keptSize_ = std::min(keptSize_, size);
 }
 
-// Most lines are one text of the library's own: no pieces to lay out.
 void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
                std::string_view message) noexcept {
-    try {
-        std::string text(message.size() + function.size() + lineEnd.size() + 1, '\0');
-        PutPlace(Put(text.data(), message), function, lineEnd);
-        Hand(level, std::move(text));
-    } catch (...) {
-    }
+    WriteText(level, {function, lineEnd, false}, message);
 }
 
 void WriteLine(LogLevel level, std::string_view function, std::string_view lineEnd,
                const LogText& message) noexcept {
-    WritePieces(level, function, lineEnd, message.begin(), message.end());
+    if (message.Whole()) WriteText(level, {function, lineEnd, false}, message.Text());
+}
+
+void WriteLine(LogLevel level, std::string_view place, std::string_view message) noexcept {
+    WriteText(level, {{}, place, true}, message);
+}
+
+void WriteLine(LogLevel level, std::string_view place, LogText&& message) noexcept {
+    message.End(place);
+    if (message.Whole()) WriteWholeLine(level, message.Text());
+}
+
+void WriteWholeLine(LogLevel level, std::string_view line) noexcept {
+    try {
+        Hand(level, line);
+    } catch (...) {
+    }
 }
 
 void OnLibraryLoad() { initQvsLog(10, 10); }

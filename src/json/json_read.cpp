@@ -40,24 +40,38 @@ long Hex4(const Byte* p, const Byte* end) {
 // Bytes that end a run of plain string content.
 bool IsPlain(Byte c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-// Whether eight bytes are all plain, tested at once: none has its high bit
-// set, is below 0x20, or is a quote or a backslash.
-bool EightPlain(const Byte* p) {
+// How many of eight bytes are plain before the first that is not (8 when
+// all are), tested at once: a byte that has its high bit set, is below 0x20,
+// or is a quote or a backslash stops the run. Each test may also mark bytes
+// behind a byte it marks rightly, never one before it, so the first mark is
+// the first stop.
+int PlainRun(const Byte* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
     const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     const std::uint64_t stops =
-        x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
-    return (stops & kHighs) == 0;
+        (x | ((x - 0x20 * kOnes) & ~x) | zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes))) & kHighs;
+    if (stops == 0) return 8;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_ctzll(stops) / 8;
+#else
+    int run = 0;
+    while (IsPlain(p[run])) ++run;
+    return run;
+#endif
 }
 
 // A string from its opening quote; p is left behind the closing one.
 bool CheckString(const Byte*& p, const Byte* end) {
     ++p;
     for (;;) {
-        while (end - p >= 8 && EightPlain(p)) p += 8;
+        while (end - p >= 8) {
+            const int run = PlainRun(p);
+            p += run;
+            if (run != 8) break;
+        }
         while (p != end && IsPlain(*p)) ++p;
         if (p == end) return false;
         const Byte c = *p;
