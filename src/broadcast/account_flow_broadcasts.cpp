@@ -85,7 +85,7 @@ void NotifyFlowResult(const json::JsonObject& body, std::uint32_t processId, int
         WarnOtherProcess(function, *sdkProcessId);
         return;
     }
-    const json::JsonValue* message = json::FindMember(body, "message");
+    const json::JsonObject::Member* message = body.FindEntry("message");
     const std::string text = message == nullptr ? std::string() : json::DumpParsed(*message);
     frame::NotifyApplication(type, nullptr, text.c_str());
 }

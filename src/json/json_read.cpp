@@ -64,7 +64,8 @@ int PlainRun(const Byte* p) {
 }
 
 // A string from its opening quote; p is left behind the closing one.
-bool CheckString(const Byte*& p, const Byte* end) {
+// escaped is set when the string holds an escape.
+bool CheckString(const Byte*& p, const Byte* end, bool& escaped) {
     ++p;
     for (;;) {
         while (end - p >= 8) {
@@ -86,6 +87,7 @@ bool CheckString(const Byte*& p, const Byte* end) {
             p += length;
             continue;
         }
+        escaped = true;
         if (++p == end) return false;
         switch (*p++) {
             case '"':
@@ -133,8 +135,9 @@ double ParseDouble(std::string_view token) {
 
 namespace {
 
-// A number; refused when it does not fit a double.
-bool CheckNumber(const Byte*& p, const Byte* end) {
+// A number; refused when it does not fit a double. plain is set when it is
+// an integer of at most 18 digits other than -0: one written back as it is.
+bool CheckNumber(const Byte*& p, const Byte* end, bool& plain) {
     const Byte* const first = p;
     if (*p == '-') ++p;
     if (p == end || !IsDigit(*p)) return false;
@@ -145,13 +148,16 @@ bool CheckNumber(const Byte*& p, const Byte* end) {
         while (p != end && IsDigit(*p)) ++p;
     }
     const long integerDigits = p - digits;
+    plain = integerDigits <= 18 && !(first != digits && *digits == '0');
     if (p != end && *p == '.') {
+        plain = false;
         ++p;
         if (p == end || !IsDigit(*p)) return false;
         while (p != end && IsDigit(*p)) ++p;
     }
     long exponent = 0;
     if (p != end && (*p == 'e' || *p == 'E')) {
+        plain = false;
         ++p;
         bool negative = false;
         if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -183,8 +189,9 @@ void Space(const Byte*& p, const Byte* end) {
 template <typename Track>
 bool CheckKey(const Byte*& p, const Byte* end, int depth, Track& track) {
     const Byte* const key = p;
-    if (p == end || *p != '"' || !CheckString(p, end)) return false;
-    track.Key(depth, key, p);
+    bool escaped = false;
+    if (p == end || *p != '"' || !CheckString(p, end, escaped)) return false;
+    track.Key(depth, key, p, escaped);
     Space(p, end);
     if (p == end || *p != ':') return false;
     ++p;
@@ -309,8 +316,9 @@ enum class ValueStep {
 
 // What a plain check reports of where it is: nothing.
 struct NoTrack {
-    void Key(int, const Byte*, const Byte*) {}
+    void Key(int, const Byte*, const Byte*, bool) {}
     void ValueStart(int, const Byte*) {}
+    void NotCompact(int) {}
     void ValueEnd(int, const Byte*) {}
 };
 
@@ -340,12 +348,15 @@ ValueStep CheckValueStart(const Byte*& p, const Byte* end, OpenLevels& levels, T
     if (p == end) return ValueStep::Refused;
     track.ValueStart(levels.depth, p);
     bool sound = true;
+    bool escaped = false;
+    bool plain = true;
     switch (*p) {
         case '{':
         case '[':
             return CheckOpening(p, end, levels, track);
         case '"':
-            sound = CheckString(p, end);
+            sound = CheckString(p, end, escaped);
+            if (escaped) track.NotCompact(levels.depth);
             break;
         case 't':
             sound = CheckWord(p, end, "true");
@@ -357,7 +368,8 @@ ValueStep CheckValueStart(const Byte*& p, const Byte* end, OpenLevels& levels, T
             sound = CheckWord(p, end, "null");
             break;
         default:
-            sound = CheckNumber(p, end);
+            sound = CheckNumber(p, end, plain);
+            if (!plain) track.NotCompact(levels.depth);
             break;
     }
     return sound ? ValueStep::Finished : ValueStep::Refused;
@@ -428,11 +440,80 @@ bool KeyIs(const JsonObject::Member& member, std::string_view name) {
     return Decode(member.key) == name;
 }
 
-JsonObject::Member MemberOf(const Byte* keyFirst, const Byte* keyLast) {
+JsonObject::Member MemberOf(const Byte* keyFirst, const Byte* keyLast, bool escaped) {
     const std::string_view key(reinterpret_cast<const char*>(keyFirst) + 1,
                                static_cast<std::size_t>(keyLast - keyFirst) - 2);
-    return {key, std::memchr(key.data(), '\\', key.size()) != nullptr, JsonValue()};
+    return {key, escaped, JsonValue()};
 }
+
+// Follows one array or object through a check and tells whether its text has
+// the layout of its compact form (json/json_write.h): no white space, and
+// members in ascending order of their names, none named twice and none with
+// an escape in its name. The check reports where each key and value starts
+// and ends; in the compact form each comes right behind the one byte (a
+// bracket, a colon, a comma) after the one before it. Its strings and
+// numbers the check judges itself (NotCompact).
+class CompactWatch {
+public:
+    bool Watching() const { return watching_; }
+    bool Compact() const { return compact_; }
+
+    void Start(int depth, const Byte* p) {
+        watching_ = true;
+        compact_ = true;
+        depth_ = depth;
+        nextStart_ = nullptr;
+        Open(depth, p);
+    }
+    void Key(int depth, const Byte* first, const Byte* last, bool escaped) {
+        if (escaped || first != nextStart_) compact_ = false;
+        const std::size_t level = static_cast<std::size_t>(depth - depth_);
+        if (level >= kLevels) {
+            compact_ = false;
+        } else {
+            const std::string_view key(reinterpret_cast<const char*>(first),
+                                       static_cast<std::size_t>(last - first));
+            if (!previous_[level].empty() && !(previous_[level] < key)) compact_ = false;
+            previous_[level] = key;
+        }
+        nextStart_ = last + 1;
+    }
+    void ValueStart(int depth, const Byte* p) {
+        if (p != nextStart_) compact_ = false;
+        Open(depth, p);
+    }
+    // True when the watched value ends here.
+    bool ValueEnd(int depth, const Byte* p) {
+        if (nextEnd_ != nullptr && p != nextEnd_) compact_ = false;
+        nextStart_ = p + 1;
+        nextEnd_ = p + 1;
+        if (depth != depth_) return false;
+        watching_ = false;
+        return true;
+    }
+
+private:
+    // Objects nested deeper in the value are written anew.
+    static constexpr std::size_t kLevels = 16;
+
+    void Open(int depth, const Byte* p) {
+        if (*p != '{' && *p != '[') {
+            nextEnd_ = nullptr;
+            return;
+        }
+        nextStart_ = p + 1;
+        nextEnd_ = p + 2;  // when it is empty
+        const std::size_t level = static_cast<std::size_t>(depth - depth_ + 1);
+        if (level < kLevels) previous_[level] = std::string_view();
+    }
+
+    bool watching_ = false;
+    bool compact_ = false;
+    int depth_ = 0;
+    const Byte* nextStart_ = nullptr;
+    const Byte* nextEnd_ = nullptr;
+    std::array<std::string_view, kLevels> previous_;  // the last key at each level, set as objects open
+};
 
 }  // namespace
 
@@ -442,23 +523,35 @@ class RootRecorder {
 public:
     explicit RootRecorder(RecordedRoot& record) : record_(record) {}
 
-    void Key(int depth, const Byte* first, const Byte* last) {
-        if (depth == 1) {
-            named_ = NamedIndex(MemberOf(first, last));
+    void Key(int depth, const Byte* first, const Byte* last, bool escaped) {
+        if (watch_.Watching()) {
+            watch_.Key(depth, first, last, escaped);
+        } else if (depth == 1) {
+            named_ = NamedIndex(MemberOf(first, last, escaped));
         } else if (depth == 2 && inObject_) {
-            member_ = MemberOf(first, last);
+            member_ = MemberOf(first, last, escaped);
         }
     }
     void ValueStart(int depth, const Byte* p) {
-        if (depth == 1 && named_ >= 0) {
+        if (watch_.Watching()) {
+            watch_.ValueStart(depth, p);
+        } else if (depth == 1 && named_ >= 0) {
             valueStart_ = p;
             inObject_ = *p == '{';
             record_.objects[static_cast<std::size_t>(named_)].Clear();
         } else if (depth == 2 && inObject_) {
             memberStart_ = p;
+            member_.compact = true;
+            if (*p == '{' || *p == '[') watch_.Start(depth, p);
         }
     }
+    // A string or number in the member's value that is not in compact form.
+    void NotCompact(int) { member_.compact = false; }
     void ValueEnd(int depth, const Byte* p) {
+        if (watch_.Watching()) {
+            if (!watch_.ValueEnd(depth, p)) return;
+            member_.compact = member_.compact && watch_.Compact();
+        }
         if (depth == 2 && inObject_) {
             member_.value = Of(memberStart_, p);
             record_.objects[static_cast<std::size_t>(named_)].Add(member_);
@@ -488,6 +581,7 @@ private:
     JsonObject::Member member_{};
     const Byte* valueStart_ = nullptr;
     const Byte* memberStart_ = nullptr;
+    CompactWatch watch_;  // of the value of the member at depth 2 being read
 };
 
 // Records the members of the root object as the check passes them.
@@ -495,9 +589,10 @@ class MemberRecorder {
 public:
     explicit MemberRecorder(JsonObject& members) : members_(members) { members_.Clear(); }
 
-    void Key(int depth, const Byte* first, const Byte* last) {
-        if (depth == 1) member_ = MemberOf(first, last);
+    void Key(int depth, const Byte* first, const Byte* last, bool escaped) {
+        if (depth == 1) member_ = MemberOf(first, last, escaped);
     }
+    void NotCompact(int) {}
     void ValueStart(int depth, const Byte* p) {
         if (depth == 0) rootIsObject_ = *p == '{';
         if (depth == 1) start_ = p;
@@ -617,12 +712,17 @@ void JsonObject::Add(const Member& member) {
     ++size_;
 }
 
-const JsonValue* JsonObject::Find(std::string_view name) const {
+const JsonObject::Member* JsonObject::FindEntry(std::string_view name) const {
     for (std::size_t index = size_; index-- > 0;) {
         const Member& member = (*this)[index];
-        if (KeyIs(member, name)) return &member.value;
+        if (KeyIs(member, name)) return &member;
     }
     return nullptr;
+}
+
+const JsonValue* JsonObject::Find(std::string_view name) const {
+    const Member* const member = FindEntry(name);
+    return member == nullptr ? nullptr : &member->value;
 }
 
 std::optional<JsonValue> FindMember(const JsonValue& object, std::string_view name) {
@@ -650,8 +750,27 @@ std::string KeyText(const JsonObject::Member& member) {
     return member.escaped ? Decode(member.key) : std::string(member.key);
 }
 
+namespace {
+
+// A checked number token of at most nine digits without fraction or
+// exponent, as most members are, read on the spot; empty for any other.
+std::optional<std::int32_t> ShortInteger(std::string_view token) {
+    const std::size_t sign = token[0] == '-' ? 1 : 0;
+    if (token.size() - sign > 9) return std::nullopt;
+    std::int32_t magnitude = 0;
+    for (std::size_t at = sign; at < token.size(); ++at) {
+        const unsigned digit = static_cast<unsigned>(static_cast<Byte>(token[at])) - '0';
+        if (digit > 9) return std::nullopt;
+        magnitude = magnitude * 10 + static_cast<std::int32_t>(digit);
+    }
+    return sign != 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 std::optional<std::int32_t> ReadInt32(const JsonValue& value, bool allowBool) {
     if (value.IsNumber()) {
+        if (const std::optional<std::int32_t> number = ShortInteger(value.Raw())) return number;
         const JsonNumber number = ReadNumber(value);
         switch (number.type) {
             case JsonType::Integer:
@@ -668,6 +787,7 @@ std::optional<std::int32_t> ReadInt32(const JsonValue& value, bool allowBool) {
 
 bool NumberEquals(const JsonValue& value, std::int32_t wanted) {
     if (!value.IsNumber()) return false;
+    if (const std::optional<std::int32_t> number = ShortInteger(value.Raw())) return *number == wanted;
     const JsonNumber number = ReadNumber(value);
     switch (number.type) {
         case JsonType::Integer:

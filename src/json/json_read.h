@@ -55,6 +55,9 @@ public:
         std::string_view key;  // as written, without quotes
         bool escaped;          // the key holds an escape
         JsonValue value;
+        // The value is written in its compact form (json/json_write.h), as
+        // far as the check that recorded it could tell; false says nothing.
+        bool compact = false;
     };
 
     explicit JsonObject(const JsonValue& value);
@@ -64,6 +67,8 @@ public:
     const JsonValue& Value() const { return value_; }
     // The value of the last member so named, or null.
     const JsonValue* Find(std::string_view name) const;
+    // The last member so named, or null.
+    const Member* FindEntry(std::string_view name) const;
     std::size_t Size() const { return size_; }
     const Member& operator[](std::size_t index) const {
         return index < near_.size() ? near_[index] : far_[index - near_.size()];

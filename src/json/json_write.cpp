@@ -169,6 +169,11 @@ std::string DumpParsed(const JsonValue& value) {
     return out;
 }
 
+std::string DumpParsed(const JsonObject::Member& member) {
+    if (member.compact) return std::string(member.value.Raw());
+    return DumpParsed(member.value);
+}
+
 namespace {
 
 // The members of an object that is not in order, sorted by name, a name given

@@ -24,6 +24,9 @@ bool AppendEscaped(std::string& out, std::string_view text);
 // The compact form of a checked value.
 void AppendCompact(std::string& out, const JsonValue& value);
 std::string DumpParsed(const JsonValue& value);
+// The compact form of a recorded member's value: its text as it is when the
+// check found it compact.
+std::string DumpParsed(const JsonObject::Member& member);
 
 // Where the compact form goes when it is not built as one string: a writer
 // that may keep only part of it, such as a log line's value.

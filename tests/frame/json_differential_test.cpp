@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json_read.h"
+
 namespace {
 
 std::string Nested(int depth, const std::string& inner) {
@@ -190,6 +192,86 @@ std::vector<std::string> Corpus() {
 
 TEST(JsonDifferential, ReadsEveryTextAsTheReferenceDoes) {
     for (const std::string& text : Texts()) EXPECT_EQ("", differential::CompareReading(text)) << text;
+}
+
+// Members whose values are copied as they are written when the check finds
+// them in compact form, and written anew when anything breaks the form: white
+// space at each place, names out of order, twice or escaped at any depth,
+// escapes, numbers written otherwise, nesting past what the check follows.
+TEST(JsonDifferential, ReadsRecordedMembersInCompactFormAsTheReferenceDoes) {
+    const std::string compact = R"({"a":[1,{"b":"x","c":[]},{}],"d":{"e":null,"f":[true,false]},"g":-12})";
+    std::vector<std::string> texts = {
+        "{\"m\":" + compact + "}",
+        R"({"m":{"b":1,"a":2}})",
+        R"({"m":{"a":1,"a":2}})",
+        R"({"m":{"a":{"y":1,"x":2}}})",
+        R"({"m":[{"b":1},{"a":2,"a":3}]})",
+        R"({"m":{"\u0061":1}})",
+        R"({"m":{"a\"":1,"a":2}})",
+        R"({"m":{"a":"\u00e9"}})",
+        R"({"m":["\/"]})",
+        R"({"m":"a\nb"})",
+        R"({"m":[-0]})",
+        R"({"m":-0})",
+        R"({"m":[0,-1,123456789012345678,1234567890123456789,-123456789012345678]})",
+        R"({"m":[1.0,1e2,1E2,0.5]})",
+        R"({"m":{"a":"\u0000"},"n":"\u0041"})",
+        R"({"m":{"":1,"a":2}})",
+        R"({"m":{"a":1,"":2}})",
+        "{\"m\":{\"\xc3\xa9\":1,\"z\":2}}",
+        "{\"m\":{\"z\":1,\"\xc3\xa9\":2}}",
+        Nested(20, "{\"b\":1,\"a\":2}"),
+    };
+    std::string deep = "{\"m\":" + Nested(20, "{\"b\":1,\"a\":2}") + "}";
+    texts.push_back(deep);
+    std::string deepObjects = "1";
+    for (int level = 0; level < 20; ++level) deepObjects = "{\"b\":" + deepObjects + ",\"a\":0}";
+    texts.push_back("{\"m\":" + deepObjects + "}");
+    // White space at each place between the compact value's bytes.
+    for (std::size_t at = 0; at <= compact.size(); ++at) {
+        for (const char* space : {" ", "\n\t"}) {
+            texts.push_back("{\"m\":" + compact.substr(0, at) + space + compact.substr(at) + "}");
+        }
+    }
+    for (const std::string& text : texts) EXPECT_EQ("", differential::CompareReading(text)) << text;
+}
+
+// Texts in compact form are taken as they are written, not written anew.
+TEST(JsonDifferential, FindsRecordedMembersInCompactForm) {
+    const char* const values[] = {
+        R"({"a":[1,{"b":"x","c":[]},{}],"d":{"e":null,"f":[true,false]},"g":-12})",
+        R"([{"b":1},{"a":2}])",
+        R"({"b":{"z":1},"c":{"a":2}})",
+        "{\"a\":\"\xc3\xa9\",\"\xc3\xa9\":1}",
+        R"("text")",
+        "-123456789012345678",
+        "{}",
+        "[]",
+    };
+    for (const char* value : values) {
+        const std::string message = std::string(R"({"body":{"m":)") + value + "}}";
+        nx::json::RecordedRoot recorded("header", "body");
+        ASSERT_TRUE(nx::json::ParseJson(message, recorded)) << value;
+        const nx::json::JsonObject::Member* member = recorded.objects[1].FindEntry("m");
+        ASSERT_NE(nullptr, member) << value;
+        EXPECT_TRUE(member->compact) << value;
+    }
+}
+
+// A string's plain bytes are checked eight at once: whatever ends a run (its
+// closing quote, an escape, a control byte, a byte of UTF-8, a broken one)
+// is found at each place of the eight, and at the text's last bytes.
+TEST(JsonDifferential, ReadsEveryByteThatEndsARunAtEachPlace) {
+    const std::string stops[] = {"\"", "\\n", "\\u00e9", "\x01", "\x7f", "\xc3\xa9", "\xc3", "\xff"};
+    for (const std::string& stop : stops) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const std::string inner = std::string(at, 'a') + stop + std::string(19 - at, 'b');
+            for (const std::string& text :
+                 {"\"" + inner + "\"", "{\"m\":\"" + inner + "\",\"n\":1}", "[\"" + inner}) {
+                EXPECT_EQ("", differential::CompareReading(text)) << text;
+            }
+        }
+    }
 }
 
 TEST(JsonDifferential, EscapesEveryTextAsTheReferenceDoes) {

@@ -84,6 +84,18 @@ TEST(LogValueTest, PlainPiecesAndNumbersAroundAValueStayAsTheyAre) {
     EXPECT_EQ(own + "x\\x0ay-5" + A(256) + "... (300 bytes)end", OnlyMessage());
 }
 
+// A message longer than the room a line is first made in goes on whole, at
+// any place it outgrows it: in a text, a value or a number.
+TEST(LogValueTest, LongMessagesStayWhole) {
+    for (const std::size_t own : {0, 100, 370, 383, 384, 385, 1000}) {
+        nxtestkit::Reset();
+        NX_LOGI("F", nx::frame::LogText(A(own), nx::frame::LogValue(A(300)), -2147483647 - 1,
+                                        nx::frame::LogValue("x\ny"), A(own), "end"));
+        EXPECT_EQ(A(own) + A(256) + "... (300 bytes)-2147483648x\\x0ay" + A(own) + "end", OnlyMessage())
+            << own;
+    }
+}
+
 // The compact form of a text as the library wrote it when it still went
 // through nlohmann/json.
 std::string ReferenceCompact(const std::string& text) {

@@ -66,6 +66,29 @@ std::string CompareMember(const std::string& name, const nx::json::JsonValue* mi
     return {};
 }
 
+// The text's members as a recording check keeps them, read as the members of
+// a broadcast's body: each one's compact form, taken as it is written when
+// the check found it compact, is the reference's.
+std::string CompareRecordedMembers(std::string_view text, const Json& theirs) {
+    const std::string message = "{\"body\":" + std::string(text) + "}";
+    nx::json::RecordedRoot recorded("header", "body");
+    // One level deeper than the text: a text nested to the limit is refused.
+    if (!nx::json::ParseJson(message, recorded)) return {};
+    const nx::json::JsonObject& members = recorded.objects[1];
+    for (std::size_t index = 0; index < members.Size(); ++index) {
+        const nx::json::JsonObject::Member& member = members[index];
+        const std::string name = nx::json::KeyText(member);
+        const Json* expected = ReferenceMember(theirs, name);
+        if (expected == nullptr) return "recorded member " + name + " unknown to the reference";
+        // Of a name given twice, the reference keeps the last.
+        if (members.FindEntry(name) != &member) continue;
+        const std::string compact = nx::json::DumpParsed(member);
+        if (compact != reference::DumpParsed(*expected))
+            return Differs("recorded member " + name, compact, reference::DumpParsed(*expected));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string CompareReading(std::string_view text) {
@@ -79,6 +102,7 @@ std::string CompareReading(std::string_view text) {
     const std::string expected = reference::DumpParsed(*theirs);
     if (compact != expected) return Differs("compact form", compact, expected);
     if (!theirs->is_object()) return {};
+    if (std::string fault = CompareRecordedMembers(text, *theirs); !fault.empty()) return fault;
     const nx::json::JsonObject members(*mine);
     if (members.Size() < theirs->size()) return "fewer members than the reference";
     for (std::size_t index = 0; index < members.Size(); ++index) {

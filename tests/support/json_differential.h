@@ -20,7 +20,8 @@ namespace differential {
 // Accepted or refused alike; when accepted, the same compact form, and for an
 // object the same reading of every member by name (last one wins): compact
 // form, integer or not, 32-bit value with and without booleans, equality with
-// the numbers the library compares with, string content.
+// the numbers the library compares with, string content; the same compact
+// form of every member as a recording check keeps it.
 std::string CompareReading(std::string_view text);
 
 // The bytes as a JSON string: the same text, or refused alike (invalid UTF-8).
