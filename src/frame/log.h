@@ -128,8 +128,10 @@ struct JoinedText {
     std::array<char, Capacity> text{};
     std::size_t size = 0;
 
-    constexpr void Add(const char* part, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i) text[size++] = part[i];
+    // A C string of at most capacity bytes, up to its zero byte, as a text
+    // passed at run time is read.
+    constexpr void Add(const char* part, std::size_t capacity) {
+        for (std::size_t i = 0; i < capacity && part[i] != '\0'; ++i) text[size++] = part[i];
     }
     constexpr std::string_view View() const { return std::string_view(text.data(), size); }
 };

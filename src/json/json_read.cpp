@@ -471,9 +471,11 @@ public:
         if (level >= kLevels) {
             compact_ = false;
         } else {
-            const std::string_view key(reinterpret_cast<const char*>(first),
-                                       static_cast<std::size_t>(last - first));
-            if (!previous_[level].empty() && !(previous_[level] < key)) compact_ = false;
+            // The name without its quotes, as the writer orders names.
+            const std::string_view key(reinterpret_cast<const char*>(first) + 1,
+                                       static_cast<std::size_t>(last - first) - 2);
+            const std::string_view previous = previous_[level];
+            if (previous.data() != nullptr && !(previous < key)) compact_ = false;
             previous_[level] = key;
         }
         nextStart_ = last + 1;
@@ -512,7 +514,8 @@ private:
     int depth_ = 0;
     const Byte* nextStart_ = nullptr;
     const Byte* nextEnd_ = nullptr;
-    std::array<std::string_view, kLevels> previous_;  // the last key at each level, set as objects open
+    // The last name at each level, none (a null view) as an object opens.
+    std::array<std::string_view, kLevels> previous_;
 };
 
 }  // namespace
