@@ -146,6 +146,8 @@ def response_seeds():
     seeds["GetOAuthDomain-ok"] = response("GetOAuthDomain", {"oauthDomain": "oauth.example.test"})
     seeds["GetOAuthDomain-too-long"] = response("GetOAuthDomain", {"oauthDomain": "d" * 64})
     seeds["GetOAuthDomain-empty"] = response("GetOAuthDomain", {"oauthDomain": ""})
+    # A C caller sees the domain up to a zero byte it holds.
+    seeds["GetOAuthDomain-zero-byte"] = response("GetOAuthDomain", {"oauthDomain": "oauth.ex\u0000ample"})
     for support in ["Y", "Yes", "N", ""]:
         seeds["IsSupportAccount-" + (support or "empty")] = response("IsSupportAccount", {"isSupport": support})
     seeds["IsSupportAccount-long-text"] = response("IsSupportAccount", {"isSupport": "N\n\r\x7f\x00" + "x" * 300})

@@ -66,14 +66,16 @@ const Operation kOperations[] = {
 constexpr std::size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 
 // The domain reaches the caller's buffer on success only: whole, as the
-// answer's "oauthDomain" gave it; a domain too long for the buffer empties it.
+// answer's "oauthDomain" gave it, up to a zero byte it may hold (a C string
+// ends there); a domain too long for the buffer empties it.
 void CheckDomainBuffer(int result, const std::string& body) {
     const std::optional<reference::Json> answer = reference::ParseJson(body);
     const reference::Json* domain = answer ? reference::FindMember(*answer, "oauthDomain") : nullptr;
     if (result == SDK_OK) {
         if (domain == nullptr || !domain->is_string()) fuzz::Fail("GetOAuthDomain gave 0 without a domain");
+        const std::string expected = domain->get<std::string>();
         if (std::memchr(g_domain, '\0', sizeof g_domain) == nullptr ||
-            g_domain != domain->get<std::string>()) {
+            g_domain != expected.substr(0, expected.find('\0'))) {
             fuzz::Fail("GetOAuthDomain gave 0 without the domain in the buffer");
         }
     } else if (result == SDK_ERR_INIT) {
