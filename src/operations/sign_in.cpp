@@ -125,6 +125,14 @@ bool InCompactOrder(const json::JsonObject& members) {
     return true;
 }
 
+// "name":value of a member whose name has no escape.
+void AppendMember(json::TextBuffer& out, const json::JsonObject::Member& member) {
+    out.Append("\"");
+    out.Append(member.key);
+    out.Append("\":");
+    json::AppendCompact(out, member.value);
+}
+
 // The account picker's information: the members of exMsg when it is an
 // object, with "accountAttr" in its place among them.
 void AppendPickerInfo(json::TextBuffer& out, std::string_view exMsg, std::string_view attr) {
@@ -137,29 +145,19 @@ void AppendPickerInfo(json::TextBuffer& out, std::string_view exMsg, std::string
         return;
     }
     const std::size_t count = isObject ? members.Size() : 0;
-    const auto appendAttr = [&] {
-        out.Append("\"accountAttr\":\"");
-        out.Append(attr);
-        out.Append("\"");
-    };
+    std::size_t index = 0;
     out.Append("{");
-    bool attrWritten = false;
-    for (std::size_t index = 0; index < count; ++index) {
-        const json::JsonObject::Member& member = members[index];
-        if (!attrWritten && !(member.key < kAttrName)) {
-            appendAttr();
-            attrWritten = true;
-            if (member.key == kAttrName) continue;  // the library's takes its place
-        }
-        if (index != 0 || attrWritten) out.Append(",");
-        out.Append("\"");
-        out.Append(member.key);
-        out.Append("\":");
-        json::AppendCompact(out, member.value);
+    for (; index < count && members[index].key < kAttrName; ++index) {
+        AppendMember(out, members[index]);
+        out.Append(",");
     }
-    if (!attrWritten) {
-        if (count != 0) out.Append(",");
-        appendAttr();
+    out.Append("\"accountAttr\":\"");
+    out.Append(attr);
+    out.Append("\"");
+    if (index < count && members[index].key == kAttrName) ++index;  // the library's takes its place
+    for (; index < count; ++index) {
+        out.Append(",");
+        AppendMember(out, members[index]);
     }
     out.Append("}");
 }
