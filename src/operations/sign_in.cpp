@@ -162,23 +162,8 @@ void AppendPickerInfo(json::TextBuffer& out, std::string_view exMsg, std::string
     out.Append("}");
 }
 
-}  // namespace
-
-std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
-    std::optional<json::JsonValue> info;
-    if (!exMsg.empty()) info = json::ParseJson(exMsg);
-    if (kind == SignInKind::AccountPicker) {
-        // Only an object (or nothing) can carry the attribute.
-        const json::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
-        return *json::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
-    }
-    return info ? json::DumpParsed(*info) : std::string("null");
-}
-
-namespace {
-
-// AppendAccountInfo for the exMsg member of an answer, a string when there
-// is one.
+// AppendAccountInfo for an answer's exMsg member: a string, or null when the
+// answer has none.
 void AppendAccountInfoOf(json::TextBuffer& out, const json::JsonValue* exMsg, SignInKind kind,
                          std::int32_t loginType) {
     if (exMsg == nullptr || exMsg->Raw().size() == 2) {
@@ -191,6 +176,17 @@ void AppendAccountInfoOf(json::TextBuffer& out, const json::JsonValue* exMsg, Si
 }
 
 }  // namespace
+
+std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
+    std::optional<json::JsonValue> info;
+    if (!exMsg.empty()) info = json::ParseJson(exMsg);
+    if (kind == SignInKind::AccountPicker) {
+        // Only an object (or nothing) can carry the attribute.
+        const json::JsonValue* members = info && info->IsObject() ? &*info : nullptr;
+        return *json::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
+    }
+    return info ? json::DumpParsed(*info) : std::string("null");
+}
 
 void AppendAccountInfo(json::TextBuffer& out, std::string_view exMsg, SignInKind kind,
                        std::int32_t loginType) {

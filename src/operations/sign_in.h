@@ -59,7 +59,7 @@ int ResumeSignIn(TakenSignIn taken, std::int32_t loginType);
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType);
-// The same text, appended to out.
+// The same text, appended to out: a sign-in's answer writes it in place.
 void AppendAccountInfo(json::TextBuffer& out, std::string_view exMsg, SignInKind kind,
                        std::int32_t loginType);
 
