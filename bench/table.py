@@ -26,8 +26,10 @@ MAX_ALLOCS = 2
 LINEAR_RATIO = 1.1
 THREAD_SHARE = 0.9
 SMALL, LARGE = 16 << 10, 16 << 20
-# Calls that carry extendedParams or exMsg, which the allocation target leaves out.
-WITH_GENERAL_VALUES = {"SignIn", "AccountPickerSignIn", "SilentSignIn", "DealSetAuthCode"}
+# Calls that carry exMsg, which the allocation target leaves out. The sign-ins
+# with extendedParams and exMsg are held to it: their answer's texts are kept
+# in place.
+WITH_GENERAL_VALUES = {"DealSetAuthCode"}
 
 
 def pair_table(by_name, kind, verdicts):

@@ -37,6 +37,10 @@ request::RequestKind RequestKindOf(SignInKind kind) {
 constexpr std::size_t kAppIdCapacity = 40;
 constexpr std::size_t kTextCapacity = 1024;
 
+// The texts read from one answer that are kept in place: room for those of
+// any answer that fits the request's own buffer.
+constexpr std::size_t kAnswerTextsCapacity = 512;
+
 bool Fits(std::string_view text, std::size_t capacity) { return text.size() < capacity; }
 
 // Keeps a sign-in that waits for the user's login, for the re-request after
@@ -111,6 +115,66 @@ const request::BodyTemplate& PlainBody(SignInKind kind) {
     return bodies[static_cast<std::size_t>(kind)];
 }
 
+// Whether an object's members come in ascending order of their names, none
+// twice and none with an escape, as the compact form has them.
+bool InCompactOrder(const json::JsonObject& members) {
+    for (std::size_t index = 0; index < members.Size(); ++index) {
+        if (members[index].escaped) return false;
+        if (index != 0 && !(members[index - 1].key < members[index].key)) return false;
+    }
+    return true;
+}
+
+// "name":value of a member whose name has no escape.
+void AppendMember(json::TextBuffer& out, const json::JsonObject::Member& member) {
+    out.Append("\"");
+    out.Append(member.key);
+    out.Append("\":");
+    json::AppendCompact(out, member.value);
+}
+
+// The account picker's information: the members of exMsg when it is an
+// object, with "accountAttr" in its place among them.
+void AppendPickerInfo(json::TextBuffer& out, std::string_view exMsg, std::string_view attr) {
+    constexpr std::string_view kAttrName = "accountAttr";
+    json::JsonObject members;
+    const bool isObject = !exMsg.empty() && json::ParseJson(exMsg, members) && members.Value().IsObject();
+    if (isObject && !InCompactOrder(members)) {
+        // Rare: the writer sorts them.
+        out.Append(*json::WriteObject({{kAttrName, attr}}, &members.Value()));
+        return;
+    }
+    const std::size_t count = isObject ? members.Size() : 0;
+    std::size_t index = 0;
+    out.Append("{");
+    for (; index < count && members[index].key < kAttrName; ++index) {
+        AppendMember(out, members[index]);
+        out.Append(",");
+    }
+    out.Append("\"accountAttr\":\"");
+    out.Append(attr);
+    out.Append("\"");
+    if (index < count && members[index].key == kAttrName) ++index;  // the library's takes its place
+    for (; index < count; ++index) {
+        out.Append(",");
+        AppendMember(out, members[index]);
+    }
+    out.Append("}");
+}
+
+// AppendAccountInfo for an answer's exMsg member: a string, or null when the
+// answer has none.
+void AppendAccountInfoOf(json::TextBuffer& out, const json::JsonValue* exMsg, SignInKind kind,
+                         std::int32_t loginType) {
+    if (exMsg == nullptr || exMsg->Raw().size() == 2) {
+        AppendAccountInfo(out, std::string_view(), kind, loginType);
+        return;
+    }
+    json::InlineText<kAnswerTextsCapacity> content;
+    json::AppendTextOf(content, *exMsg);
+    AppendAccountInfo(out, content.View(), kind, loginType);
+}
+
 }  // namespace
 
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType) {
@@ -122,6 +186,20 @@ std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_
         return *json::WriteObject({{"accountAttr", loginType == 2 ? "1" : "0"}}, members);
     }
     return info ? json::DumpParsed(*info) : std::string("null");
+}
+
+void AppendAccountInfo(json::TextBuffer& out, std::string_view exMsg, SignInKind kind,
+                       std::int32_t loginType) {
+    if (kind == SignInKind::AccountPicker) {
+        AppendPickerInfo(out, exMsg, loginType == 2 ? "1" : "0");
+        return;
+    }
+    const std::optional<json::JsonValue> info = exMsg.empty() ? std::nullopt : json::ParseJson(exMsg);
+    if (info) {
+        json::AppendCompact(out, *info);
+    } else {
+        out.Append("null");
+    }
 }
 
 SignInRequest::SignInRequest(SignInKind kind, std::int32_t loginType, SignInTexts texts)
@@ -186,9 +264,16 @@ int SignInRequest::ReportAccessCode(const json::JsonObject& body) {
     const json::JsonValue* exMsg = json::FindMember(body, "exMsg");
     if (!IsTextOrAbsent(accessCode)) return MemberMissing("accessCode");
     if (!IsTextOrAbsent(exMsg)) return MemberMissing("exMsg");
-    const std::string code = accessCode ? json::TextOf(*accessCode) : std::string();
-    exMsg_ = AccountInfoText(exMsg ? json::TextOf(*exMsg) : std::string(), kind_, loginType_);
-    frame::NotifyApplication(NOTIFY_SIGNED_IN, code.c_str(), exMsg_.c_str());
+    // Both texts, each with a zero byte behind it, live here until the
+    // application's callback returns; those of an answer that fits the
+    // request's own buffer fit in place.
+    json::InlineText<kAnswerTextsCapacity> texts;
+    if (accessCode) json::AppendTextOf(texts, *accessCode);
+    texts.Append(std::string_view("", 1));
+    const std::size_t infoAt = texts.Size();
+    AppendAccountInfoOf(texts, exMsg, kind_, loginType_);
+    const char* code = texts.CStr();
+    frame::NotifyApplication(NOTIFY_SIGNED_IN, code, code + infoAt);
     return SDK_OK;
 }
 

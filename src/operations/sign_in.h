@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/text_buffer.h"
 #include "operations/sign_in_session.h"
 #include "request/request.h"
 
@@ -42,7 +43,6 @@ private:
     std::string appId_;
     std::string_view scope_;
     std::string_view extendedParams_;
-    std::string exMsg_;
 };
 
 // One sign-in of the kind, sending the login type: keeps it in the sign-in
@@ -59,6 +59,9 @@ int ResumeSignIn(TakenSignIn taken, std::int32_t loginType);
 // compact JSON: the value of exMsg ("null" when it is empty or not JSON) and,
 // for the account picker, its "accountAttr" ("1" for login type 2, else "0").
 std::string AccountInfoText(std::string_view exMsg, SignInKind kind, std::int32_t loginType);
+// The same text, appended to out: a sign-in's answer writes it in place.
+void AppendAccountInfo(json::TextBuffer& out, std::string_view exMsg, SignInKind kind,
+                       std::int32_t loginType);
 
 }  // namespace nx::operations
 

@@ -8,6 +8,7 @@
 #include "frame/context.h"
 #include "operations/sign_in_session.h"
 #include "support/fake_platform.h"
+#include "support/json_differential.h"
 #include "support/operation_helpers.h"
 #include "support/sdk_fixture.h"
 #include "support/sign_in_helpers.h"
@@ -293,6 +294,36 @@ TEST_F(SignInTest, AccessCodeIsHandedOverInsideTheCallWithTheAccountInformation)
         EXPECT_EQ(std::this_thread::get_id(), calls.back().thread) << label;
         EXPECT_EQ(std::vector<Line>{NotSaved(0)}, Warnings()) << label;
         EXPECT_FALSE(IsPending()) << label;
+    }
+}
+
+// The texts of an answer are kept in place while they are short: those that
+// are not, alone or together, at the edge of that room and far beyond it,
+// must come through whole.
+TEST_F(SignInTest, LongAccessCodeAndAccountInformationAreHandedOverWhole) {
+    struct Case {
+        std::size_t codeSize;
+        std::size_t nameSize;  // of a member's value in exMsg
+    };
+    const Case cases[] = {{0, 0},   {127, 0}, {128, 0},  {511, 0},   {512, 0},   {2000, 0},  {0, 470},
+                          {0, 495}, {0, 510}, {0, 2000}, {200, 300}, {300, 200}, {400, 400}, {2000, 2000}};
+    for (const Kind& kind : kKinds) {
+        for (const Case& c : cases) {
+            const std::string label =
+                std::string(kind.name) + " " + std::to_string(c.codeSize) + "/" + std::to_string(c.nameSize);
+            const std::string code(c.codeSize, 'c');
+            const std::string exMsg = reference::Json{{"name", std::string(c.nameSize, 'n') + "\n"}}.dump();
+            const reference::Json body = {{"messageId", 6684673}, {"accessCode", code}, {"exMsg", exMsg}};
+            const std::size_t before = Notifications().size();
+            EXPECT_EQ(SDK_OK, Run(kind.signIn, Answer(body))) << label;
+            const std::vector<Notification> calls = Notifications();
+            ASSERT_EQ(before + 1, calls.size()) << label;
+            EXPECT_EQ(code, calls.back().data.value_or("<null>")) << label;
+            EXPECT_EQ(differential::AccountInfoText(exMsg, kind.signInType == kAccountPicker.signInType,
+                                                    kind.loginType),
+                      calls.back().data2.value_or("<null>"))
+                << label;
+        }
     }
 }
 
