@@ -201,74 +201,87 @@ bool CheckKey(const Byte*& p, const Byte* end, int depth, Track& track) {
 
 std::string_view InnerOf(const JsonValue& string) { return string.Raw().substr(1, string.Raw().size() - 2); }
 
-void AppendUtf8(std::string& out, unsigned long point) {
+// The UTF-8 bytes of a code point, written at out: the end of them.
+char* PutUtf8(char* out, unsigned long point) {
     if (point < 0x80) {
-        out += static_cast<char>(point);
+        *out++ = static_cast<char>(point);
     } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (point >> 6));
+        *out++ = static_cast<char>(0x80 | (point & 0x3F));
     } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (point >> 12));
+        *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (point & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (point >> 18));
+        *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return out;
+}
+
+// The byte a checked one-letter escape stands for.
+char EscapedByte(char letter) {
+    switch (letter) {
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return letter;  // '"', '\\' and '/'
     }
 }
 
 }  // namespace
 
-std::string Decode(std::string_view inner) {
-    std::string out;
-    out.reserve(inner.size());
-    std::size_t at = 0;
-    while (at < inner.size()) {
-        const std::size_t escape = inner.find('\\', at);
-        if (escape == std::string_view::npos) {
-            out.append(inner.data() + at, inner.size() - at);
-            break;
+char* DecodeInto(std::string_view inner, char* out) {
+    const char* in = inner.data();
+    const char* const end = in + inner.size();
+    while (in != end) {
+        const char* const escape =
+            static_cast<const char*>(std::memchr(in, '\\', static_cast<std::size_t>(end - in)));
+        const char* const plainEnd = escape == nullptr ? end : escape;
+        std::memcpy(out, in, static_cast<std::size_t>(plainEnd - in));
+        out += plainEnd - in;
+        if (escape == nullptr) break;
+        in = escape;
+        if (in[1] != 'u') {
+            *out++ = EscapedByte(in[1]);
+            in += 2;
+            continue;
         }
-        out.append(inner.data() + at, escape - at);
-        const char c = inner[escape + 1];
-        at = escape + 2;
-        switch (c) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                const Byte* p = reinterpret_cast<const Byte*>(inner.data()) + at;
-                unsigned long point = static_cast<unsigned long>(Hex4(p, p + 4));
-                at += 4;
-                if (point >= 0xD800 && point <= 0xDBFF) {
-                    const unsigned long low = static_cast<unsigned long>(Hex4(p + 6, p + 10));
-                    point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-                    at += 6;
-                }
-                AppendUtf8(out, point);
-                break;
-            }
-            default:
-                out += c;
-                break;  // '"', '\\' and '/'
+        const Byte* const digits = reinterpret_cast<const Byte*>(in) + 2;
+        unsigned long point = static_cast<unsigned long>(Hex4(digits, digits + 4));
+        in += 6;
+        if (point >= 0xD800 && point <= 0xDBFF) {
+            const Byte* const low = reinterpret_cast<const Byte*>(in) + 2;
+            point = 0x10000 + ((point - 0xD800) << 10) +
+                    (static_cast<unsigned long>(Hex4(low, low + 4)) - 0xDC00);
+            in += 6;
         }
+        out = PutUtf8(out, point);
     }
     return out;
 }
+
+std::string Decode(std::string_view inner) {
+    std::string out(inner.size(), '\0');
+    out.resize(static_cast<std::size_t>(DecodeInto(inner, out.data()) - out.data()));
+    return out;
+}
+
+namespace {
+
+bool DecodedKeyIs(std::string_view key, std::string_view name) { return Decode(key) == name; }
+
+}  // namespace
 
 namespace {
 
@@ -436,9 +449,17 @@ std::optional<std::string_view> CheckText(std::string_view text, Track& track) {
     }
 }
 
+// A name with an escape, which few texts have, compared once decoded.
+bool DecodedKeyIs(std::string_view key, std::string_view name);
+
+// Names of one length mostly differ in their first byte, tested before the
+// rest is compared.
+bool SameName(std::string_view key, std::string_view name) {
+    return key.size() == name.size() && (key.empty() || (key[0] == name[0] && key == name));
+}
+
 bool KeyIs(const JsonObject::Member& member, std::string_view name) {
-    if (!member.escaped) return member.key == name;
-    return Decode(member.key) == name;
+    return member.escaped ? DecodedKeyIs(member.key, name) : member.key == name;
 }
 
 JsonObject::Member MemberOf(const Byte* keyFirst, const Byte* keyLast, bool escaped) {
@@ -647,7 +668,7 @@ void JsonObject::Add(const Member& member) {
 const JsonObject::Member* JsonObject::FindEntry(std::string_view name) const {
     for (std::size_t index = size_; index-- > 0;) {
         const Member& member = (*this)[index];
-        if (KeyIs(member, name)) return &member;
+        if (member.escaped ? DecodedKeyIs(member.key, name) : SameName(member.key, name)) return &member;
     }
     return nullptr;
 }

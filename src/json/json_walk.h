@@ -20,6 +20,9 @@ inline const char* SkipSpace(const char* p, const char* end) {
 
 // The content of checked string bytes (without quotes), escapes decoded.
 std::string Decode(std::string_view inner);
+// The same written at out, which has room for inner.size() bytes (no escape
+// is shorter than what it stands for): the end of what was written.
+char* DecodeInto(std::string_view inner, char* out);
 // The double of a number token, read as the C library reads it in the
 // process's locale (whose decimal point may not be '.').
 double ParseDouble(std::string_view token);

@@ -1,7 +1,7 @@
 // A text written piece by piece into storage of its owner, and into a string
-// of its own only once it outgrows that storage: a request keeps the texts it
-// hands to the application in itself, so that the usual short ones cost no
-// allocation beyond the request object's.
+// of its own only once it outgrows that storage: a sign-in's answer writes
+// the texts it hands to the application on its stack, so that the usual
+// short ones cost no allocation.
 #ifndef NX_JSON_TEXT_BUFFER_H
 #define NX_JSON_TEXT_BUFFER_H
 
