@@ -56,6 +56,13 @@ void WriteLines(const std::vector<nxtestkit::LogLine>& lines) {
     }
 }
 
+double LineAllocations(const std::vector<nxtestkit::LogLine>& lines) {
+    const std::size_t inPlace = std::string().capacity();
+    double count = 0;
+    for (const nxtestkit::LogLine& line : lines) count += line.text.size() > inPlace ? 1 : 0;
+    return count;
+}
+
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
     const double allocations = static_cast<double>(AllocationsOnThisThread() - before);
     state.counters["allocs"] = benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);

@@ -46,6 +46,10 @@ KeptNotification& LibraryNotification();
 // The log lines written again through the base library's log, at their
 // levels, as the library wrote them: the hand paths' share of the logging.
 void WriteLines(const std::vector<nxtestkit::LogLine>& lines);
+// How many of the lines take an allocation of their own when the base
+// library's log takes them by value: those longer than a string holds in
+// place.
+double LineAllocations(const std::vector<nxtestkit::LogLine>& lines);
 
 // Records the allocations per iteration of the running benchmark under
 // "allocs"; before is AllocationsOnThisThread() taken just before the loop.

@@ -272,6 +272,7 @@ void BM_Broadcast(benchmark::State& state, std::size_t row) {
     ReportAllocations(state, before);
     state.counters["floor_allocs"] = floorAllocations;
     state.counters["log_lines"] = static_cast<double>(g_lines[row].size());
+    state.counters["log_allocs"] = LineAllocations(g_lines[row]);
 }
 
 void BM_BroadcastFloor(benchmark::State& state, std::size_t row) {

@@ -771,6 +771,7 @@ void BM_Request(benchmark::State& state, std::size_t row) {
     state.counters["floor_allocs"] = floorAllocations;
     state.counters["hand_allocs"] = handAllocations;
     state.counters["log_lines"] = static_cast<double>(recorded.logs.size());
+    state.counters["log_allocs"] = LineAllocations(recorded.logs);
     state.counters["kit_allocs"] = kitAllocations;
 }
 

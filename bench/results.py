@@ -21,6 +21,7 @@ class Result:
         self.allocs = entry.get("allocs")
         self.floor_allocs = entry.get("floor_allocs")
         self.log_lines = entry.get("log_lines")
+        self.log_allocs = entry.get("log_allocs")
         self.kit_allocs = entry.get("kit_allocs")
         self.items_per_second = entry.get("items_per_second")
         self.threads = entry.get("threads", 1)

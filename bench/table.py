@@ -13,8 +13,10 @@ met. KEPT_MEMORY.json, if given, holds the size series run again with the
 allocator keeping freed memory (scripts/run-bench.sh), whose rows follow.
 
 Allocations are all of the calling thread's; "own" leaves out the kit's
-copies of the texts (kit_allocs) and the one string per log line that the
-base library's log takes by value (log_lines), which every caller pays.
+copies of the texts (kit_allocs) and the string of each log line that the
+base library's log takes by value when the line is too long for a string to
+hold in place (log_allocs; log_lines, every line, from an older run), which
+every caller pays.
 """
 
 import sys
@@ -26,10 +28,6 @@ MAX_ALLOCS = 2
 LINEAR_RATIO = 1.1
 THREAD_SHARE = 0.9
 SMALL, LARGE = 16 << 10, 16 << 20
-# Calls that carry exMsg, which the allocation target leaves out. The sign-ins
-# with extendedParams and exMsg are held to it: their answer's texts are kept
-# in place.
-WITH_GENERAL_VALUES = {"DealSetAuthCode"}
 
 
 def pair_table(by_name, kind, verdicts):
@@ -48,12 +46,12 @@ def pair_table(by_name, kind, verdicts):
         if floors[3]:
             cells[3] = "%.0f ns" % floors[3].time_ns
         ratio = result.time_ns / hand.time_ns
-        own = result.allocs - (result.log_lines or 0) - (result.kit_allocs or 0)
+        lines = result.log_allocs if result.log_allocs is not None else result.log_lines
+        own = result.allocs - (lines or 0) - (result.kit_allocs or 0)
         rows.append("| %s | %.2f µs | %s | %.2f | %.0f | %.0f | %.0f |" % (
             what, result.time_ns / 1e3, " | ".join(cells), ratio, result.allocs, hand.allocs, own))
         verdicts.append(("%s time ≤ %.1f× hand" % (name, HAND_RATIO), ratio <= HAND_RATIO, "%.2f" % ratio))
-        if what not in WITH_GENERAL_VALUES:
-            verdicts.append(("%s own allocs ≤ %d" % (name, MAX_ALLOCS), own <= MAX_ALLOCS, "%.0f" % own))
+        verdicts.append(("%s own allocs ≤ %d" % (name, MAX_ALLOCS), own <= MAX_ALLOCS, "%.0f" % own))
     return rows if len(rows) > 2 else []
 
 
