@@ -30,8 +30,8 @@ enum class Exit {
     InBody,     // the body logs "exit" where it ends normally
 };
 
+// A row's start and exit rules; Guarded's template arguments name its site and "enter".
 struct ExportRule {
-    const char* logName;  // nullptr: the export logs no "enter"
     Start start;
     Exit exit;
 };
@@ -54,14 +54,14 @@ int StartResult(Start start) {
 }
 
 // The row of one export under the export guard: any exception is SDK_ERR_INTERNAL.
-template <typename Body>
+template <const auto& Site, bool EnterLogged, typename Body>
 int Guarded(const ExportRule& rule, Body&& body) noexcept {
     return frame::GuardedCall([&]() -> int {
-        if (rule.logName != nullptr) NX_LOGI(rule.logName, "enter");
+        if constexpr (EnterLogged) NX_LOGI(Site, "enter");
         const int started = StartResult(rule.start);
         if (started != SDK_OK) return started;
         const int result = body();
-        if (rule.exit == Exit::AfterBody) NX_LOGI(rule.logName, "exit");
+        if (rule.exit == Exit::AfterBody) NX_LOGI(Site, "exit");
         return result;
     });
 }
@@ -69,14 +69,14 @@ int Guarded(const ExportRule& rule, Body&& body) noexcept {
 }  // namespace
 }  // namespace nx::api
 
-// The "enter" name of a row: the export's log name, or none.
-#define NX_ENTER_NAME_Logged(name) nx::frame::site::k##name
-#define NX_ENTER_NAME_Unlogged(name) nullptr
+// Whether a row logs "enter".
+#define NX_ENTER_LOGGED_Logged true
+#define NX_ENTER_LOGGED_Unlogged false
 
-#define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)                                  \
-    NXACCOUNT_API int name params {                                                                      \
-        return nx::api::Guarded({NX_ENTER_NAME_##log(name), nx::api::Start::start, nx::api::Exit::exit}, \
-                                [&] { return body; });                                                   \
+#define NX_DEFINE_EXPORT(name, params, request, log, start, exit, body)           \
+    NXACCOUNT_API int name params {                                               \
+        return nx::api::Guarded<nx::frame::site::k##name, NX_ENTER_LOGGED_##log>( \
+            {nx::api::Start::start, nx::api::Exit::exit}, [&] { return body; });  \
     }
 
 extern "C" {

@@ -68,21 +68,21 @@ std::optional<RealNameBody> ReadRealNameBody(const json::JsonObject& body, bool 
     return numbers;
 }
 
-// The outcome of a verification or guardianship page: notification type with
-// the "message" member as compact JSON text (a string keeps its quotes), or
-// an empty text when there is none.
-void NotifyFlowResult(const json::JsonObject& body, std::uint32_t processId, int type, const char* function) {
-    NX_LOGI(function, "enter");
+// The outcome of a verification or guardianship page, logged at Site: type with the "message"
+// member as compact JSON text (a string keeps its quotes), or an empty text when there is none.
+template <const auto& Site>
+void NotifyFlowResult(const json::JsonObject& body, std::uint32_t processId, int type) {
+    NX_LOGI(Site, "enter");
     const json::JsonValue* member = json::FindMember(body, "sdkProcessId");
     if (member == nullptr) {
-        NX_LOGW(function, "Can't find sdkProcessId in broadcastMsg");
+        NX_LOGW(Site, "Can't find sdkProcessId in broadcastMsg");
         return;
     }
     const std::optional<std::int32_t> sdkProcessId =
-        ReadNumberMember(*member, "sdkProcessId", true, function, NotNumber::CannotParse);
+        ReadNumberMember(*member, "sdkProcessId", true, Site, NotNumber::CannotParse);
     if (!sdkProcessId) return;
     if (!IsProcess(*sdkProcessId, processId)) {
-        WarnOtherProcess(function, *sdkProcessId);
+        WarnOtherProcess(Site, *sdkProcessId);
         return;
     }
     const json::JsonObject::Member* message = body.FindEntry("message");
@@ -111,13 +111,13 @@ void OnRealNameVerifying(const json::JsonObject& body) {
 }
 
 void OnPasswordCheckDone(const json::JsonObject& body) {
-    NotifyFlowResult(body, frame::TheContext().ProcessId(), NOTIFY_PWD_VERIFY_RESULT,
-                     frame::site::kPasswordCheckDone);
+    NotifyFlowResult<frame::site::kPasswordCheckDone>(body, frame::TheContext().ProcessId(),
+                                                      NOTIFY_PWD_VERIFY_RESULT);
 }
 
 void OnChildGrowthDone(const json::JsonObject& body) {
-    NotifyFlowResult(body, frame::TheContext().ProcessId(), NOTIFY_GROW_UP_RESULT,
-                     frame::site::kChildGrowthDone);
+    NotifyFlowResult<frame::site::kChildGrowthDone>(body, frame::TheContext().ProcessId(),
+                                                    NOTIFY_GROW_UP_RESULT);
 }
 
 void OnAccountCenterClosed(const json::JsonObject& body) {

@@ -133,8 +133,8 @@ private:
 }  // namespace
 
 int OpenAccountCenterEx(const char* exParam) {
-    return RunRequest<AccountCenterRequest>(frame::site::kOpenAccountCenterEx,
-                                            exParam == nullptr ? "" : exParam);
+    return RunRequest<AccountCenterRequest, frame::site::kOpenAccountCenterEx>(exParam == nullptr ? ""
+                                                                                                  : exParam);
 }
 
 int OpenRealNameInfo(const char* appId, const char* sourceApp) {
@@ -142,12 +142,12 @@ int OpenRealNameInfo(const char* appId, const char* sourceApp) {
         NX_LOGW(frame::site::kOpenRealNameInfo, "invalid parameter");
         return SDK_ERR_INVALID_PARAM;
     }
-    return RunRequest<RealNameRequest>(frame::site::kOpenRealNameInfo, frame::TheContext().ProcessId(), appId,
-                                       sourceApp);
+    return RunRequest<RealNameRequest, frame::site::kOpenRealNameInfo>(frame::TheContext().ProcessId(), appId,
+                                                                       sourceApp);
 }
 
 int OpenOOBELogin() {
-    return RunRequest<OobeLoginRequest>(frame::site::kOpenOOBELogin, frame::TheContext().ProcessId());
+    return RunRequest<OobeLoginRequest, frame::site::kOpenOOBELogin>(frame::TheContext().ProcessId());
 }
 
 }  // namespace nx::operations

@@ -71,7 +71,7 @@ bool IsUserId(std::string_view text) {
 
 int RunAccountCheck(const char* userId) {
     NX_LOGI(frame::site::kAccountCheck, "enter");
-    return RunRequest<AccountCheckRequest>(frame::site::kAccountCheck, userId);
+    return RunRequest<AccountCheckRequest, frame::site::kAccountCheck>(userId);
 }
 
 int HasAccountChanged(const char* userId) {

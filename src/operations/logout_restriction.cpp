@@ -69,7 +69,7 @@ private:
 
 int SetLogoutEnable(const char* param) {
     if (param == nullptr) return SDK_ERR_INVALID_PARAM;
-    return RunRequest<LogoutRestrictionRequest>(frame::site::kSetLogoutEnable, param);
+    return RunRequest<LogoutRestrictionRequest, frame::site::kSetLogoutEnable>(param);
 }
 
 }  // namespace nx::operations

@@ -25,17 +25,17 @@ std::unique_ptr<Request> NewRequest(Args&&... args) {
 }
 
 // The common end of an export: creates the request, runs it once and logs
-// "exit" under the export's name. SDK_ERR_INTERNAL after "alloc memory
-// failed" when there is no memory for the request object.
-template <typename Request, typename... Args>
-int RunRequest(const char* function, Args&&... args) {
+// "exit" under the export's site (its lines joined when compiled).
+// SDK_ERR_INTERNAL after "alloc memory failed" without memory for it.
+template <typename Request, const auto& Site, typename... Args>
+int RunRequest(Args&&... args) {
     const auto request = NewRequest<Request>(std::forward<Args>(args)...);
     if (!request) {
-        NX_LOGW(function, "alloc memory failed");
+        NX_LOGW(Site, "alloc memory failed");
         return SDK_ERR_INTERNAL;
     }
     const int result = request->Send();
-    NX_LOGI(function, "exit");
+    NX_LOGI(Site, "exit");
     return result;
 }
 

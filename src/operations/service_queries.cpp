@@ -137,7 +137,7 @@ int IsSupportAccount(const char* countryCode) {
                 frame::LogText("param isnot cnty code -- ", frame::LogValue(countryCode)));
         return SDK_ERR_INVALID_PARAM;
     }
-    return RunRequest<SupportCheckRequest>(frame::site::kIsSupportAccount, countryCode);
+    return RunRequest<SupportCheckRequest, frame::site::kIsSupportAccount>(countryCode);
 }
 
 }  // namespace nx::operations

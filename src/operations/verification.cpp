@@ -98,12 +98,12 @@ int VerifyPassword(int chkPwdType) {
         NX_LOGW(frame::site::kVerifyPassword, "chk pwd type wrong -- " + std::to_string(chkPwdType));
         return SDK_ERR_INVALID_PARAM;
     }
-    return RunRequest<PasswordCheckRequest>(frame::site::kVerifyPassword, frame::TheContext().ProcessId(),
-                                            chkPwdType);
+    return RunRequest<PasswordCheckRequest, frame::site::kVerifyPassword>(frame::TheContext().ProcessId(),
+                                                                          chkPwdType);
 }
 
 int OpenChildGrowUp() {
-    return RunRequest<ChildGrowUpRequest>(frame::site::kOpenChildGrowUp, frame::TheContext().ProcessId());
+    return RunRequest<ChildGrowUpRequest, frame::site::kOpenChildGrowUp>(frame::TheContext().ProcessId());
 }
 
 }  // namespace nx::operations
