@@ -10,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "json/json_read.h"
+#include "support/fuzz_corpora.h"
 
 namespace {
 
@@ -177,17 +175,6 @@ const std::vector<std::string>& Texts() {
     return texts;
 }
 
-// The fuzz targets' seed corpora, which hold every kind of text the library reads.
-std::vector<std::string> Corpus() {
-    std::vector<std::string> inputs;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(NX_FUZZ_CORPUS_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    return inputs;
-}
-
 }  // namespace
 
 TEST(JsonDifferential, ReadsEveryTextAsTheReferenceDoes) {
@@ -300,7 +287,7 @@ TEST(JsonDifferential, MergesMembersAsTheReferenceDoes) {
 }
 
 TEST(JsonDifferential, AgreesOnTheFuzzCorpora) {
-    const std::vector<std::string> inputs = Corpus();
+    const std::vector<std::string> inputs = fuzz_corpora::Seeds();
     ASSERT_GT(inputs.size(), 100u);
     for (const std::string& input : inputs) {
         EXPECT_EQ("", differential::CompareAll(input)) << input;

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "json/text_buffer.h"
 #include "operations/sign_in.h"
+#include "support/fuzz_corpora.h"
 #include "support/json_differential.h"
 
 namespace {
@@ -54,17 +52,6 @@ const std::vector<std::string>& ExMsgs() {
     return texts;
 }
 
-// The fuzz targets' seed corpora, which hold every kind of text the library reads.
-std::vector<std::string> Corpus() {
-    std::vector<std::string> inputs;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(NX_FUZZ_CORPUS_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    return inputs;
-}
-
 template <std::size_t Capacity>
 std::string WrittenInPlace(const std::string& exMsg, SignInKind kind, std::int32_t loginType) {
     nx::json::InlineText<Capacity> out;
@@ -93,7 +80,7 @@ TEST(AccountInfo, WrittenInPlaceAsTheReferenceWritesIt) {
 }
 
 TEST(AccountInfo, WrittenInPlaceAsTheReferenceWritesItForTheFuzzCorpora) {
-    const std::vector<std::string> inputs = Corpus();
+    const std::vector<std::string> inputs = fuzz_corpora::Seeds();
     ASSERT_GT(inputs.size(), 100u);
     // The seeds begin with bytes that choose what a target does; the texts follow.
     for (const std::string& input : inputs) {
