@@ -296,7 +296,8 @@ void AppendCompact(CompactSink& sink, const JsonValue& value) {
     AppendCompactInto(out, value);
 }
 
-bool JsonMember::Append(std::string& out) const {
+template <typename Out>
+bool JsonMember::AppendTo(Out& out) const {
     out += '"';
     out.append(key_);
     out += "\":";
@@ -307,19 +308,32 @@ bool JsonMember::Append(std::string& out) const {
             return true;
         }
         case Kind::Text:
-            return AppendEscaped(out, text_);
+            return AppendEscapedInto(out, text_);
         case Kind::Value:
             if (value_ == nullptr) {
                 out += "null";
             } else {
-                AppendCompact(out, *value_);
+                AppendCompactInto(out, *value_);
             }
             return true;
     }
     return true;
 }
 
-bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base) {
+bool JsonMember::Append(std::string& out) const { return AppendTo(out); }
+
+bool JsonMember::Append(CompactSink& sink) const {
+    SinkOut out(sink);
+    return AppendTo(out);
+}
+
+namespace {
+
+// The object written through out; the library's members go to target, the
+// string or sink behind out.
+template <typename Out, typename Target>
+bool AppendObjectInto(Out& out, Target& target, const JsonMember* first, const JsonMember* last,
+                      const JsonValue* base) {
     for (const JsonMember* member = first; member + 1 < last; ++member) {
         assert(member->Key() < member[1].Key() && "members must come in ascending order");
     }
@@ -340,12 +354,12 @@ bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* l
         }
         while (first + next != last && first[next].Key() < name) {
             comma();
-            sound = first[next++].Append(out) && sound;
+            sound = first[next++].Append(target) && sound;
         }
         if (first + next != last && first[next].Key() == name) return;
         comma();
         AppendKey(out, member);
-        AppendCompact(out, member.value);
+        AppendCompactInto(out, member.value);
     };
     const std::size_t start = out.size();
     const auto undo = [&] {
@@ -357,10 +371,21 @@ bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* l
     if (base != nullptr && base->IsObject()) EachInOrder(*base, merge, undo);
     for (; first + next != last; ++next) {
         comma();
-        sound = first[next].Append(out) && sound;
+        sound = first[next].Append(target) && sound;
     }
     out += '}';
     return sound;
+}
+
+}  // namespace
+
+bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base) {
+    return AppendObjectInto(out, out, first, last, base);
+}
+
+bool AppendObject(CompactSink& sink, const JsonMember* first, const JsonMember* last, const JsonValue* base) {
+    SinkOut out(sink);
+    return AppendObjectInto(out, sink, first, last, base);
 }
 
 std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members, const JsonValue* base) {

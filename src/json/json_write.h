@@ -57,8 +57,12 @@ public:
     std::string_view Key() const { return key_; }
     // The member as "key":value; false when its text is not valid UTF-8.
     bool Append(std::string& out) const;
+    bool Append(CompactSink& out) const;
 
 private:
+    template <typename Out>
+    bool AppendTo(Out& out) const;
+
     enum class Kind { Number, Text, Value };
     std::string_view key_;
     Kind kind_;
@@ -73,6 +77,7 @@ private:
 std::optional<std::string> WriteObject(std::initializer_list<JsonMember> members,
                                        const JsonValue* base = nullptr);
 bool AppendObject(std::string& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
+bool AppendObject(CompactSink& out, const JsonMember* first, const JsonMember* last, const JsonValue* base);
 
 }  // namespace nx::json
 

@@ -115,51 +115,12 @@ const request::BodyTemplate& PlainBody(SignInKind kind) {
     return bodies[static_cast<std::size_t>(kind)];
 }
 
-// Whether an object's members come in ascending order of their names, none
-// twice and none with an escape, as the compact form has them.
-bool InCompactOrder(const json::JsonObject& members) {
-    for (std::size_t index = 0; index < members.Size(); ++index) {
-        if (members[index].escaped) return false;
-        if (index != 0 && !(members[index - 1].key < members[index].key)) return false;
-    }
-    return true;
-}
-
-// "name":value of a member whose name has no escape.
-void AppendMember(json::TextBuffer& out, const json::JsonObject::Member& member) {
-    out.Append("\"");
-    out.Append(member.key);
-    out.Append("\":");
-    json::AppendCompact(out, member.value);
-}
-
 // The account picker's information: the members of exMsg when it is an
-// object, with "accountAttr" in its place among them.
+// object, with "accountAttr" merged in at its place.
 void AppendPickerInfo(json::TextBuffer& out, std::string_view exMsg, std::string_view attr) {
-    constexpr std::string_view kAttrName = "accountAttr";
-    json::JsonObject members;
-    const bool isObject = !exMsg.empty() && json::ParseJson(exMsg, members) && members.Value().IsObject();
-    if (isObject && !InCompactOrder(members)) {
-        // Rare: the writer sorts them.
-        out.Append(*json::WriteObject({{kAttrName, attr}}, &members.Value()));
-        return;
-    }
-    const std::size_t count = isObject ? members.Size() : 0;
-    std::size_t index = 0;
-    out.Append("{");
-    for (; index < count && members[index].key < kAttrName; ++index) {
-        AppendMember(out, members[index]);
-        out.Append(",");
-    }
-    out.Append("\"accountAttr\":\"");
-    out.Append(attr);
-    out.Append("\"");
-    if (index < count && members[index].key == kAttrName) ++index;  // the library's takes its place
-    for (; index < count; ++index) {
-        out.Append(",");
-        AppendMember(out, members[index]);
-    }
-    out.Append("}");
+    const std::optional<json::JsonValue> info = exMsg.empty() ? std::nullopt : json::ParseJson(exMsg);
+    const json::JsonMember member("accountAttr", attr);
+    json::AppendObject(out, &member, &member + 1, info && info->IsObject() ? &*info : nullptr);
 }
 
 // AppendAccountInfo for an answer's exMsg member: a string, or null when the
