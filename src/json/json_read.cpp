@@ -459,7 +459,7 @@ bool SameName(std::string_view key, std::string_view name) {
 }
 
 bool KeyIs(const JsonObject::Member& member, std::string_view name) {
-    return member.escaped ? DecodedKeyIs(member.key, name) : member.key == name;
+    return member.escaped ? DecodedKeyIs(member.key, name) : SameName(member.key, name);
 }
 
 JsonObject::Member MemberOf(const Byte* keyFirst, const Byte* keyLast, bool escaped) {
@@ -666,6 +666,8 @@ void JsonObject::Add(const Member& member) {
 }
 
 const JsonObject::Member* JsonObject::FindEntry(std::string_view name) const {
+    // KeyIs spelled out, so that the comparison stays inside the loop of
+    // this, the handlers' one lookup.
     for (std::size_t index = size_; index-- > 0;) {
         const Member& member = (*this)[index];
         if (member.escaped ? DecodedKeyIs(member.key, name) : SameName(member.key, name)) return &member;
